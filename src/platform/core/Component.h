@@ -1,0 +1,190 @@
+// Components: the behaviour attached to a GameObject, their life-cycle callbacks, and the
+// registry of component types with their public operations by name (for buttons, delayed
+// calls, messages and the scenario runner).
+//
+// A component class starts with TS_COMPONENT(Name) and its .cpp registers it with
+//     TS_REGISTER(Name, Base) { ops("StartGame", &Name::StartGame); }
+#pragma once
+
+#include "platform/core/Fields.h"
+#include "platform/core/Object.h"
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace ts {
+
+class Component;
+class GameObject;
+class Transform;
+class World;
+class Gizmos;
+
+// A public operation: called with no argument (an empty std::any) or one.
+struct Operation {
+    int arity = 0;
+    std::function<void(Component&, const std::any&)> call;
+};
+
+// Which life-cycle callbacks a type overrides, so the frame loop skips the others.
+enum Callback : unsigned {
+    kHasStart = 1u << 0,
+    kHasUpdate = 1u << 1,
+    kHasLateUpdate = 1u << 2,
+};
+
+struct TypeInfo {
+    std::string name;
+    const TypeInfo* base = nullptr;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    unsigned callbacks = 0;
+    std::unordered_map<std::string, Operation> ops;
+
+    const Operation* findOp(const std::string& op) const;
+    bool isA(const TypeInfo& other) const;
+};
+
+class Registry {
+public:
+    static Registry& instance();
+    void add(TypeInfo& t);
+    const TypeInfo* find(const std::string& name) const;
+    std::vector<const TypeInfo*> all() const;
+
+private:
+    std::unordered_map<std::string, TypeInfo*> types_;
+};
+
+// Converts an operation's argument to the parameter type: numbers convert between each
+// other, strings are strings, anything else must be of the exact type.
+template <class P>
+P argAs(const std::any& a) {
+    using D = std::decay_t<P>;
+    if (!a.has_value()) return D{};
+    if constexpr (std::is_arithmetic_v<D>) {
+        if (auto v = std::any_cast<int>(&a)) return static_cast<D>(*v);
+        if (auto v = std::any_cast<float>(&a)) return static_cast<D>(*v);
+        if (auto v = std::any_cast<double>(&a)) return static_cast<D>(*v);
+        if (auto v = std::any_cast<bool>(&a)) return static_cast<D>(*v);
+        if (auto v = std::any_cast<long long>(&a)) return static_cast<D>(*v);
+        throwEngineError("operation argument is not a number");
+    } else if constexpr (std::is_same_v<D, std::string>) {
+        if (auto v = std::any_cast<std::string>(&a)) return *v;
+        if (auto v = std::any_cast<const char*>(&a)) return *v;
+        throwEngineError("operation argument is not a text");
+    } else {
+        if (auto v = std::any_cast<D>(&a)) return *v;
+        throwEngineError("operation argument has the wrong type");
+    }
+}
+
+template <class T>
+class OpTable {
+public:
+    explicit OpTable(TypeInfo& t) : t_(t) {}
+    template <class C>
+    void operator()(const std::string& name, void (C::*fn)()) {
+        t_.ops[name] = {0, [fn](Component& c, const std::any&) { (static_cast<T&>(c).*fn)(); }};
+    }
+    template <class C, class P>
+    void operator()(const std::string& name, void (C::*fn)(P)) {
+        t_.ops[name] = {1, [fn](Component& c, const std::any& a) { (static_cast<T&>(c).*fn)(argAs<P>(a)); }};
+    }
+
+private:
+    TypeInfo& t_;
+};
+
+template <class T>
+TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&));
+
+class Component : public EngineObject {
+public:
+    static TypeInfo& staticType();
+    virtual const TypeInfo& type() const { return staticType(); }
+
+    GameObject& gameObject() const { return *object_; }
+    Transform& transform() const;
+    World& world() const;
+
+    bool enabled() const { return enabled_; }
+    void setEnabled(bool on);
+    // Enabled, on an object active in the scene (templates never are).
+    bool isActiveAndEnabled() const;
+    bool started() const { return started_; }
+
+    template <class T> T* getComponent() const;
+
+    // Schedules the operation registered under `op` after `seconds` of game time.
+    void invoke(const std::string& op, float seconds);
+    void invoke(const std::string& op, float seconds, std::any arg);
+    // Schedules a C++ callable owned by this component (dropped with its object).
+    void invokeFn(std::function<void()> fn, float seconds);
+    void cancelInvoke(const std::string& op);
+
+    virtual void describe(Fields&) {}
+
+    // Life cycle, in the order the engine calls them.
+    virtual void awake() {}
+    virtual void onEnable() {}
+    virtual void start() {}
+    virtual void update() {}
+    virtual void lateUpdate() {}
+    virtual void onDisable() {}
+    virtual void onDestroy() {}
+    // Physics trigger volumes: `other` is the object whose collider entered or left.
+    virtual void onTriggerEnter(GameObject& /*other*/) {}
+    virtual void onTriggerExit(GameObject& /*other*/) {}
+    // The editor-view marker step: shapes for the debug overlay, and derived scene data.
+    virtual void drawGizmos(Gizmos&) {}
+
+    std::string describePath() const override;
+
+private:
+    friend class GameObject;
+    friend class World;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // onEnable ran and onDisable has not since
+    bool startQueued_ = false;
+};
+
+template <class T>
+TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&)) {
+    TypeInfo t;
+    t.name = name;
+    t.base = base;
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>)
+        t.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+    if (!std::is_same_v<decltype(&T::start), void (Component::*)()>) t.callbacks |= kHasStart;
+    if (!std::is_same_v<decltype(&T::update), void (Component::*)()>) t.callbacks |= kHasUpdate;
+    if (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) t.callbacks |= kHasLateUpdate;
+    if (base) t.callbacks |= 0;  // inherited overrides are seen through &T::name already
+    OpTable<T> table(t);
+    if (registerOps) registerOps(table);
+    return t;
+}
+
+}  // namespace ts
+
+#define TS_COMPONENT(T)                                         \
+public:                                                         \
+    static ::ts::TypeInfo& staticType();                        \
+    const ::ts::TypeInfo& type() const override { return staticType(); }
+
+#define TS_REGISTER(T, Base)                                                           \
+    static void ts_registerOps_##T(::ts::OpTable<T>& ops);                             \
+    ::ts::TypeInfo& T::staticType() {                                                  \
+        static ::ts::TypeInfo info = ::ts::makeTypeInfo<T>(#T, &Base::staticType(), &ts_registerOps_##T); \
+        return info;                                                                   \
+    }                                                                                  \
+    [[maybe_unused]] static const bool ts_registered_##T =                            \
+        (::ts::Registry::instance().add(T::staticType()), true);                       \
+    static void ts_registerOps_##T([[maybe_unused]] ::ts::OpTable<T>& ops)

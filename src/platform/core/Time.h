@@ -1,0 +1,22 @@
+// Game time. `time` and `deltaTime` are scaled by `timeScale`; the unscaled clock is "real"
+// time, which in the fixed-step mode (tests, scenarios, automated play) is simulated too and
+// advances by the step each frame, so a seeded run repeats exactly.
+#pragma once
+
+#include <cstdint>
+
+namespace ts {
+
+struct Time {
+    double time = 0;               // game seconds since the program started
+    float deltaTime = 0;           // game seconds of this frame (0 while timeScale is 0)
+    float unscaledDeltaTime = 0;   // real seconds of this frame
+    double realtime = 0;           // real seconds since the program started
+    float timeScale = 1;
+    std::int64_t frameCount = 0;
+    float fixedStep = 1.f / 60.f;  // 0: measure the real clock (the window)
+    float maximumDeltaTime = 1.f / 3.f;
+    int targetFrameRate = -1;      // what the game asks for; -1 leaves it to the display
+};
+
+}  // namespace ts

@@ -1,0 +1,297 @@
+// The World: one running game. It owns the scene's objects and the templates, runs the frame
+// in its fixed order of phases, and holds the time, the random generator, the log, the stored
+// settings, delayed calls, resumable waits, messages, scene loading and the engine services
+// (physics, navigation, input, ...), which plug into the frame as Service phases.
+//
+// Frame order: input, ad events, physics (services) -> start -> update -> due delayed calls
+// and waits -> navigation, animation (services) -> lateUpdate -> ui, render (services) ->
+// end of frame: due delayed destroys, pending destroys, then a pending scene load.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/SettingsStore.h"
+#include "platform/core/Time.h"
+
+#include <any>
+#include <coroutine>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace ts {
+
+enum class Phase { Input, AdEvents, Physics, Navigation, Animation, UI, Render, EndOfFrame };
+
+// An engine service; created on first use by World::service<T>() (constructor taking World&).
+class Service {
+public:
+    virtual ~Service() = default;
+    virtual void phase(Phase) {}
+    // After a scene load has created and woken the new scene's objects.
+    virtual void sceneLoaded() {}
+    // Run before the world's objects are destroyed, so services can let go of them.
+    virtual void shutdown() {}
+};
+
+// A resumable routine: `Routine run() { co_await waitSeconds(3); ... }` started with
+// World::startRoutine(owner, run()). It waits in game time and ends with its owner.
+struct Routine {
+    struct promise_type {
+        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        std::suspend_always initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() { error = std::current_exception(); }
+        std::exception_ptr error;
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+struct WaitSeconds {
+    float seconds;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) noexcept;
+    void await_resume() const noexcept {}
+};
+inline WaitSeconds waitSeconds(float s) { return {s}; }
+
+struct SceneEntry {
+    std::string name;
+    std::string path;  // file under assets/, read by the scene loader
+};
+
+class World {
+public:
+    World();
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // The world that game code runs in; the newest one created.
+    static World& current();
+    static World* currentOrNull();
+
+    // ---- objects
+    GameObject* createObject(const std::string& name, GameObject* parent = nullptr);
+    // A template object: an asset, never part of the scene; gets no callbacks.
+    GameObject* createTemplateObject(const std::string& name, GameObject* parent = nullptr);
+    // Deep copy with children and components; scene fields copied, inner references remapped,
+    // state fields fresh. The copy is a root of the scene.
+    GameObject* instantiate(const GameObject& original, const Vec3& position, const Quat& rotation);
+    GameObject* instantiate(const GameObject& original);
+    void destroy(GameObject* obj);
+    void destroy(GameObject* obj, float seconds);
+    void destroy(Component* c);
+    void surviveLoads(GameObject* obj);
+
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    // First object active in the scene with this tag, in scene order.
+    GameObject* findWithTag(const std::string& tag) const;
+    std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
+    GameObject* findByPath(const std::string& path) const;
+    template <class T> T* findObjectOfType() const;
+    template <class T> std::vector<T*> findObjectsOfType() const;
+    Component* findObjectOfType(const TypeInfo& type) const;
+    std::size_t countOfType(const TypeInfo& type) const;
+
+    // Batches object creation so that every awake of a load runs after all fields are set.
+    void beginBatch() { ++batch_; }
+    void endBatch();
+
+    // ---- calls by name
+    void invoke(Component& c, const std::string& op, float seconds, std::any arg = {});
+    void invokeFn(Component& c, std::function<void()> fn, float seconds);
+    void cancelInvoke(Component& c, const std::string& op);
+    std::size_t pendingInvokes() const { return invokes_.size(); }
+    // Calls `op` on every component of obj that registered it; no receiver required.
+    void sendMessage(GameObject& obj, const std::string& op, std::any arg = {});
+    // Calls a public operation now, inside the engine-error guard.
+    bool callOperation(Component& c, const std::string& op, std::any arg = {});
+    void startRoutine(Component& owner, Routine r);
+
+    // ---- frames
+    void frame();
+    void runFrames(int n) { for (int i = 0; i < n; ++i) frame(); }
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    // Real seconds for the next frame when not in fixed-step mode.
+    void setRealDelta(float dt) { realDelta_ = dt; }
+
+    // ---- scenes
+    void setBuildList(std::vector<SceneEntry> list) { buildList_ = std::move(list); }
+    const std::vector<SceneEntry>& buildList() const { return buildList_; }
+    void setSceneLoader(std::function<void(World&, const SceneEntry&)> loader) { loader_ = std::move(loader); }
+    // Takes effect after the current frame.
+    void loadScene(int index);
+    void loadScene(const std::string& name);
+    int sceneIndex() const { return sceneIndex_; }
+    std::string sceneName() const;
+    bool loadPending() const { return pendingScene_.has_value(); }
+    std::uint64_t loadsCompleted() const { return loadsCompleted_; }
+    // Loads now, outside a frame (start-up and tests).
+    void loadSceneNow(int index);
+
+    // ---- services and shared facilities
+    template <class T> T& service();
+    template <class T> T* findService() const;
+    template <class T> void setService(std::unique_ptr<T> s);
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    SettingsStore& store() { return *store_; }
+    void setStore(std::shared_ptr<SettingsStore> s) { store_ = std::move(s); }
+    std::shared_ptr<SettingsStore> storePtr() const { return store_; }
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Logs the "Engine error: " line for a failed step.
+    void reportError(const EngineObject* where, const char* step, const std::string& what);
+
+    // Whether the frame loop is currently inside `phase` (start, update...): for diagnostics.
+    const char* currentStep() const { return step_; }
+
+    // Registered class-wide state resets (shared instances, flags): run by every new World.
+    static void addStaticReset(void (*fn)());
+
+private:
+    friend class GameObject;
+    friend class Component;
+    friend struct WaitSeconds;
+
+    struct Invocation {
+        RefBase target;
+        std::string op;
+        std::function<void()> fn;
+        std::any arg;
+        double due;
+        std::uint64_t seq;
+    };
+    struct Wait {
+        RefBase owner;
+        std::coroutine_handle<Routine::promise_type> handle;
+        double due;
+        std::uint64_t seq;
+    };
+    struct TimedDestroy {
+        RefBase target;
+        double due;
+    };
+
+    void runStart();
+    void runUpdate(bool late);
+    void runDelayed();
+    void endOfFrame();
+    void applySceneLoad();
+    void rebuildOrder();
+    void markDirty() { orderDirty_ = true; }
+    void activateTree(GameObject& obj);
+    void deactivateTree(GameObject& obj);
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+    void queueStart(Component& c);
+    void removeNow(GameObject* obj);
+    void destroyTreeCallbacks(GameObject& obj);
+    template <class F> void guarded(const EngineObject* where, const char* step, F&& f);
+    std::unique_ptr<GameObject> detach(GameObject* obj);
+    void attachRoot(std::unique_ptr<GameObject> obj);
+    void servicesPhase(Phase p);
+
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::unordered_map<std::string, std::unique_ptr<GameObject>> templateStore_;
+    std::vector<std::unique_ptr<GameObject>> templates_;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<Component*> updateOrder_;
+    std::vector<Component*> lateOrder_;
+    bool orderDirty_ = true;
+    std::vector<GameObject*> pendingDestroy_;
+    std::vector<Component*> pendingComponentDestroy_;
+    std::vector<TimedDestroy> timedDestroy_;
+    std::vector<Invocation> invokes_;
+    std::vector<Wait> waits_;
+    std::uint64_t seq_ = 0;
+    int batch_ = 0;
+    std::vector<GameObject*> batchRoots_;
+
+    Time time_;
+    float realDelta_ = 1.f / 60.f;
+    Random random_;
+    Log log_;
+    std::shared_ptr<SettingsStore> store_;
+    std::vector<std::pair<std::type_index, std::unique_ptr<Service>>> services_;
+
+    std::vector<SceneEntry> buildList_;
+    std::function<void(World&, const SceneEntry&)> loader_;
+    std::optional<int> pendingScene_;
+    int sceneIndex_ = -1;
+    std::uint64_t loadsCompleted_ = 0;
+    bool quitRequested_ = false;
+    const char* step_ = "";
+    bool inFrame_ = false;
+    World* previous_ = nullptr;
+};
+
+template <class F>
+inline void World::guarded(const EngineObject* where, const char* step, F&& f) {
+    const char* prev = step_;
+    step_ = step;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportError(where, step, e.what());
+    }
+    step_ = prev;
+}
+
+template <class T>
+T& World::service() {
+    for (auto& [t, s] : services_)
+        if (t == std::type_index(typeid(T))) return static_cast<T&>(*s);
+    services_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(*this));
+    return static_cast<T&>(*services_.back().second);
+}
+
+template <class T>
+T* World::findService() const {
+    for (auto& [t, s] : services_)
+        if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
+    return nullptr;
+}
+
+template <class T>
+void World::setService(std::unique_ptr<T> s) {
+    for (auto& [t, old] : services_)
+        if (t == std::type_index(typeid(T))) { old = std::move(s); return; }
+    services_.emplace_back(std::type_index(typeid(T)), std::move(s));
+}
+
+template <class T>
+T* World::findObjectOfType() const {
+    for (auto& r : roots_)
+        if (auto p = r->getComponentInChildren<T>(false)) return p;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::findObjectsOfType() const {
+    std::vector<T*> out;
+    for (auto& r : roots_) {
+        auto v = r->getComponentsInChildren<T>(false);
+        out.insert(out.end(), v.begin(), v.end());
+    }
+    return out;
+}
+
+}  // namespace ts
+
+// Registers a reset of class-wide state that every new World runs first.
+#define TS_STATIC_RESET(name)                                                   \
+    static void ts_reset_##name();                                              \
+    [[maybe_unused]] static const bool ts_reset_registered_##name =             \
+        (::ts::World::addStaticReset(&ts_reset_##name), true);                  \
+    static void ts_reset_##name()

@@ -1,0 +1,345 @@
+// The component life cycle, update order, destroy rules, delayed calls, waits, messages,
+// scene loads and the engine-error rule.
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+using namespace ts;
+using ts::test::TestWorld;
+
+namespace {
+
+std::vector<std::string>* gEvents = nullptr;
+void note(const std::string& s) {
+    if (gEvents) gEvents->push_back(s);
+}
+
+class Probe : public Component {
+    TS_COMPONENT(Probe)
+    std::string label = "p";
+    int counter = 0;          // scene field
+    int runs = 0;             // state
+    Ref<GameObject> other;
+    Ref<Probe> peer;
+    void describe(Fields& f) override {
+        f("label", label);
+        f("counter", counter);
+        f("other", other);
+        f("peer", peer);
+        f.state("runs", runs);
+    }
+    void awake() override { note(label + ".awake"); }
+    void onEnable() override { note(label + ".onEnable"); }
+    void start() override { note(label + ".start"); }
+    void update() override { note(label + ".update"); }
+    void lateUpdate() override { note(label + ".lateUpdate"); }
+    void onDisable() override { note(label + ".onDisable"); }
+    void onDestroy() override { note(label + ".onDestroy"); }
+    void Ping() { ++runs; note(label + ".Ping"); }
+    void Add(int n) { counter += n; }
+};
+TS_REGISTER(Probe, Component) {
+    ops("Ping", &Probe::Ping);
+    ops("Add", &Probe::Add);
+}
+
+// Schedules calls from start, as game code does.
+class Scheduler : public Component {
+    TS_COMPONENT(Scheduler)
+    float delay = 0;
+    void start() override { invoke("Fire", delay); }
+    void Fire() { note("fired@" + std::to_string(world().time().frameCount)); }
+};
+TS_REGISTER(Scheduler, Component) { ops("Fire", &Scheduler::Fire); }
+
+class Thrower : public Component {
+    TS_COMPONENT(Thrower)
+    Ref<GameObject> missing;
+    std::vector<int> values;
+    int which = 0;
+    void update() override {
+        if (which == 0) missing->setActive(false);
+        else if (which == 1) (void)at(values, 3);
+        else gameObject().child(5);
+    }
+};
+TS_REGISTER(Thrower, Component) {}
+
+class Waiter : public Component {
+    TS_COMPONENT(Waiter)
+    void start() override { world().startRoutine(*this, run()); }
+    Routine run() {
+        note("wait-begin");
+        co_await waitSeconds(1.f);
+        note("wait-end@" + std::to_string(world().time().frameCount));
+    }
+};
+TS_REGISTER(Waiter, Component) {}
+
+struct LifecycleTest : ::testing::Test {
+    std::vector<std::string> events;
+    void SetUp() override { gEvents = &events; }
+    void TearDown() override { gEvents = nullptr; }
+    bool has(const std::string& e) const { return std::find(events.begin(), events.end(), e) != events.end(); }
+    long indexOf(const std::string& e) const {
+        auto it = std::find(events.begin(), events.end(), e);
+        return it == events.end() ? -1 : it - events.begin();
+    }
+};
+
+}  // namespace
+
+TEST_F(LifecycleTest, CallbacksRunInLifeCycleOrder) {
+    TestWorld w;
+    auto* p = w.add<Probe>("A");
+    EXPECT_EQ(events, (std::vector<std::string>{"p.awake", "p.onEnable"}));
+    w.frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"p.awake", "p.onEnable", "p.start", "p.update", "p.lateUpdate"}));
+    events.clear();
+    p->gameObject().setActive(false);
+    w.frame();
+    EXPECT_EQ(events, std::vector<std::string>{"p.onDisable"});
+    events.clear();
+    p->gameObject().setActive(true);
+    w.destroy(&p->gameObject());
+    w.frame();
+    // Re-enabled (no second awake or start), skipped once destroyed, then torn down.
+    EXPECT_EQ(events, (std::vector<std::string>{"p.onEnable", "p.onDisable", "p.onDestroy"}));
+}
+
+TEST_F(LifecycleTest, InactiveObjectWakesOnlyWhenFirstActivated) {
+    TestWorld w;
+    GameObject* o = w.createObject("Off");
+    o->setActive(false);
+    o->addComponent<Probe>();
+    w.runFrames(2);
+    EXPECT_TRUE(events.empty());
+    o->setActive(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"p.awake", "p.onEnable"}));
+    w.frame();
+    EXPECT_TRUE(has("p.start"));
+}
+
+TEST_F(LifecycleTest, StartRunsAfterEveryAwakeOfABatch) {
+    TestWorld w;
+    w.beginBatch();
+    auto* a = w.add<Probe>("A");
+    a->label = "a";
+    auto* b = w.add<Probe>("B");
+    b->label = "b";
+    EXPECT_TRUE(events.empty());  // nothing wakes before the batch ends
+    w.endBatch();
+    w.frame();
+    EXPECT_LT(indexOf("b.onEnable"), indexOf("a.start"));
+    EXPECT_LT(indexOf("a.update"), indexOf("b.update"));  // scene order
+}
+
+TEST_F(LifecycleTest, ObjectMadeDuringAFrameUpdatesFromTheNextFrame) {
+    TestWorld w;
+    w.add<Probe>("Existing")->label = "old";
+    w.frame();
+    events.clear();
+    auto* n = w.add<Probe>("New");
+    n->label = "new";
+    w.frame();
+    EXPECT_LT(indexOf("old.update"), indexOf("new.update"));
+    EXPECT_LT(indexOf("new.start"), indexOf("new.update"));
+}
+
+TEST_F(LifecycleTest, DelayedCallStandsStillAtTimeScaleZeroAndRunsInOrder) {
+    TestWorld w;
+    auto* p = w.add<Probe>("A");
+    w.frame();
+    p->invoke("Ping", 0.5f);
+    w.time().timeScale = 0;
+    w.runFrames(120);
+    EXPECT_EQ(p->runs, 0);
+    w.time().timeScale = 1;
+    w.runFrames(29);
+    EXPECT_EQ(p->runs, 0);
+    w.runFrames(2);
+    EXPECT_EQ(p->runs, 1);
+}
+
+TEST_F(LifecycleTest, DelayedCallIsDroppedWithItsObject) {
+    TestWorld w;
+    auto* p = w.add<Probe>("A");
+    w.frame();
+    p->invoke("Ping", 0.1f);
+    w.destroy(&p->gameObject());
+    w.runFrames(30);
+    EXPECT_FALSE(has("p.Ping"));
+    EXPECT_EQ(w.pendingInvokes(), 0u);
+}
+
+TEST_F(LifecycleTest, ZeroDelayFromStartRunsInTheSameFrameEvenWhenPaused) {
+    for (float scale : {1.f, 0.f}) {
+        events.clear();
+        TestWorld w;
+        w.time().timeScale = scale;
+        w.add<Scheduler>("S");
+        w.frame();
+        EXPECT_TRUE(has("fired@1")) << "time scale " << scale;
+    }
+}
+
+TEST_F(LifecycleTest, ZeroDelayFromADelayedCallRunsInTheNextFrame) {
+    TestWorld w;
+    auto* s = w.add<Scheduler>("S");
+    w.frame();
+    events.clear();
+    // Fire runs in frame 2's delayed phase and schedules another with delay 0 from there.
+    s->invoke("Fire", 0);
+    w.invokeFn(*s, [&] { s->invoke("Fire", 0); }, 0);
+    w.frame();
+    EXPECT_EQ(events, std::vector<std::string>{"fired@2"});
+    w.frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"fired@2", "fired@3"}));
+}
+
+TEST_F(LifecycleTest, UnknownOperationIsAnEngineError) {
+    TestWorld w;
+    auto* p = w.add<Probe>("A");
+    p->invoke("NoSuchThing", 0);
+    ASSERT_FALSE(w.log().lines().empty());
+    EXPECT_EQ(w.log().lines().back().rfind("Engine error: A#Probe invoke", 0), 0u) << w.log().lines().back();
+}
+
+TEST_F(LifecycleTest, DestroyedObjectIsReadableUntilTheEndOfItsFrame) {
+    TestWorld w;
+    auto* p = w.add<Probe>("A");
+    Ref<Probe> ref(p);
+    Ref<GameObject> obj(&p->gameObject());
+    w.frame();
+    w.destroy(&p->gameObject());
+    EXPECT_TRUE(ref);
+    EXPECT_EQ(ref->label, "p");
+    w.frame();
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(obj);
+    EXPECT_THROW((void)ref->label, EngineError);
+}
+
+TEST_F(LifecycleTest, TimedDestroyCountsGameTime) {
+    TestWorld w;
+    GameObject* o = w.createObject("A");
+    Ref<GameObject> ref(o);
+    w.destroy(o, 1.f);
+    w.runFrames(59);
+    EXPECT_TRUE(ref);
+    w.runFrames(2);
+    EXPECT_FALSE(ref);
+}
+
+TEST_F(LifecycleTest, MessagesReachEveryComponentThatTakesThem) {
+    TestWorld w;
+    GameObject* o = w.createObject("A");
+    auto* a = o->addComponent<Probe>();
+    auto* b = o->addComponent<Probe>();
+    o->addComponent<Scheduler>();  // has no Add: no receiver needed
+    w.sendMessage(*o, "Add", 5);
+    w.sendMessage(*o, "Nobody");
+    EXPECT_EQ(a->counter, 5);
+    EXPECT_EQ(b->counter, 5);
+    EXPECT_FALSE(has("Engine error"));
+}
+
+TEST_F(LifecycleTest, EachKindOfMisuseIsLoggedAndTheFrameGoesOn) {
+    for (int which : {0, 1, 2}) {
+        events.clear();
+        TestWorld w;
+        w.add<Thrower>("Bad")->which = which;
+        w.add<Probe>("Good");
+        w.runFrames(2);
+        EXPECT_EQ(std::count(events.begin(), events.end(), "p.update"), 2) << which;
+        auto lines = w.log().lines();
+        ASSERT_EQ(lines.size(), 2u) << which;
+        EXPECT_EQ(lines[0].rfind("Engine error: Bad#Thrower update: ", 0), 0u) << lines[0];
+    }
+}
+
+TEST_F(LifecycleTest, CopyRemapsInnerReferencesAndStartsStateFresh) {
+    TestWorld w;
+    GameObject* root = w.createObject("Root");
+    GameObject* child = w.createObject("Child", root);
+    GameObject* outside = w.createObject("Outside");
+    auto* p = root->addComponent<Probe>();
+    auto* q = child->addComponent<Probe>();
+    p->counter = 7;
+    p->runs = 3;
+    p->other = child;
+    p->peer = q;
+    q->other = outside;
+    root->transform().setLocalScale({2, 2, 2});
+    GameObject* copy = w.instantiate(*root, {1, 2, 3}, math::identity());
+    auto* cp = copy->getComponent<Probe>();
+    auto* cq = copy->child(0).getComponent<Probe>();
+    EXPECT_EQ(cp->counter, 7);
+    EXPECT_EQ(cp->runs, 0);
+    EXPECT_EQ(cp->other.get(), &copy->child(0));
+    EXPECT_EQ(cp->peer.get(), cq);
+    EXPECT_EQ(cq->other.get(), outside);  // outside the copied tree: kept
+    EXPECT_EQ(copy->transform().position(), Vec3(1, 2, 3));
+    EXPECT_EQ(copy->transform().localScale(), Vec3(2, 2, 2));
+}
+
+TEST_F(LifecycleTest, TemplatesGetNoCallbacksAndAreNotFound) {
+    TestWorld w;
+    GameObject* t = w.createTemplateObject("Enemy");
+    t->tag = "Enemy";
+    t->addComponent<Probe>();
+    t->setActive(true);
+    w.frame();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(w.findWithTag("Enemy"), nullptr);
+    EXPECT_EQ(w.findObjectOfType<Probe>(), nullptr);
+    GameObject* copy = w.instantiate(*t, {}, math::identity());
+    EXPECT_EQ(w.findWithTag("Enemy"), copy);
+    EXPECT_TRUE(has("p.awake"));
+}
+
+TEST_F(LifecycleTest, SceneLoadTakesEffectAfterTheFrameAndKeepsSurvivors) {
+    TestWorld w;
+    w.setBuildList({{"Menu", "m"}, {"Battle", "b"}});
+    int built = 0;
+    w.setSceneLoader([&](World& world, const SceneEntry& e) {
+        ++built;
+        world.createObject("From-" + e.name)->addComponent<Probe>()->label = e.name;
+    });
+    w.loadSceneNow(0);
+    GameObject* keeper = w.createObject("Keeper");
+    w.surviveLoads(keeper);
+    w.frame();
+    w.loadScene("Battle");
+    EXPECT_EQ(w.sceneIndex(), 0);
+    EXPECT_NE(w.findByPath("From-Menu"), nullptr);
+    w.frame();
+    EXPECT_EQ(w.sceneIndex(), 1);
+    EXPECT_EQ(w.findByPath("From-Menu"), nullptr);
+    ASSERT_NE(w.findByPath("From-Battle"), nullptr);
+    EXPECT_EQ(w.roots().front().get(), keeper);  // survivors keep their place ahead
+    EXPECT_TRUE(has("Menu.onDestroy"));
+    EXPECT_THROW(w.loadScene("Nowhere"), EngineError);
+}
+
+TEST_F(LifecycleTest, WaitResumesAfterItsGameTime) {
+    TestWorld w;
+    w.add<Waiter>("W");
+    w.frame();
+    EXPECT_TRUE(has("wait-begin"));
+    w.runFrames(60);
+    EXPECT_TRUE(has("wait-end@61"));
+}
+
+TEST_F(LifecycleTest, FindByTagTakesTheFirstActiveInSceneOrder) {
+    TestWorld w;
+    GameObject* a = w.createObject("A");
+    a->tag = "Player";
+    a->setActive(false);
+    GameObject* b = w.createObject("B");
+    GameObject* c = w.createObject("C", b);
+    c->tag = "Player";
+    EXPECT_EQ(w.findWithTag("Player"), c);
+    a->setActive(true);
+    EXPECT_EQ(w.findWithTag("Player"), a);
+}

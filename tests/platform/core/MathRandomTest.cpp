@@ -1,0 +1,95 @@
+// Angle conventions, interpolation, the shortest float form and the random range rules.
+#include "platform/core/Math.h"
+#include "platform/core/Random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace ts;
+
+namespace {
+void expectVecNear(const Vec3& a, const Vec3& b, float eps = 1e-3f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+}  // namespace
+
+TEST(Math, EulerReadBackIsInZeroTo360) {
+    struct Case { Vec3 in, out; };
+    for (auto c : std::vector<Case>{{{0, 0, 0}, {0, 0, 0}},
+                                    {{0, -90, 0}, {0, 270, 0}},
+                                    {{-10, 0, 0}, {350, 0, 0}},
+                                    {{30, 45, 60}, {30, 45, 60}},
+                                    {{0, 370, 0}, {0, 10, 0}}}) {
+        expectVecNear(math::eulerAngles(math::euler(c.in)), c.out);
+    }
+}
+
+TEST(Math, EulerAppliesZThenXThenY) {
+    // Yaw 90 turns forward (+z) to +x; pitch -90 about x raises forward to +y.
+    expectVecNear(math::euler(0, 90, 0) * math::kForward, {1, 0, 0});
+    expectVecNear(math::euler(-90, 0, 0) * math::kForward, {0, 1, 0});
+    Quat q = math::euler(10, 20, 30);
+    Quat manual = math::angleAxis(20, {0, 1, 0}) * math::angleAxis(10, {1, 0, 0}) * math::angleAxis(30, {0, 0, 1});
+    EXPECT_LT(math::angle(q, manual), 1e-3f);
+}
+
+TEST(Math, LookRotationAndAngles) {
+    Quat q = math::lookRotation({1, 0, 0});
+    expectVecNear(q * math::kForward, {1, 0, 0});
+    expectVecNear(q * math::kUp, {0, 1, 0});
+    EXPECT_NEAR(math::eulerAngles(math::lookRotation({0, 0, -1})).y, 180.f, 1e-3f);
+    EXPECT_NEAR(math::angle(math::identity(), math::euler(0, 90, 0)), 90.f, 1e-3f);
+    // lerp factor is clamped
+    EXPECT_LT(math::angle(math::lerp(math::identity(), math::euler(0, 90, 0), 5.f), math::euler(0, 90, 0)), 1e-3f);
+}
+
+TEST(Math, MoveTowardsNeverOvershoots) {
+    expectVecNear(math::moveTowards({0, 0, 0}, {10, 0, 0}, 3), {3, 0, 0});
+    expectVecNear(math::moveTowards({0, 0, 0}, {1, 0, 0}, 3), {1, 0, 0});
+}
+
+TEST(Math, ShortestFloatForm) {
+    EXPECT_EQ(formatFloat(0.8f), "0.8");
+    EXPECT_EQ(formatFloat(0.1f), "0.1");
+    EXPECT_EQ(formatFloat(90.f), "90");
+    EXPECT_EQ(formatFloat(-0.f), "0");
+    EXPECT_EQ(formatFloat(1.f / 3.f), "0.33333334");
+}
+
+TEST(RandomRanges, IntegerRangeNeverReturnsTheUpperEnd) {
+    Random r(7);
+    bool sawLow = false;
+    for (int i = 0; i < 20000; ++i) {
+        int v = r.range(-2, 2);
+        ASSERT_GE(v, -2);
+        ASSERT_LT(v, 2);
+        sawLow |= v == -2;
+    }
+    EXPECT_TRUE(sawLow);
+    EXPECT_EQ(r.range(0, 0), 0);
+    EXPECT_EQ(r.range(0, 1), 0);
+}
+
+TEST(RandomRanges, FloatRangeCanReturnBothEnds) {
+    Random r(11);
+    bool lo = false, hi = false;
+    for (int i = 0; i < 40000000 && !(lo && hi); ++i) {
+        float v = r.range(0.f, 1.f);
+        ASSERT_GE(v, 0.f);
+        ASSERT_LE(v, 1.f);
+        lo |= v == 0.f;
+        hi |= v == 1.f;
+    }
+    EXPECT_TRUE(lo);
+    EXPECT_TRUE(hi);
+}
+
+TEST(RandomRanges, SameSeedSameSequence) {
+    Random a(42), b(42);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(a.range(0, 1000), b.range(0, 1000));
+    Vec3 p = a.insideUnitSphere();
+    EXPECT_LE(glm::length(p), 1.f);
+}
