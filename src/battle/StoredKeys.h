@@ -1,0 +1,67 @@
+// Every key the game keeps in the stored settings, with the value a read yields when the key
+// is absent. Game code reads and writes stored settings only through these names, so a key
+// is spelled in exactly one place. The identifiers are the keys themselves, casing included.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace keys {
+
+inline constexpr const char* Coins = "Coins";
+inline constexpr const char* TotalKills = "TotalKills";
+inline constexpr const char* Level = "Level";
+inline constexpr const char* normal = "normal";
+inline constexpr const char* arc = "arc";
+inline constexpr const char* timelap = "timelap";
+// Index of the selected vehicle; also the prefix of the ownership keys (see ownershipKey).
+inline constexpr const char* weapon = "weapon";
+inline constexpr const char* PreviousEnvironment = "PreviousEnvironment";
+inline constexpr const char* Enemykilled = "Enemykilled";
+inline constexpr const char* Gotolevels = "Gotolevels";
+inline constexpr const char* reward = "reward";
+inline constexpr const char* Sound = "Sound";
+inline constexpr const char* Music = "Music";
+inline constexpr const char* privacypolicy = "privacypolicy";
+inline constexpr const char* MopubInitialized = "MopubInitialized";
+
+}  // namespace keys
+
+struct StoredKey {
+    const char* key;
+    int fallback;  // what a read yields while the key is absent
+};
+
+// The fixed keys. The ownership keys ("weapon0", "weapon1", ...) are a family built by
+// ownershipKey(); each of them defaults to 0 (not owned).
+inline constexpr StoredKey kStoredKeys[] = {
+    {keys::Coins, 0},
+    {keys::TotalKills, 0},
+    {keys::Level, 0},
+    {keys::normal, 0},
+    {keys::arc, 0},
+    {keys::timelap, 0},
+    {keys::weapon, 0},
+    {keys::PreviousEnvironment, 0},
+    {keys::Enemykilled, 0},
+    {keys::Gotolevels, 0},
+    {keys::reward, 0},
+    {keys::Sound, 1},
+    {keys::Music, 1},
+    {keys::privacypolicy, 0},
+    {keys::MopubInitialized, 0},
+};
+
+// The key saying whether vehicle `vehicleIndex` is owned: "weapon" followed by the index.
+inline std::string ownershipKey(int vehicleIndex) {
+    return std::string(keys::weapon) + std::to_string(vehicleIndex);
+}
+
+struct StoredKeys {
+    // The absent-key value of `key`: its table entry, else 0 (ownership keys and any other).
+    static constexpr int defaultFor(std::string_view key) {
+        for (const StoredKey& k : kStoredKeys)
+            if (key == k.key) return k.fallback;
+        return 0;
+    }
+};

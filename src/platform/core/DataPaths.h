@@ -1,0 +1,14 @@
+// Where the game keeps its files on this machine: the stored-settings database, chosen from
+// the environment (TREADSTORM_STORE, then the XDG data folder, then the home folder).
+#pragma once
+
+#include <filesystem>
+
+namespace ts {
+
+// TREADSTORM_STORE when set and non-empty; else $XDG_DATA_HOME/treadstorm/settings.db; else
+// ~/.local/share/treadstorm/settings.db. The folder is created when missing (a failure to
+// create it is left to the store, which reports it when it cannot open the file).
+std::filesystem::path defaultStorePath();
+
+}  // namespace ts

@@ -1,0 +1,68 @@
+// Where the store file goes: the explicit override, the XDG data folder, the home folder,
+// and the folder created on the way.
+#include "platform/core/DataPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Sets (or, with nullopt, unsets) an environment variable for the scope of a test.
+class EnvVar {
+public:
+    EnvVar(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~EnvVar() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DataPaths, StorePathComesFromTheEnvironment) {
+    std::string templ = testing::TempDir() + "ts-paths-XXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    const fs::path root = templ;
+    struct Case {
+        const char* name;
+        std::optional<std::string> store, xdg, home;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"explicit file", (root / "a" / "mine.db").string(), (root / "xdg").string(), (root / "home").string(),
+         root / "a" / "mine.db"},
+        {"empty override falls through", std::string(), (root / "xdg").string(), (root / "home").string(),
+         root / "xdg" / "treadstorm" / "settings.db"},
+        {"XDG data folder", std::nullopt, (root / "xdg2").string(), (root / "home").string(),
+         root / "xdg2" / "treadstorm" / "settings.db"},
+        {"home folder", std::nullopt, std::nullopt, (root / "home").string(),
+         root / "home" / ".local" / "share" / "treadstorm" / "settings.db"},
+        {"empty XDG folder", std::nullopt, std::string(), (root / "home2").string(),
+         root / "home2" / ".local" / "share" / "treadstorm" / "settings.db"},
+        {"relative XDG folder is ignored", std::nullopt, std::string("relative/data"), (root / "home3").string(),
+         root / "home3" / ".local" / "share" / "treadstorm" / "settings.db"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvVar store("TREADSTORM_STORE", c.store), xdg("XDG_DATA_HOME", c.xdg), home("HOME", c.home);
+        EXPECT_EQ(ts::defaultStorePath(), c.expected);
+        EXPECT_TRUE(fs::is_directory(c.expected.parent_path()));
+        EXPECT_FALSE(fs::exists(c.expected));  // only the folder; the store creates the file
+    }
+    EXPECT_FALSE(fs::exists("relative"));
+    fs::remove_all(root);
+}
+
+}  // namespace
