@@ -1,0 +1,411 @@
+// The simulated ad network behind AdSdk. Every request, show and start-up becomes a pending
+// action due some real seconds later; the actions change the network's state and raise the
+// events when they run, in Phase::AdEvents, ordered by due time and then by the order they
+// were made. Nothing here is random, so a run under the same script repeats exactly.
+#include "platform/adsdk/AdSdk.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <iterator>
+
+namespace ts {
+
+namespace {
+
+// Real-time sums drift by a few ulps; an action due within this of now counts as due.
+constexpr double kDueSlack = 1e-6;
+
+constexpr std::array<AdSize, 12> kSizes = {{{300, 50}, {300, 250}, {320, 50}, {336, 280}, {468, 60}, {728, 90},
+                                             {970, 90}, {970, 250}, {0, 50}, {0, 90}, {0, 250}, {0, 280}}};
+
+unsigned bit(AdFormat f) { return 1u << static_cast<unsigned>(f); }
+
+const char* formatName(AdFormat f) {
+    switch (f) {
+    case AdFormat::Banner: return "banner";
+    case AdFormat::Interstitial: return "interstitial";
+    case AdFormat::RewardedVideo: return "rewarded video";
+    }
+    return "?";
+}
+
+std::string trim(const std::string& s) {
+    auto b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    auto e = s.find_last_not_of(" \t");
+    return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::optional<AdSize> adSizeOf(int sizeCode) {
+    if (sizeCode < 0 || sizeCode >= static_cast<int>(kSizes.size())) return std::nullopt;
+    return kSizes[static_cast<std::size_t>(sizeCode)];
+}
+
+AdSdk::AdSdk(World& world) : world_(world) {}
+
+double AdSdk::now() const { return world_.time().realtime; }
+
+void AdSdk::later(double seconds, std::function<void()> run) {
+    pending_.push_back({now() + seconds, seq_++, std::move(run)});
+}
+
+void AdSdk::phase(Phase p) {
+    if (p != Phase::AdEvents || pending_.empty()) return;
+    double limit = now() + kDueSlack;
+    auto split = std::stable_partition(pending_.begin(), pending_.end(),
+                                       [&](const Pending& a) { return a.due > limit; });
+    std::vector<Pending> due(std::make_move_iterator(split), std::make_move_iterator(pending_.end()));
+    pending_.erase(split, pending_.end());
+    std::sort(due.begin(), due.end(),
+              [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    // What these actions cause (a handler's new request with no latency) waits for the next
+    // delivery, so one delivery always ends.
+    for (auto& a : due) a.run();
+}
+
+void AdSdk::shutdown() {
+    pending_.clear();
+    showing_.reset();
+}
+
+void AdSdk::warn(const std::string& what) { world_.log().write("AdSdk: warning: " + what); }
+void AdSdk::error(const std::string& what) { world_.log().write("AdSdk: error: " + what); }
+
+template <class... A, class... V>
+void AdSdk::raise(AdEvent<A...>& event, const char* name, const V&... args) {
+    event.raise(
+        [&](EngineObject* owner, const char* what) {
+            world_.reportError(owner, (std::string("ad event ") + name).c_str(), what);
+        },
+        args...);
+}
+
+bool AdSdk::admit(const char* op, const std::string& id, AdFormat format, bool& result) {
+    if (!initialised_) {
+        error(std::string(op) + "(" + id + "): the SDK has not finished starting");
+        result = false;
+        return false;
+    }
+    auto it = units_.find(id);
+    if (it == units_.end() || !(it->second & bit(format))) {
+        warn(std::string(op) + "(" + id + "): not registered as a " + formatName(format) + " unit");
+        result = true;
+        return false;
+    }
+    return true;
+}
+
+// ---- start-up and units
+
+bool AdSdk::start(const std::string& adUnitId) {
+    if (adUnitId.empty()) {
+        error("start(): the ad unit id is empty, start-up refused");
+        return false;
+    }
+    if (started_) {
+        warn("start(" + adUnitId + "): the SDK is already started");
+        return true;
+    }
+    started_ = true;
+    later(script_.initDelay, [this, adUnitId] {
+        initialised_ = true;
+        raise(sdkInitialized, "sdkInitialized", adUnitId);
+    });
+    return true;
+}
+
+bool AdSdk::registerUnits(const std::vector<std::string>& ids, AdFormat format) {
+    if (!initialised_) {
+        error(std::string("registerUnits(") + formatName(format) + "): the SDK has not finished starting");
+        return false;
+    }
+    for (auto& id : ids) {
+        if (id.empty()) {
+            warn(std::string("registerUnits(") + formatName(format) + "): an empty ad unit id is skipped");
+            continue;
+        }
+        units_[id] |= bit(format);
+    }
+    return true;
+}
+
+// ---- banners
+
+bool AdSdk::requestBanner(const std::string& id, int positionCode, int sizeCode, const std::string& /*keywords*/,
+                          const std::string& /*userDataKeywords*/) {
+    bool result = true;
+    if (!admit("requestBanner", id, AdFormat::Banner, result)) return result;
+    auto size = adSizeOf(sizeCode);
+    if (positionCode < 0 || positionCode > 6 || !size) {
+        std::string why = !size ? "unknown size code " + std::to_string(sizeCode)
+                                : "unknown position code " + std::to_string(positionCode);
+        warn("requestBanner(" + id + "): " + why);
+        later(script_.latency, [this, id, why] { raise(adFailed, "adFailed", id, why); });
+        return true;
+    }
+    auto it = std::find_if(banners_.begin(), banners_.end(), [&](auto& b) { return b.first == id; });
+    if (it == banners_.end()) {
+        banners_.push_back({id, Banner{nextView_++, positionCode, sizeCode, false, false}});
+        it = std::prev(banners_.end());
+    }
+    bool fill = script_.bannerFill;
+    std::uint64_t view = it->second.view;
+    later(script_.latency, [this, id, view, fill, positionCode, sizeCode] {
+        auto b = std::find_if(banners_.begin(), banners_.end(), [&](auto& e) { return e.first == id; });
+        if (b == banners_.end() || b->second.view != view) return;  // destroyed meanwhile
+        if (!fill) {
+            raise(adFailed, "adFailed", id, std::string("no fill"));
+            return;
+        }
+        // The advert arrives in its view at the place and size it was asked for, and shows.
+        b->second.position = positionCode;
+        b->second.sizeCode = sizeCode;
+        b->second.loaded = true;
+        b->second.visible = true;
+        raise(adLoaded, "adLoaded", id, static_cast<float>(kSizes[static_cast<std::size_t>(sizeCode)].height));
+    });
+    return true;
+}
+
+bool AdSdk::showBanner(const std::string& id, bool show) {
+    bool result = true;
+    if (!admit("showBanner", id, AdFormat::Banner, result)) return result;
+    auto it = std::find_if(banners_.begin(), banners_.end(), [&](auto& b) { return b.first == id; });
+    if (it == banners_.end()) {
+        warn("showBanner(" + id + "): no banner has been requested for this ad unit");
+        return true;
+    }
+    it->second.visible = show;
+    return true;
+}
+
+bool AdSdk::destroyBanner(const std::string& id) {
+    bool result = true;
+    if (!admit("destroyBanner", id, AdFormat::Banner, result)) return result;
+    auto it = std::find_if(banners_.begin(), banners_.end(), [&](auto& b) { return b.first == id; });
+    if (it == banners_.end()) {
+        warn("destroyBanner(" + id + "): no banner has been requested for this ad unit");
+        return true;
+    }
+    banners_.erase(it);
+    return true;
+}
+
+// ---- interstitials
+
+bool AdSdk::requestInterstitial(const std::string& id, const std::string& /*keywords*/,
+                                const std::string& /*userDataKeywords*/) {
+    bool result = true;
+    if (!admit("requestInterstitial", id, AdFormat::Interstitial, result)) return result;
+    bool fill = script_.interstitialFill;
+    later(script_.latency, [this, id, fill] {
+        if (!fill) {
+            raise(interstitialFailed, "interstitialFailed", id, std::string("no fill"));
+            return;
+        }
+        interstitialLoaded_[id] = true;
+        raise(interstitialLoaded, "interstitialLoaded", id);
+    });
+    return true;
+}
+
+bool AdSdk::showInterstitial(const std::string& id) {
+    bool result = true;
+    if (!admit("showInterstitial", id, AdFormat::Interstitial, result)) return result;
+    if (showing_) {
+        warn("showInterstitial(" + id + "): another advert is on screen");
+        return true;
+    }
+    auto it = interstitialLoaded_.find(id);
+    if (it == interstitialLoaded_.end() || !it->second) {
+        warn("showInterstitial(" + id + "): no interstitial is loaded");
+        return true;
+    }
+    it->second = false;
+    std::uint64_t token = nextToken_++;
+    showing_ = Showing{FullScreenKind::Interstitial, id, now(), script_.videoLength, token};
+    later(0, [this, id] { raise(interstitialShown, "interstitialShown", id); });
+    later(script_.videoLength, [this, token] { endFullScreen(token); });
+    return true;
+}
+
+// ---- rewarded videos
+
+bool AdSdk::requestRewardedVideo(const std::string& id, const std::vector<std::string>& /*mediationSettings*/,
+                                 const std::string& /*keywords*/, const std::string& /*userDataKeywords*/,
+                                 double /*latitude*/, double /*longitude*/, const std::string& /*customerId*/) {
+    bool result = true;
+    if (!admit("requestRewardedVideo", id, AdFormat::RewardedVideo, result)) return result;
+    bool fill = script_.rewarded != RewardedMode::NoFill;
+    later(script_.latency, [this, id, fill] {
+        if (!fill) {
+            raise(rewardedVideoFailed, "rewardedVideoFailed", id, std::string("no fill"));
+            return;
+        }
+        rewardedLoaded_[id] = true;
+        raise(rewardedVideoLoaded, "rewardedVideoLoaded", id);
+    });
+    return true;
+}
+
+bool AdSdk::showRewardedVideo(const std::string& id, const std::string& /*customData*/) {
+    bool result = true;
+    if (!admit("showRewardedVideo", id, AdFormat::RewardedVideo, result)) return result;
+    auto failToPlay = [this, id](std::string why) {
+        later(0, [this, id, why] { raise(rewardedVideoFailedToPlay, "rewardedVideoFailedToPlay", id, why); });
+    };
+    if (showing_) {
+        failToPlay("another advert is showing");
+        return true;
+    }
+    auto it = rewardedLoaded_.find(id);
+    if (it == rewardedLoaded_.end() || !it->second) {
+        failToPlay("no video loaded");
+        return true;
+    }
+    it->second = false;  // a show uses the video up, whatever becomes of it
+    switch (script_.rewarded) {
+    case RewardedMode::PlayFail:
+        failToPlay("video failed to play");
+        return true;
+    case RewardedMode::Never:
+        return true;
+    case RewardedMode::Fill:
+    case RewardedMode::NoFill:  // loaded before the script changed: it plays
+        break;
+    }
+    std::uint64_t token = nextToken_++;
+    showing_ = Showing{FullScreenKind::RewardedVideo, id, now(), script_.videoLength, token};
+    later(0, [this, id] { raise(rewardedVideoShown, "rewardedVideoShown", id); });
+    later(script_.videoLength, [this, token] { endFullScreen(token); });
+    return true;
+}
+
+void AdSdk::endFullScreen(std::uint64_t token) {
+    if (!showing_ || showing_->token != token) return;  // closed early: already ended
+    Showing s = *showing_;
+    showing_.reset();
+    finish(s, false);
+}
+
+void AdSdk::finish(const Showing& s, bool early) {
+    if (s.kind == FullScreenKind::Interstitial) {
+        raise(interstitialDismissed, "interstitialDismissed", s.id);
+        return;
+    }
+    if (!early) raise(rewardedVideoReceivedReward, "rewardedVideoReceivedReward", s.id, std::string("Coins"), 1.f);
+    raise(rewardedVideoClosed, "rewardedVideoClosed", s.id);
+}
+
+bool AdSdk::closeFullScreen() {
+    if (!showing_) return false;
+    // Off the screen at once; the closing event follows in the next delivery, and the end
+    // that was due later finds its advert gone.
+    Showing s = *showing_;
+    showing_.reset();
+    later(0, [this, s] { finish(s, true); });
+    return true;
+}
+
+Presentation AdSdk::presentation() const {
+    Presentation p;
+    for (auto& [id, b] : banners_)
+        if (b.loaded && b.visible) p.banners.push_back({id, b.position, b.sizeCode, kSizes[static_cast<std::size_t>(b.sizeCode)]});
+    if (showing_) {
+        double left = std::max(0.0, showing_->startedAt + showing_->length - now());
+        p.fullScreen = FullScreenAdvert{showing_->kind, showing_->id, static_cast<float>(showing_->length),
+                                        static_cast<float>(left)};
+    }
+    p.consentDialog = consentDialogOpen_;
+    return p;
+}
+
+// ---- consent
+
+std::optional<bool> AdSdk::gdprApplies() const {
+    if (gdprForced_) return true;
+    return script_.gdpr;
+}
+
+int AdSdk::consentStatus() {
+    int v = world_.store().getInt(kConsentKey, 0);
+    if (v < 0 || v > 4) {
+        // A stored value we never write: read it as undetermined, keep it, say so once.
+        if (!badConsentWarned_) warn("stored consent status " + std::to_string(v) + " is not 0 to 4; read as 0");
+        badConsentWarned_ = true;
+        return 0;
+    }
+    return v;
+}
+
+void AdSdk::setConsent(int status) { world_.store().setInt(kConsentKey, status); }
+
+void AdSdk::loadConsentDialog() {
+    std::uint64_t load = ++consentLoad_;
+    later(script_.latency, [this, load] {
+        if (load == consentLoad_) consentDialogLoaded_ = true;
+    });
+}
+
+void AdSdk::showConsentDialog() {
+    if (!consentDialogLoaded_) {
+        warn("showConsentDialog(): the consent dialog has not been loaded");
+        return;
+    }
+    consentDialogLoaded_ = false;
+    consentDialogOpen_ = true;
+}
+
+void AdSdk::grantConsent() {
+    setConsent(4);
+    consentDialogOpen_ = false;
+}
+
+void AdSdk::revokeConsent() {
+    setConsent(1);
+    consentDialogOpen_ = false;
+}
+
+void AdSdk::forceGdprApplicable() { gdprForced_ = true; }
+
+// ---- script
+
+std::string AdSdk::script(const std::string& key, const std::string& value) {
+    std::string err = script_.set(key, value);
+    if (err.empty() && key == "consent") setConsent(*script_.consent);
+    return err;
+}
+
+std::string AdSdk::scriptFromArgs(const std::vector<std::string>& settings) {
+    std::string errors;
+    for (auto& s : settings) {
+        auto eq = s.find('=');
+        std::string err = eq == std::string::npos
+                              ? "ad network: \"" + s + "\" is not KEY=VALUE"
+                              : script(trim(s.substr(0, eq)), trim(s.substr(eq + 1)));
+        if (!err.empty()) errors += (errors.empty() ? "" : "; ") + err;
+    }
+    return errors;
+}
+
+std::string AdSdk::scriptFromEnvironment() {
+    const char* env = std::getenv("TREADSTORM_ADS");
+    if (!env) return "";
+    std::vector<std::string> items;
+    std::string text(env);
+    std::size_t from = 0;
+    while (from <= text.size()) {
+        auto comma = text.find(',', from);
+        std::string item = trim(text.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+        if (!item.empty()) items.push_back(item);
+        if (comma == std::string::npos) break;
+        from = comma + 1;
+    }
+    std::string err = scriptFromArgs(items);
+    return err.empty() ? "" : "TREADSTORM_ADS: " + err;
+}
+
+}  // namespace ts

@@ -1,0 +1,167 @@
+// The ad-mediation SDK the game talks to, served by a simulated ad network of our own:
+// start-up, ad unit registration, banner, interstitial and rewarded-video placements, GDPR
+// consent, and the events, queued and delivered between frames (Phase::AdEvents) on the main
+// thread. Its delays count real time, so pausing the game does not stop it.
+#pragma once
+
+#include "platform/adsdk/AdEvent.h"
+#include "platform/adsdk/AdNetworkScript.h"
+#include "platform/adsdk/AdPresentation.h"
+#include "platform/core/World.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+// Native placements are banner-format units.
+enum class AdFormat { Banner, Interstitial, RewardedVideo };
+
+// Pixel size of a maximum-size code; nullopt for a code outside 0..11.
+std::optional<AdSize> adSizeOf(int sizeCode);
+
+// Rules every per-unit operation (registration, requests, shows, destroy) keeps:
+//  - before start-up has finished (the initialised event delivered) it logs an
+//    "AdSdk: error: " line and returns false: the caller must stop;
+//  - for an id not registered for its format it logs an "AdSdk: warning: " line, does
+//    nothing and returns true: the caller goes on.
+// Otherwise it returns true. The outcome always comes later, as events.
+class AdSdk : public Service {
+public:
+    // Where the consent status lives in the stored settings (not one of the game's keys).
+    static constexpr const char* kConsentKey = "adsdk.consentStatus";
+
+    explicit AdSdk(World& world);
+
+    void phase(Phase p) override;
+    void shutdown() override;
+
+    // ---- start-up and units
+    // Refuses an empty id (error line, false). The initialised event follows after init-delay.
+    bool start(const std::string& adUnitId);
+    bool started() const { return started_; }
+    bool initialised() const { return initialised_; }
+    bool registerUnits(const std::vector<std::string>& ids, AdFormat format);
+
+    // ---- banners (and natives): position code 0..6, maximum-size code 0..11
+    // A fill loads the advert into the id's view and shows it; ad loaded (height) or failed.
+    bool requestBanner(const std::string& id, int positionCode, int sizeCode, const std::string& keywords,
+                       const std::string& userDataKeywords);
+    bool showBanner(const std::string& id, bool show);
+    bool destroyBanner(const std::string& id);
+
+    // ---- interstitials
+    bool requestInterstitial(const std::string& id, const std::string& keywords, const std::string& userDataKeywords);
+    // A loaded interstitial is shown full screen for video-length seconds, then dismissed;
+    // the show uses it up. With none loaded: a warning, no event.
+    bool showInterstitial(const std::string& id);
+
+    // ---- rewarded videos
+    bool requestRewardedVideo(const std::string& id, const std::vector<std::string>& mediationSettings,
+                              const std::string& keywords, const std::string& userDataKeywords, double latitude,
+                              double longitude, const std::string& customerId);
+    // A loaded video plays: shown, then after video-length received reward ("Coins", 1) and
+    // closed. With none loaded: failed to play ("no video loaded").
+    bool showRewardedVideo(const std::string& id, const std::string& customData);
+
+    // ---- consent
+    std::optional<bool> gdprApplies() const;
+    // 0 not yet determined, 1 denied, 2 do not track, 3 potential whitelist, 4 consented.
+    int consentStatus();
+    // Fetches the dialog (ready after latency); a show before that only warns.
+    void loadConsentDialog();
+    void showConsentDialog();
+    // The user's choice, kept in the stored settings; either one closes the dialog.
+    void grantConsent();
+    void revokeConsent();
+    // GDPR treated as applying for the rest of the run, whatever the script says.
+    void forceGdprApplicable();
+
+    // ---- the window's controls
+    // The close control of the full-screen advert: it closes now; a rewarded video closed
+    // early pays no reward. False when nothing is on screen.
+    bool closeFullScreen();
+    Presentation presentation() const;
+
+    // ---- script
+    // "" on success, otherwise a message naming the key and value (nothing changes).
+    std::string script(const std::string& key, const std::string& value);
+    // Each "KEY=VALUE"; good settings apply, the messages of bad ones come back joined by "; ".
+    std::string scriptFromArgs(const std::vector<std::string>& settings);
+    // TREADSTORM_ADS="key=value,key=value"; "" when it is unset or all good.
+    std::string scriptFromEnvironment();
+    const AdNetworkScript& settings() const { return script_; }
+
+    // ---- events: the ad unit id first
+    AdEvent<const std::string&> sdkInitialized;
+    AdEvent<const std::string&, float> adLoaded;
+    AdEvent<const std::string&, const std::string&> adFailed;
+    AdEvent<const std::string&> interstitialLoaded;
+    AdEvent<const std::string&, const std::string&> interstitialFailed;
+    AdEvent<const std::string&> interstitialShown;
+    AdEvent<const std::string&> interstitialDismissed;
+    AdEvent<const std::string&> rewardedVideoLoaded;
+    AdEvent<const std::string&, const std::string&> rewardedVideoFailed;
+    AdEvent<const std::string&, const std::string&> rewardedVideoFailedToPlay;
+    AdEvent<const std::string&> rewardedVideoShown;
+    AdEvent<const std::string&, const std::string&, float> rewardedVideoReceivedReward;
+    AdEvent<const std::string&> rewardedVideoClosed;
+
+private:
+    struct Pending {
+        double due;
+        std::uint64_t seq;
+        std::function<void()> run;
+    };
+    struct Banner {
+        std::uint64_t view;  // which view a pending load belongs to; a destroy makes a new one
+        int position = 0;
+        int sizeCode = 0;
+        bool loaded = false;
+        bool visible = false;
+    };
+    struct Showing {
+        FullScreenKind kind;
+        std::string id;
+        double startedAt;
+        double length;
+        std::uint64_t token;  // which advert a pending end belongs to
+    };
+
+    double now() const;
+    void later(double seconds, std::function<void()> run);
+    // The checks shared by every per-unit operation: false to return at once, with `result`.
+    bool admit(const char* op, const std::string& id, AdFormat format, bool& result);
+    void warn(const std::string& what);
+    void error(const std::string& what);
+    template <class... A, class... V>
+    void raise(AdEvent<A...>& event, const char* name, const V&... args);
+    void endFullScreen(std::uint64_t token);
+    void finish(const Showing& s, bool early);
+    void setConsent(int status);
+
+    World& world_;
+    AdNetworkScript script_;
+    std::vector<Pending> pending_;
+    std::uint64_t seq_ = 0;
+    bool started_ = false;
+    bool initialised_ = false;
+    std::map<std::string, unsigned> units_;  // id -> bit per AdFormat
+    std::vector<std::pair<std::string, Banner>> banners_;  // in first-request order
+    std::uint64_t nextView_ = 1;
+    std::map<std::string, bool> interstitialLoaded_;
+    std::map<std::string, bool> rewardedLoaded_;
+    std::optional<Showing> showing_;
+    std::uint64_t nextToken_ = 1;
+    bool gdprForced_ = false;
+    bool consentDialogLoaded_ = false;
+    bool consentDialogOpen_ = false;
+    std::uint64_t consentLoad_ = 0;  // the newest dialog fetch
+    bool badConsentWarned_ = false;
+};
+
+}  // namespace ts
