@@ -122,12 +122,19 @@ void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     std::unique_ptr<GameObject> self = world_.detach(this);
     if (newParent) {
         parent_ = newParent;
-        inScene_ = newParent->inScene_;
-        template_ = newParent->template_;
         newParent->children_.push_back(std::move(self));
     } else {
         world_.attachRoot(std::move(self));
     }
+    // The whole subtree is now where its new root is: in the scene, or part of a template.
+    bool inScene = newParent ? newParent->inScene_ : inScene_;
+    bool isTemplate = newParent ? newParent->template_ : template_;
+    auto mark = [&](auto& self, GameObject& o) -> void {
+        o.inScene_ = inScene;
+        o.template_ = isTemplate;
+        for (auto& ch : o.children_) self(self, *ch);
+    };
+    mark(mark, *this);
     if (keepWorldPose) {
         transform_.setPosition(pos);
         transform_.setRotation(rot);

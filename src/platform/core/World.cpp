@@ -84,7 +84,6 @@ World::~World() {
     for (auto& [t, s] : services_) s->shutdown();
     roots_.clear();
     templates_.clear();
-    templateStore_.clear();
     services_.clear();
     if (gCurrent == this) gCurrent = previous_;
 }
@@ -163,7 +162,7 @@ void World::endBatch() {
     std::vector<Ref<GameObject>> refs(created.begin(), created.end());
     for (auto& r : refs) {
         GameObject* o = r.get();
-        if (!o || !o->activeInHierarchy()) continue;
+        if (!o || o->destroyed_ || !o->activeInHierarchy()) continue;
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component* c = o->components_[i].get();
             if (!c->awoken_) {
@@ -173,6 +172,21 @@ void World::endBatch() {
             if (c->enabled_ && !c->enableCalled_ && o->activeInHierarchy()) enableComponent(*c);
         }
     }
+}
+
+void World::discard(GameObject* obj) {
+    if (!obj) return;
+    std::vector<GameObject*> tree;
+    auto collect = [&](auto& self, GameObject& o) -> void {
+        tree.push_back(&o);
+        for (auto& ch : o.children_) self(self, *ch);
+    };
+    collect(collect, *obj);
+    std::sort(tree.begin(), tree.end());
+    auto inTree = [&](GameObject* p) { return std::binary_search(tree.begin(), tree.end(), p); };
+    std::erase_if(batchRoots_, inTree);
+    std::erase_if(pendingDestroy_, inTree);
+    std::unique_ptr<GameObject> owned = detach(obj);
 }
 
 void World::activateTree(GameObject& obj) {

@@ -105,6 +105,9 @@ public:
     // Batches object creation so that every awake of a load runs after all fields are set.
     void beginBatch() { ++batch_; }
     void endBatch();
+    // Removes an object and its children at once, without callbacks: for a loader undoing a
+    // failed load. Only for objects that never woke (made in the open batch, or templates).
+    void discard(GameObject* obj);
 
     // ---- calls by name
     void invoke(Component& c, const std::string& op, float seconds, std::any arg = {});
@@ -203,7 +206,6 @@ private:
     void servicesPhase(Phase p);
 
     std::vector<std::unique_ptr<GameObject>> roots_;
-    std::unordered_map<std::string, std::unique_ptr<GameObject>> templateStore_;
     std::vector<std::unique_ptr<GameObject>> templates_;
     std::vector<Ref<Component>> startQueue_;
     std::vector<Component*> updateOrder_;
