@@ -1,11 +1,76 @@
+// The command line and the top-level run modes: a window, a headless run of N frames, the
+// automated player, and the scenario runner.
 #include "platform/app/App.h"
 
-#include "platform/core/World.h"
+#include "platform/app/GameHost.h"
+#include "platform/app/ScenarioRunner.h"
+#include "platform/serial/SceneFiles.h"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdio>
+#include <iostream>
 
 namespace ts {
-int runApp(int, char**) {
-    World w;
-    w.runFrames(600);
+
+namespace {
+
+std::uint64_t clockSeed() {
+    return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+int runHeadless(HostConfig config, long frames) {
+    GameHost host(std::move(config));
+    host.start();
+    for (long i = 0; frames < 0 || i < frames; ++i)
+        if (!host.step()) break;
     return 0;
 }
+
+}  // namespace
+
+int runApp(int argc, char** argv) {
+    CLI::App cli{"Treadstorm: drive, aim and fire against the swarm.", "treadstorm"};
+    bool headless = false;
+    long frames = -1;
+    std::string store;
+    std::uint64_t seed = 0;
+    std::vector<std::string> ads;
+    cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
+    cli.add_option("--seed", seed, "Seed of the game's random generator (default: from the clock)");
+    cli.add_option("--store", store, "Stored-settings file (default: the user's data folder; :memory: for none)");
+    cli.add_option("--frames", frames, "Run this many frames, then exit 0");
+    cli.add_option("--ads", ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
+
+    std::string scenarioFile, scenarioStore;
+    CLI::App* scenario = cli.add_subcommand("scenario", "Run a scenario file against the real game, headless");
+    scenario->add_option("file", scenarioFile, "The scenario file")->required();
+    scenario->add_option("--store", scenarioStore, "Use the real SQLite store at this path (default: a fresh in-memory store)");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+
+    try {
+        if (scenario->parsed()) return runScenarioFile(scenarioFile, scenarioStore, std::cout);
+
+        HostConfig config;
+        config.store = store;
+        config.seed = cli.count("--seed") ? seed : clockSeed();
+        config.ads = ads;
+        if (headless || frames >= 0) return runHeadless(config, frames);
+        // The window arrives with the renderer; until then the game runs headless.
+        return runHeadless(config, frames);
+    } catch (const SceneLoadError& e) {
+        std::cerr << "treadstorm: cannot load the game's data: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        std::cerr << "treadstorm: " << e.what() << "\n";
+        return 2;
+    }
+}
+
 }  // namespace ts

@@ -1,0 +1,381 @@
+// GameController: battle set-up, modes, countdown, health, and the battle's outcomes.
+#include "battle/GameController.h"
+
+#include "ads/AdManager.h"
+#include "battle/StoredKeys.h"
+#include "enemies/EnemyNavMeshMovement.h"
+#include "enemies/Spawner.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace ts;
+
+Ref<GameController> GameController::_instance;
+
+TS_STATIC_RESET(GameController) { GameController::_instance = nullptr; }
+
+TS_REGISTER(GameController, Component) {
+    ops("loadingwait", &GameController::loadingwait);
+    ops("timezero", &GameController::timezero);
+    ops("StartGame", &GameController::StartGame);
+    ops("Spawnenemy", &GameController::Spawnenemy);
+    ops("DisplayTime", &GameController::DisplayTime);
+    ops("UpdateHealth", &GameController::UpdateHealth);
+    ops("Pause", &GameController::Pause);
+    ops("pausedelay", &GameController::pausedelay);
+    ops("Resume", &GameController::Resume);
+    ops("Restart", &GameController::Restart);
+    ops("Next", &GameController::Next);
+    ops("MainMenu", &GameController::MainMenu);
+    ops("WatchVideo", &GameController::WatchVideo);
+    ops("SkipVideo", &GameController::SkipVideo);
+    ops("SaveLife", &GameController::SaveLife);
+    ops("Fail", &GameController::Fail);
+    ops("Complete", &GameController::Complete);
+}
+
+void GameController::describe(Fields& f) {
+    f("Timer", Timer);
+    f("timevalue", timevalue);
+    f("timerText", timerText);
+    f("Panels", Panels);
+    f("playerpos", playerpos);
+    f("Players", Players);
+    f("PlayerHealths", PlayerHealths);
+    f("Map", Map);
+    f("ThisPlayerHealth", ThisPlayerHealth);
+    f("Environments", Environments);
+    f("EnvironmentEffect", EnvironmentEffect);
+    f("EnvironmentSkybox", EnvironmentSkybox);
+    f("EnvironmentFog", EnvironmentFog);
+    f("Enemyspawner", Enemyspawner);
+    f("videoerror", videoerror);
+    f("Startbtn", Startbtn);
+    f("PlayerHealth", PlayerHealth);
+    f("Reloadslider", Reloadslider);
+    f("HitSound", HitSound);
+    f("Enemytextfield", Enemytextfield);
+    f("ObjectiveText", ObjectiveText);
+    f("GameOverText", GameOverText);
+    f("Enemieskilled", Enemieskilled);
+    f("PlayerSelected", PlayerSelected);
+    f("levelselected", levelselected);
+    f("levelcontroller", levelcontroller);
+    f.state("compbool", compbool);
+    f("archade", archade);
+    f("timermode", timermode);
+    f("normalmode", normalmode);
+    f("enemycounter", enemycounter);
+    f.state("failaut", failaut);
+    f("failbool", failbool);
+    f.state("EnvironmentNo", EnvironmentNo);
+    f.state("randomno", randomno);
+    f.state("videobool", videobool);
+    f.state("battleRunning", battleRunning);
+    f.state("reviveOffered", reviveOffered);
+    f.state("paused", paused);
+    f.state("failScheduled", failScheduled);
+    f.state("outcomeCredited", outcomeCredited);
+}
+
+int spawnerLimitForLevel(int level) {
+    int t = addSaturating(level, 1);
+    return t <= 4 ? 1 : 2 * (t / 5);
+}
+
+int GameController::killTarget() const { return addSaturating(levelselected, 1); }
+
+std::string GameController::counterText() const {
+    return std::to_string(Enemieskilled) + " / " + std::to_string(killTarget());
+}
+
+GameObject& GameController::panel(int index) const { return *at(Panels, index); }
+
+// ---- set-up, loading, ready, start
+
+void GameController::start() {
+    World& w = world();
+    SettingsStore& store = w.store();
+    _instance = this;
+    // A bite left over from the last battle never hurts this one.
+    EnemyNavMeshMovement::ApplyDamageToPlayer = false;
+
+    randomno = w.random().range(0, static_cast<int>(playerpos.size()));
+
+    int previous = store.getInt(keys::PreviousEnvironment, 0);
+    int count = static_cast<int>(Environments.size());
+    EnvironmentNo = w.random().range(0, count);
+    // With a single environment there is nothing else to draw: use it.
+    while (EnvironmentNo == previous && count > 1) EnvironmentNo = w.random().range(0, count);
+
+    at(Environments, EnvironmentNo)->setActive(true);
+    at(EnvironmentEffect, EnvironmentNo)->setActive(true);
+    RenderSettings& look = w.service<RenderSettings>();
+    look.skybox = at(EnvironmentSkybox, EnvironmentNo);
+    look.fogColor = at(EnvironmentFog, EnvironmentNo);
+
+    store.setInt(keys::PreviousEnvironment, EnvironmentNo);
+
+    archade = store.getInt(keys::arc);
+    normalmode = store.getInt(keys::normal);
+    timermode = store.getInt(keys::timelap);
+    levelselected = store.getInt(keys::Level);
+
+    writeSpawnerLimits();
+
+    PlayerSelected = store.getInt(keys::weapon);
+    panel(9).setActive(PlayerSelected == 2);
+
+    ThisPlayerHealth = at(PlayerHealths, PlayerSelected);
+    at(Players, PlayerSelected)->setActive(true);
+
+    invoke("loadingwait", 0);
+
+    Enemieskilled = store.getInt(keys::Enemykilled, 0);
+    store.setInt(keys::Enemykilled, 0);
+}
+
+void GameController::writeSpawnerLimits() {
+    int limit = spawnerLimitForLevel(levelselected);
+    // Every child of every group that carries a spawner gets the limit.
+    for (auto& group : Enemyspawner) {
+        if (!group) continue;
+        for (auto& child : group->children())
+            if (auto* spawner = child->getComponent<Spawner>()) spawner->MaxSpwawn = limit;
+    }
+}
+
+void GameController::loadingwait() {
+    panel(7).setActive(false);
+    panel(0).setActive(true);
+    panel(6).setActive(false);
+    invoke("timezero", 2);
+}
+
+void GameController::timezero() {
+    world().time().timeScale = 0;
+    Startbtn->setActive(true);
+}
+
+void GameController::StartGame() {
+    World& w = world();
+    SettingsStore& store = w.store();
+    w.time().timeScale = 1;
+    panel(0).setActive(false);
+    panel(1).setActive(true);
+    panel(7).setActive(true);
+    Map->setEnabled(true);
+    battleRunning = true;
+
+    w.log().write(std::to_string(levelselected) + "select levelllllllllllllll");
+    if (store.getInt(keys::normal) == 1) {
+        w.log().write("Normal modeeeeeeeeeeee");
+        Timer->setActive(false);
+        enemycounter->setActive(true);
+        Enemytextfield->text = " 0 / " + std::to_string(killTarget());
+        placement();
+    }
+    if (store.getInt(keys::arc) == 1) {
+        w.log().write("Free modeeeeeeeeeeee");
+        Timer->setActive(false);
+        enemycounter->setActive(false);
+        placement();
+    }
+    if (store.getInt(keys::timelap) == 1) {
+        w.log().write("Time modeeeeeeeeeeee");
+        enemycounter->setActive(true);
+        Timer->setActive(true);
+        Enemytextfield->text = " 0 / " + std::to_string(killTarget());
+        placement();
+    }
+}
+
+void GameController::placement() {
+    invoke("Spawnenemy", 5);
+    GameObject& vehicle = *at(Players, PlayerSelected);
+    GameObject& spot = *at(playerpos, randomno);
+    vehicle.transform().setPosition(spot.transform().position());
+    vehicle.transform().setRotation(spot.transform().rotation());
+}
+
+void GameController::Spawnenemy() { at(Enemyspawner, randomno)->setActive(true); }
+
+// ---- every frame
+
+void GameController::update() {
+    World& w = world();
+    SettingsStore& store = w.store();
+
+    if (w.service<Input>().getButtonUp("Pause")) Pause();
+
+    // The goal is met once the kills reach the target, also when they jump past it.
+    if (store.getInt(keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool) {
+        w.log().write("Normal modeeeeeeeeeeee1");
+        invoke("Complete", 3);
+        compbool = true;
+        AdManager::_Instance->ShowInterstitial();
+    }
+
+    if (store.getInt(keys::arc) == 1) w.log().write("Free modeeeeeeeeeeee1");
+
+    if (store.getInt(keys::timelap) == 1) {
+        if (timevalue > 0) {
+            if (Enemieskilled >= killTarget() && !compbool) {
+                w.log().write("Time modeeeeeeeeeeee1");
+                invoke("Complete", 3);
+                compbool = true;
+                AdManager::_Instance->ShowInterstitial();
+            }
+        } else if (timevalue == 0 && !compbool) {
+            // A completion already on its way is not overtaken by the time-out.
+            Timer->setActive(false);
+            panel(1).setActive(false);
+            if (!failScheduled) {
+                failScheduled = true;
+                invoke("Fail", 1);
+            }
+        }
+    }
+
+    if (failbool && !failaut) {
+        failaut = true;
+        invoke("SaveLife", 3);
+        failbool = false;
+    }
+
+    if (videobool) {
+        int reward = store.getInt(keys::reward, 0);
+        if (reward == 1) {
+            w.loadScene(w.sceneIndex());
+            store.setInt(keys::Enemykilled, Enemieskilled);
+            store.setInt(keys::reward, 0);
+            videobool = false;
+        } else if (reward == 2) {
+            videoerror->setActive(true);
+            store.setInt(keys::reward, 0);
+            videobool = false;
+        }
+    }
+
+    if (timevalue > 0) {
+        timevalue -= w.time().deltaTime;
+    } else {
+        w.log().write("else parttttt");
+        timevalue = 0;
+    }
+    DisplayTime(timevalue);
+}
+
+void GameController::DisplayTime(float timeToDisplay) {
+    if (timeToDisplay < 0) timeToDisplay = 0;
+    double minutes = std::floor(timeToDisplay / 60.0f);
+    double seconds = std::floor(std::fmod(timeToDisplay, 60.0f));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%02.0f:%02.0f", minutes, seconds);
+    timerText->text = buf;
+}
+
+void GameController::UpdateHealth(float Healthvalue) {
+    world().log().write("value " + formatFloat(Healthvalue));
+    PlayerHealth->setValue(Healthvalue);
+    if (PlayerHealth->value() < 0.1f) failbool = true;
+}
+
+// ---- outcomes
+
+void GameController::Pause() {
+    // Only a running battle pauses: not before the start, nor over the revive, failure or
+    // completion panels, where a resume would let queued outcomes run again.
+    if (!battleRunning || reviveOffered || paused) return;
+    paused = true;
+    world().log().write("Done");
+    world().time().timeScale = 0;
+    Map->setEnabled(false);
+    panel(2).setActive(true);
+    panel(1).setActive(false);
+}
+
+void GameController::pausedelay() { panel(1).setActive(false); }
+
+void GameController::Resume() {
+    paused = false;
+    panel(2).setActive(false);
+    panel(1).setActive(true);
+    world().time().timeScale = 1;
+    Map->setEnabled(true);
+}
+
+void GameController::leaveBattle(bool toLevels) {
+    World& w = world();
+    if (toLevels) w.store().setInt(keys::Gotolevels, 1);
+    w.time().timeScale = 1;
+    w.loadScene(w.sceneIndex() - 1);
+}
+
+void GameController::Restart() { leaveBattle(true); }
+void GameController::Next() { leaveBattle(true); }
+void GameController::MainMenu() { leaveBattle(false); }
+
+void GameController::SaveLife() {
+    reviveOffered = true;
+    world().time().timeScale = 0;
+    panel(1).setActive(false);
+    panel(5).setActive(true);
+    panel(7).setActive(false);
+}
+
+void GameController::WatchVideo() {
+    world().time().timeScale = 1;
+    videobool = true;
+    AdManager::_Instance->showRewardedVideo();
+}
+
+void GameController::SkipVideo() {
+    world().time().timeScale = 1;
+    panel(5).setActive(false);
+    AdManager::_Instance->ShowInterstitial();
+    invoke("Fail", 3);
+}
+
+void GameController::Fail() {
+    // A battle credits its outcome once.
+    if (outcomeCredited) return;
+    outcomeCredited = true;
+    battleRunning = false;
+    World& w = world();
+    SettingsStore& store = w.store();
+    w.time().timeScale = 0;
+    panel(3).setActive(true);
+    Map->setEnabled(false);
+    int earned = mulSaturating(Enemieskilled, 50);
+    store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
+    store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
+    at(GameOverText, 1)->text = "Enemies Killed : " + std::to_string(Enemieskilled) + " \nTotal Coins : " +
+                                std::to_string(earned) + " \nTotal Enemies Killed : " +
+                                std::to_string(store.getInt(keys::TotalKills)) + " \nTotal Coins : " +
+                                std::to_string(store.getInt(keys::Coins));
+}
+
+void GameController::Complete() {
+    if (outcomeCredited) return;
+    outcomeCredited = true;
+    battleRunning = false;
+    World& w = world();
+    SettingsStore& store = w.store();
+    w.time().timeScale = 0;
+    panel(1).setActive(false);
+    panel(7).setActive(false);
+    panel(4).setActive(true);
+    Map->setEnabled(false);
+    store.setInt(keys::Level, addSaturating(store.getInt(keys::Level), 1));
+    int earned = mulSaturating(Enemieskilled, 50);
+    store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
+    store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
+    at(GameOverText, 0)->text = "Enemies Killed : " + std::to_string(Enemieskilled) + "\nTotal Coins : " +
+                                std::to_string(earned) + " \nTotal Enemies Killed : " +
+                                std::to_string(store.getInt(keys::TotalKills)) + "\nTotal Coins : " +
+                                std::to_string(store.getInt(keys::Coins));
+}

@@ -1,0 +1,65 @@
+// World set-up for every way of running the game.
+#include "platform/app/GameHost.h"
+
+#include "platform/adsdk/AdSdk.h"
+#include "platform/core/DataPaths.h"
+#include "platform/core/SqliteSettingsStore.h"
+#include "platform/serial/SceneFiles.h"
+
+#include <cstdlib>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace ts {
+
+std::vector<SceneEntry> gameBuildList() {
+    return {{"Menu", "scenes/Menu.json"}, {"Battlefield", "scenes/Battlefield.json"}, {"GameOver", "scenes/GameOver.json"}};
+}
+
+std::filesystem::path findAssetsRoot() {
+    namespace fs = std::filesystem;
+    if (const char* env = std::getenv("TREADSTORM_ASSETS"); env && *env) return fs::path(env);
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+            if (fs::is_directory(dir / "assets" / "scenes")) return dir / "assets";
+    }
+    if (fs::is_directory(fs::current_path() / "assets" / "scenes")) return fs::current_path() / "assets";
+#ifdef TS_SOURCE_DIR
+    return fs::path(TS_SOURCE_DIR) / "assets";
+#else
+    return fs::current_path() / "assets";
+#endif
+}
+
+GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
+    if (config_.assets.empty()) config_.assets = findAssetsRoot();
+    world_ = std::make_unique<World>();
+    World& w = *world_;
+    w.log().setEcho(config_.echoLog);
+    w.time().fixedStep = config_.fixedStep;
+    w.random().setSeed(config_.seed);
+    if (config_.store != ":memory:") {
+        std::filesystem::path file = config_.store.empty() ? defaultStorePath() : std::filesystem::path(config_.store);
+        Log* log = &w.log();
+        w.setStore(std::make_shared<SqliteSettingsStore>(file, [log](const std::string& line) { log->write(line); }));
+    }
+    w.setBuildList(gameBuildList());
+    w.setSceneLoader(makeSceneLoader(config_.assets));
+    AdSdk& ads = w.service<AdSdk>();
+    ads.scriptFromEnvironment();
+    std::string err = ads.scriptFromArgs(config_.ads);
+    if (!err.empty()) throw std::invalid_argument(err);
+}
+
+GameHost::~GameHost() = default;
+
+void GameHost::start(int sceneIndex) { world_->loadSceneNow(sceneIndex); }
+
+bool GameHost::step() {
+    world_->frame();
+    return !world_->quitRequested();
+}
+
+}  // namespace ts

@@ -1,0 +1,47 @@
+// GameHost: sets up one World the way the game runs it - the build list of scenes, the scene
+// loader over assets/, the stored settings (SQLite by default, in memory on request), the
+// seed, the ad network's script - and steps its frames. The window, the scenario runner and
+// the automated player all drive a GameHost.
+#pragma once
+
+#include "platform/core/World.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+struct HostConfig {
+    std::filesystem::path assets;   // empty: findAssetsRoot()
+    std::string store;              // empty: the default SQLite file; ":memory:": in-memory
+    std::uint64_t seed = 1;
+    float fixedStep = 1.f / 60.f;   // 0: the real clock (window)
+    std::vector<std::string> ads;   // KEY=VALUE lines for the simulated ad network
+    bool echoLog = true;            // engine log lines to stderr
+};
+
+// The game's scenes, in build order.
+std::vector<SceneEntry> gameBuildList();
+// assets/ beside the binary's project, or $TREADSTORM_ASSETS, or ./assets.
+std::filesystem::path findAssetsRoot();
+
+class GameHost {
+public:
+    explicit GameHost(HostConfig config);
+    ~GameHost();
+    World& world() { return *world_; }
+    const HostConfig& config() const { return config_; }
+    // Loads the first scene (index 0) now.
+    void start(int sceneIndex = 0);
+    // One frame; false once the game asked to quit.
+    bool step();
+
+private:
+    HostConfig config_;
+    std::unique_ptr<World> world_;
+};
+
+}  // namespace ts

@@ -1,0 +1,6 @@
+// Camera registration.
+#include "platform/render/Camera.h"
+
+namespace ts {
+TS_REGISTER(Camera, Component) {}
+}  // namespace ts

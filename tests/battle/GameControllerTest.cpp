@@ -1,0 +1,419 @@
+// The battle controller on the real Battlefield scene: set-up, loading and ready steps, the
+// three modes, countdown, health, pause, revive, failure, completion, the ways out, and the
+// mended faults (goal reached past the target, time-out against a scheduled completion,
+// outcomes credited once, pause only while running, the single environment, saturation).
+#include "ads/AdManager.h"
+#include "battle/GameController.h"
+#include "battle/StoredKeys.h"
+#include "enemies/EnemyNavMeshMovement.h"
+#include "enemies/Spawner.h"
+#include "platform/ui/Widgets.h"
+#include "support/GameWorld.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace ts;
+using ts::test::GameWorld;
+
+namespace {
+
+constexpr int kBattle = 1;
+
+struct Battle : ::testing::Test {
+    GameWorld w;
+
+    void mode(const char* flag) {
+        for (const char* k : {keys::normal, keys::arc, keys::timelap}) w.store().setInt(k, 0);
+        if (flag) w.store().setInt(flag, 1);
+    }
+    // Loads the battle and runs its set-up frame.
+    GameController& load() {
+        w.load(kBattle);
+        w.frame();
+        EXPECT_TRUE(GameController::_instance);
+        return *GameController::_instance;
+    }
+    GameController& gc() { return *GameController::_instance; }
+    GameObject& panel(int i) { return *gc().Panels.at(static_cast<std::size_t>(i)); }
+    bool shown(int i) { return panel(i).activeInHierarchy(); }
+    // Loads, waits for the start button and presses it as a player would.
+    GameController& started() {
+        load();
+        EXPECT_TRUE(w.runUntil([&] { return gc().Startbtn->activeInHierarchy(); }, 5));
+        EXPECT_TRUE(w.service<UiService>().click(*gc().Startbtn->getComponent<Button>()));
+        w.frame();
+        return gc();
+    }
+    void call(const char* op) { w.callOperation(gc(), op); }
+    int stored(const char* key) { return w.store().getInt(key); }
+    void runSeconds(float s) { w.runSeconds(s); }
+};
+
+}  // namespace
+
+TEST_F(Battle, EnvironmentIsNeverThePreviousOne) {
+    for (int previous : {0, 1, 2}) {
+        for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+            GameWorld g;
+            g.random().setSeed(seed);
+            g.store().setInt(keys::PreviousEnvironment, previous);
+            g.load(kBattle);
+            g.frame();
+            GameController& c = *GameController::_instance;
+            int chosen = g.store().getInt(keys::PreviousEnvironment);
+            ASSERT_NE(chosen, previous) << "seed " << seed;
+            EXPECT_TRUE(c.Environments[chosen]->activeSelf());
+            EXPECT_TRUE(c.EnvironmentEffect[chosen]->activeSelf());
+            EXPECT_EQ(g.service<RenderSettings>().skybox, c.EnvironmentSkybox[chosen]);
+            EXPECT_EQ(g.service<RenderSettings>().fogColor, c.EnvironmentFog[chosen]);
+        }
+    }
+}
+
+TEST_F(Battle, EmptyStoreNeverUsesEnvironmentZero) {
+    for (std::uint64_t seed = 1; seed <= 10; ++seed) {
+        GameWorld g;
+        g.random().setSeed(seed);
+        g.load(kBattle);
+        g.frame();
+        EXPECT_NE(g.store().getInt(keys::PreviousEnvironment), 0);
+    }
+}
+
+TEST_F(Battle, SingleEnvironmentEqualToThePreviousIsUsed) {
+    w.store().setInt(keys::PreviousEnvironment, 0);
+    w.load(kBattle);
+    auto* c = w.findObjectOfType<GameController>();
+    c->Environments.resize(1);
+    c->EnvironmentEffect.resize(1);
+    w.frame();
+    EXPECT_TRUE(c->Environments[0]->activeSelf());
+    EXPECT_EQ(w.store().getInt(keys::PreviousEnvironment), 0);
+    for (const auto& line : w.log().lines()) EXPECT_EQ(line.rfind("Engine error", 0), std::string::npos) << line;
+}
+
+TEST_F(Battle, SpawnerLimitsFollowTheLevelOnEverySpawner) {
+    struct Case { int level, limit; };
+    for (Case c : std::vector<Case>{{0, 1}, {3, 1}, {4, 2}, {8, 2}, {9, 4}, {13, 4}, {14, 6}}) {
+        GameWorld g;
+        g.store().setInt(keys::Level, c.level);
+        g.load(kBattle);
+        auto* ctl = g.findObjectOfType<GameController>();
+        // A child without a spawner in a group is passed over.
+        g.createObject("Marker", ctl->Enemyspawner.back().get());
+        g.frame();
+        int seen = 0;
+        for (auto& group : ctl->Enemyspawner)
+            for (auto& child : group->children())
+                if (auto* s = child->getComponent<Spawner>()) {
+                    EXPECT_EQ(s->MaxSpwawn, c.limit) << "level " << c.level << " " << child->path();
+                    ++seen;
+                }
+        EXPECT_EQ(seen, 12);
+        for (const auto& line : g.log().lines()) EXPECT_EQ(line.rfind("Engine error", 0), std::string::npos) << line;
+    }
+    EXPECT_EQ(spawnerLimitForLevel(INT_MAX), 2 * (INT_MAX / 5));
+}
+
+TEST_F(Battle, LoadingThenReadyThenStart) {
+    mode(keys::normal);
+    load();
+    // The loading step was scheduled with no delay from the set-up: it ran in the same frame.
+    EXPECT_FALSE(shown(6));
+    EXPECT_TRUE(shown(0));
+    EXPECT_FALSE(shown(7));
+    EXPECT_FALSE(gc().Startbtn->activeInHierarchy());
+    runSeconds(2.05f);
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_TRUE(gc().Startbtn->activeInHierarchy());
+    float before = gc().timevalue;
+    runSeconds(1);
+    EXPECT_EQ(gc().timevalue, before);  // the battle stands still
+    EXPECT_TRUE(w.service<UiService>().click(*gc().Startbtn->getComponent<Button>()));
+    w.frame();
+    EXPECT_EQ(w.time().timeScale, 1);
+    EXPECT_FALSE(shown(0));
+    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(shown(7));
+    EXPECT_TRUE(gc().Map->enabled());
+}
+
+TEST_F(Battle, EachModeLogsAndShowsItsCounter) {
+    struct Case { const char* flag; const char* line; bool timer, counter; };
+    for (Case c : std::vector<Case>{{keys::normal, "Normal modeeeeeeeeeeee", false, true},
+                                    {keys::arc, "Free modeeeeeeeeeeee", false, false},
+                                    {keys::timelap, "Time modeeeeeeeeeeee", true, true}}) {
+        GameWorld g;
+        g.store().setInt(c.flag, 1);
+        g.store().setInt(keys::Level, 4);
+        g.load(kBattle);
+        g.runUntil([&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 5);
+        GameController& ctl = *GameController::_instance;
+        g.callOperation(ctl, "StartGame");
+        EXPECT_TRUE(g.log().contains("4select levelllllllllllllll"));
+        EXPECT_TRUE(g.log().contains(c.line)) << c.line;
+        EXPECT_EQ(ctl.Timer->activeSelf(), c.timer) << c.line;
+        EXPECT_EQ(ctl.enemycounter->activeSelf(), c.counter) << c.line;
+        if (c.counter) {
+            EXPECT_EQ(ctl.Enemytextfield->text, " 0 / 5");
+        }
+        // The vehicle takes one of the start positions, with its rotation.
+        GameObject& vehicle = *ctl.Players[ctl.PlayerSelected];
+        EXPECT_TRUE(vehicle.activeSelf());
+        bool placed = false;
+        for (auto& spot : ctl.playerpos)
+            placed |= math::distance(spot->transform().position(), vehicle.transform().position()) < 1e-4f &&
+                      math::angle(spot->transform().rotation(), vehicle.transform().rotation()) < 1e-2f;
+        EXPECT_TRUE(placed) << c.line;
+        g.runSeconds(5.1f);
+        int groupsActive = 0;
+        for (auto& grp : ctl.Enemyspawner) groupsActive += grp->activeSelf();
+        EXPECT_EQ(groupsActive, 1);
+    }
+}
+
+TEST_F(Battle, NoModeFlagLeavesVehicleAndSpawnersAlone) {
+    mode(nullptr);
+    GameController& c = started();
+    runSeconds(6);
+    for (auto& grp : c.Enemyspawner) EXPECT_FALSE(grp->activeSelf());
+    EXPECT_FALSE(w.log().contains("Normal modeeeeeeeeeeee"));
+}
+
+TEST_F(Battle, NormalModeCompletesThreeSecondsAfterTheGoalWithAnInterstitial) {
+    mode(keys::normal);
+    w.store().setInt(keys::Coins, 100);
+    w.store().setInt(keys::TotalKills, 10);
+    w.store().setInt(keys::Level, 3);
+    GameController& c = started();
+    c.Enemieskilled = 4;
+    w.frame();
+    EXPECT_TRUE(w.log().contains("Normal modeeeeeeeeeeee1"));
+    EXPECT_TRUE(w.log().contains("showing interstitial with AdUnit:  "));
+    runSeconds(2.9f);
+    EXPECT_FALSE(shown(4));
+    runSeconds(0.2f);
+    EXPECT_TRUE(shown(4));
+    EXPECT_FALSE(shown(1));
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_EQ(stored(keys::Level), 4);
+    EXPECT_EQ(stored(keys::Coins), 300);
+    EXPECT_EQ(stored(keys::TotalKills), 14);
+    EXPECT_EQ(c.GameOverText[0]->text, "Enemies Killed : 4\nTotal Coins : 200 \nTotal Enemies Killed : 14\nTotal Coins : 300");
+}
+
+TEST_F(Battle, KillsJumpingPastTheTargetStillComplete) {
+    mode(keys::normal);
+    GameController& c = started();  // level 0: target 1
+    c.Enemieskilled = 2;
+    runSeconds(3.2f);
+    EXPECT_TRUE(shown(4));
+    EXPECT_EQ(stored(keys::Level), 1);
+    EXPECT_EQ(std::count(w.log().lines().begin(), w.log().lines().end(), "Normal modeeeeeeeeeeee1"), 1);
+}
+
+TEST_F(Battle, FailureSummaryAndTotals) {
+    mode(keys::arc);
+    w.store().setInt(keys::Coins, 100);
+    w.store().setInt(keys::TotalKills, 10);
+    GameController& c = started();
+    c.Enemieskilled = 4;
+    call("Fail");
+    EXPECT_TRUE(shown(3));
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_EQ(stored(keys::Coins), 300);
+    EXPECT_EQ(stored(keys::TotalKills), 14);
+    EXPECT_EQ(stored(keys::Level), 0);
+    EXPECT_EQ(c.GameOverText[1]->text, "Enemies Killed : 4 \nTotal Coins : 200 \nTotal Enemies Killed : 14 \nTotal Coins : 300");
+}
+
+TEST_F(Battle, TimeModeFailsOneSecondAfterTheCountdownAndCreditsOnce) {
+    mode(keys::timelap);
+    GameController& c = started();
+    c.Enemieskilled = 0;
+    c.timevalue = 0.5f;
+    runSeconds(0.6f);
+    EXPECT_EQ(c.timevalue, 0);
+    EXPECT_FALSE(c.Timer->activeSelf());
+    EXPECT_FALSE(shown(1));
+    // A pause and resume while the failure is pending does not queue it again.
+    call("Pause");
+    runSeconds(2);
+    call("Resume");
+    runSeconds(1.1f);
+    EXPECT_TRUE(shown(3));
+    int coins = stored(keys::Coins);
+    call("Pause");  // nothing: the battle is over
+    EXPECT_FALSE(shown(2));
+    call("Resume");
+    runSeconds(3);
+    call("Fail");
+    call("Complete");
+    EXPECT_EQ(stored(keys::Coins), coins);
+    EXPECT_EQ(stored(keys::Level), 0);
+    EXPECT_FALSE(shown(4));
+}
+
+TEST_F(Battle, TimeModeGoalMetLateStillCompletes) {
+    mode(keys::timelap);
+    GameController& c = started();
+    c.timevalue = 1.0f;
+    c.Enemieskilled = 1;
+    runSeconds(3.5f);
+    EXPECT_TRUE(shown(4));
+    EXPECT_FALSE(shown(3));
+    EXPECT_EQ(stored(keys::Level), 1);
+    EXPECT_TRUE(w.log().contains("Time modeeeeeeeeeeee1"));
+}
+
+TEST_F(Battle, DisplayTimeFormats) {
+    load();
+    struct Case { float t; const char* text; };
+    for (Case c : std::vector<Case>{{90, "01:30"}, {59.9f, "00:59"}, {60, "01:00"}, {0, "00:00"}, {-3, "00:00"}, {6000, "100:00"}}) {
+        gc().DisplayTime(c.t);
+        EXPECT_EQ(gc().timerText->text, c.text) << c.t;
+    }
+}
+
+TEST_F(Battle, HealthBelowATenthOffersTheReviveThreeSecondsLater) {
+    mode(keys::normal);
+    GameController& c = started();
+    c.UpdateHealth(0.1f);
+    EXPECT_TRUE(w.log().contains("value 0.1"));
+    w.frame();
+    EXPECT_FALSE(c.failbool);
+    runSeconds(4);
+    EXPECT_FALSE(shown(5));
+    c.UpdateHealth(0.09f);
+    EXPECT_TRUE(c.failbool);
+    EXPECT_FLOAT_EQ(c.PlayerHealth->value(), 0.09f);
+    runSeconds(2.9f);
+    EXPECT_FALSE(shown(5));
+    runSeconds(0.2f);
+    EXPECT_TRUE(shown(5));
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(shown(7));
+    EXPECT_EQ(w.time().timeScale, 0);
+    // A bar read-back below its range counts: -1 clamps to 0.
+    c.UpdateHealth(-1);
+    EXPECT_EQ(c.PlayerHealth->value(), 0);
+}
+
+TEST_F(Battle, ReviveGrantedReloadsWithTheKillsCarried) {
+    mode(keys::normal);
+    w.store().setInt(keys::Level, 5);
+    GameController& c = started();
+    Ref<GameController> first(&c);
+    c.Enemieskilled = 3;
+    call("SaveLife");
+    call("WatchVideo");
+    EXPECT_EQ(w.time().timeScale, 1);
+    EXPECT_TRUE(w.log().contains("showing rewarded video with AdUnit:  "));
+    w.frame();
+    EXPECT_TRUE(shown(5));  // waiting: nothing yet
+    w.store().setInt(keys::reward, 1);
+    w.frame();  // polls, asks for the reload; it takes effect after this frame
+    EXPECT_EQ(stored(keys::reward), 0);
+    EXPECT_EQ(stored(keys::Enemykilled), 3);
+    w.frame();  // the reloaded battle's set-up
+    ASSERT_TRUE(GameController::_instance);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(GameController::_instance->Enemieskilled, 3);
+    EXPECT_EQ(stored(keys::Enemykilled), 0);
+}
+
+TEST_F(Battle, ReviveVideoFailingShowsTheNoticeAndKeepsTheOffer) {
+    mode(keys::normal);
+    GameController& c = started();
+    call("SaveLife");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        call("WatchVideo");
+        w.store().setInt(keys::reward, 2);
+        w.frame();
+        EXPECT_TRUE(c.videoerror->activeSelf());
+        EXPECT_EQ(stored(keys::reward), 0);
+        EXPECT_TRUE(shown(5));
+        c.videoerror->setActive(false);
+    }
+}
+
+TEST_F(Battle, SkipVideoLeadsToFailure) {
+    mode(keys::normal);
+    started();
+    call("SaveLife");
+    call("SkipVideo");
+    EXPECT_FALSE(shown(5));
+    EXPECT_EQ(w.time().timeScale, 1);
+    runSeconds(2.9f);
+    EXPECT_FALSE(shown(3));
+    runSeconds(0.2f);
+    EXPECT_TRUE(shown(3));
+    // No pause over the revive or failure panels.
+    call("Pause");
+    EXPECT_FALSE(shown(2));
+}
+
+TEST_F(Battle, PauseAndResume) {
+    mode(keys::normal);
+    GameController& c = started();
+    call("Pause");
+    EXPECT_TRUE(w.log().contains("Done"));
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_TRUE(shown(2));
+    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(c.Map->enabled());
+    call("Resume");
+    EXPECT_EQ(w.time().timeScale, 1);
+    EXPECT_FALSE(shown(2));
+    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(c.Map->enabled());
+    // The "Pause" button of the input package pauses when released.
+    w.input->tapButton("Pause");
+    w.frame();
+    w.frame();
+    EXPECT_TRUE(shown(2));
+}
+
+TEST_F(Battle, PauseBeforeTheStartDoesNothing) {
+    load();
+    call("Pause");
+    EXPECT_FALSE(w.log().contains("Done"));
+    EXPECT_FALSE(shown(2));
+}
+
+TEST_F(Battle, WaysOutGoToTheMenu) {
+    struct Case { const char* op; int gotolevels; };
+    for (Case c : std::vector<Case>{{"Restart", 1}, {"Next", 1}, {"MainMenu", 0}}) {
+        GameWorld g;
+        g.load(kBattle);
+        g.frame();
+        g.runSeconds(2.1f);  // ready: time stands still
+        g.callOperation(*GameController::_instance, c.op);
+        EXPECT_EQ(g.time().timeScale, 1) << c.op;
+        EXPECT_EQ(g.store().getInt(keys::Gotolevels), c.gotolevels) << c.op;
+        g.frame();
+        EXPECT_EQ(g.sceneName(), "Menu") << c.op;
+    }
+}
+
+TEST_F(Battle, StoredSumsSaturate) {
+    mode(keys::normal);
+    w.store().setInt(keys::Coins, INT_MAX - 10);
+    w.store().setInt(keys::TotalKills, INT_MAX);
+    w.store().setInt(keys::Level, INT_MAX);
+    GameController& c = started();
+    EXPECT_EQ(c.killTarget(), INT_MAX);
+    c.Enemieskilled = INT_MAX;
+    call("Complete");
+    EXPECT_EQ(stored(keys::Level), INT_MAX);
+    EXPECT_EQ(stored(keys::Coins), INT_MAX);
+    EXPECT_EQ(stored(keys::TotalKills), INT_MAX);
+}
+
+TEST_F(Battle, SetUpClearsALeftOverBite) {
+    EnemyNavMeshMovement::ApplyDamageToPlayer = true;
+    load();
+    EXPECT_FALSE(EnemyNavMeshMovement::ApplyDamageToPlayer);
+}

@@ -1,0 +1,158 @@
+// The scenario runner against a small fixture scene: every step and expression form, the three
+// exit codes with line numbers, quoting and escapes, `let` and `$NAME`, `until` timing out, and
+// the windows of the log expectations.
+#include "platform/app/ScenarioRunner.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/ui/Widgets.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+using namespace ts;
+
+namespace {
+
+class Gadget : public Component {
+    TS_COMPONENT(Gadget)
+    int count = 0;
+    float ratio = 0;
+    bool flag = false;
+    std::string title;
+    std::vector<int> values;
+    Ref<Text> label;
+    Ref<GameObject> panel;
+    std::vector<Ref<GameObject>> others;
+    int secret = 7;
+    float heldAxis = 0;
+    bool fired = false;
+    void describe(Fields& f) override {
+        f("count", count);
+        f("ratio", ratio);
+        f("flag", flag);
+        f("title", title);
+        f("values", values);
+        f("label", label);
+        f("panel", panel);
+        f("others", others);
+        f.state("secret", secret);
+        f.state("heldAxis", heldAxis);
+        f.state("fired", fired);
+    }
+    void update() override {
+        Input& in = world().service<Input>();
+        heldAxis = in.getAxis("Horizontal");
+        if (in.getButton("Fire1")) fired = true;
+        if (in.getKeyDown(Key::Q)) world().log().write("Q down");
+    }
+    void Bump(int by) { count += by; }
+    void Say(std::string what) { world().log().write("say " + what); }
+    void Open() { panel->setActive(true); }
+    void Tick() { invoke("Tock", 1); }
+    void Tock() { world().log().write("tock"); }
+};
+TS_REGISTER(Gadget, Component) {
+    ops("Bump", &Gadget::Bump);
+    ops("Say", &Gadget::Say);
+    ops("Open", &Gadget::Open);
+    ops("Tick", &Gadget::Tick);
+    ops("Tock", &Gadget::Tock);
+}
+
+struct Result {
+    int code;
+    std::string out;
+};
+
+Result run(const std::string& text) {
+    HostConfig config;
+    config.assets = std::filesystem::path(std::getenv("TS_SOURCE_DIR") ? std::getenv("TS_SOURCE_DIR") : ".") /
+                    "tests/platform/app/fixtures/assets";
+    config.store = ":memory:";
+    config.echoLog = false;
+    ScenarioRunner runner(config);
+    std::istringstream in(text);
+    std::ostringstream out;
+    int code = runner.run(in, out);
+    return {code, out.str()};
+}
+
+struct Case {
+    const char* name;
+    const char* script;
+    int code;
+    const char* output;  // a piece the output must contain ("" for none)
+};
+
+}  // namespace
+
+class ScenarioSteps : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ScenarioSteps, RunsAsSpecified) {
+    const Case& c = GetParam();
+    Result r = run(c.script);
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_NE(r.out.find(c.output), std::string::npos) << "output was:\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ScenarioSteps,
+    ::testing::Values(
+        Case{"fields", "load Menu\nprint Gadget.count\nprint Gadget.ratio\nprint Gadget.flag\nprint Gadget.title\n", 0,
+             "Gadget.count = 3\nGadget.ratio = 0.8\nGadget.flag = true\nGadget.title = hello world\n"},
+        Case{"lists", "load Menu\nprint Gadget.values[1]\nprint Gadget.values.length\nprint Gadget.others[1]\n", 0,
+             "Gadget.values[1] = 20\nGadget.values.length = 3\nGadget.others[1] = empty\n"},
+        Case{"widgets", "load 0\nprint Gadget.label\nprint @Canvas/Bar#Slider\nprint @Canvas/Fill#Image\n", 0,
+             "Gadget.label = \"line one\\nline \\\"two\\\"\"\n@Canvas/Bar#Slider = 0.25\n@Canvas/Fill#Image = 0.5\n"},
+        Case{"objects", "load Menu\nprint Gadget.panel\nprint @Canvas\nprint @Canvas.child[0]#Text\nprint @Game#Gadget\n", 0,
+             "Gadget.panel = inactive\n@Canvas = active\n@Canvas.child[0]#Text = \"line one"},
+        Case{"positions", "load Menu\nprint @Game.position\nprint Gadget.position.y\nprint @Game.rotation\n", 0,
+             "@Game.position = (1, 2, 3)\nGadget.position.y = 2\n@Game.rotation = (0, 0, 0)\n"},
+        Case{"clock", "dt 0.5\nload Menu\nframes 2\nprint frame\nprint time\nprint timescale\nprint scene\n", 0,
+             "frame = 4\ntime = 2\ntimescale = 1\nscene = Menu\n"},
+        Case{"seconds", "dt 0.1\nload Menu\nseconds 0.25\nprint frame\n", 0, "frame = 5\n"},
+        Case{"store", "store set Coins 40\nprint store Coins\nprint store Nothing\nstore clear\nexpect store Coins == absent\n", 0,
+             "store Coins = 40\nstore Nothing = absent\n"},
+        Case{"count", "load Menu\nexpect count Gadget == 1\nexpect count Text == 1\n", 0, ""},
+        Case{"state fields", "load Menu\nexpect Gadget.secret == 7\nset Gadget.secret 9\nexpect Gadget.secret == 9\n", 0, ""},
+        Case{"set", "load Menu\nset Gadget.title \"a b\"\nset Gadget.flag false\nset Gadget.ratio 1.5\nprint Gadget.title\nprint Gadget.flag\nprint Gadget.ratio\n", 0,
+             "Gadget.title = a b\nGadget.flag = false\nGadget.ratio = 1.5\n"},
+        Case{"call with argument", "load Menu\ncall Gadget.Bump 4\nexpect Gadget.count == 7\ncall @Game#Gadget.Say \"hi there\"\nexpect-log \"say hi there\"\n", 0, ""},
+        Case{"press", "load Menu\npress @Canvas/Go\nexpect Gadget.count == 8\n", 0, ""},
+        Case{"press inactive", "load Menu\npress @Canvas/Hidden\n", 2, "ERROR line 2: press @Canvas/Hidden"},
+        Case{"press no button", "load Menu\npress @Canvas/Label\n", 2, "ERROR line 2: press @Canvas/Label"},
+        Case{"let", "load Menu\nlet c Gadget.count\ncall Gadget.Bump 1\nexpect Gadget.count != $c\nlet t Gadget.label\nexpect Gadget.label == $t\n", 0, ""},
+        Case{"numbers compare within 1e-4", "load Menu\nexpect Gadget.ratio == 0.80005\nexpect Gadget.ratio < 1\nexpect Gadget.count >= 3\n", 0, ""},
+        Case{"text compare", "load Menu\nexpect @Canvas/Label#Text == \"line one\\nline \\\"two\\\"\"\nexpect Gadget.title == \"hello world\"\n", 0, ""},
+        Case{"failed expect", "load Menu\n\n# comment\nexpect Gadget.count == 4\nprint Gadget.count\n", 1,
+             "FAIL line 4: Gadget.count = 3, expected == 4\n"},
+        Case{"failed text expect", "load Menu\nexpect Gadget.label == \"nope\"\n", 1, "FAIL line 2: Gadget.label = \"line one"},
+        Case{"ordering needs numbers", "load Menu\nexpect Gadget.title < 3\n", 2, "ERROR line 2:"},
+        Case{"unknown step", "load Menu\n\nfly away\n", 2, "ERROR line 3: unknown step 'fly'"},
+        Case{"unknown reference", "load Menu\nprint Gadget.nothing\n", 2, "ERROR line 2: unknown reference Gadget.nothing"},
+        Case{"unknown type", "load Menu\nprint Nobody.x\n", 2, "ERROR line 2: unknown reference"},
+        Case{"bad quote", "print \"open\n", 2, "ERROR line 1: unterminated"},
+        Case{"comments and blanks", "  # nothing\n\nload Menu # trailing\nprint Gadget.title\n", 0, "Gadget.title = hello world"},
+        Case{"until holds", "load Menu\ncall Gadget.Tick\nuntil Gadget.panel == inactive\nlog\n", 0, ""},
+        Case{"until times out", "load Menu\nuntil Gadget.count == 99 max 0.5\n", 1, "FAIL line 2: Gadget.count = 3, expected == 99 within 0.5 seconds"},
+        Case{"axis and hold", "load Menu\naxis Horizontal 0.5\nhold Fire1\nframes 1\nexpect Gadget.heldAxis == 0.5\nexpect Gadget.fired == true\nrelease Fire1\naxis Horizontal 0\nframes 1\nexpect Gadget.heldAxis == 0\n", 0, ""},
+        Case{"tap key", "load Menu\ntap Q\nexpect-log \"Q down\"\n", 0, ""},
+        Case{"log windows", "load Menu\ncall Gadget.Say \"one\"\nlog\nexpect-no-log \"say one\"\ncall Gadget.Say \"two\"\nexpect-log \"say two\"\nexpect-log-start \"say t\"\nexpect-no-log-start \"Engine error: \"\n", 0,
+             "log: say one\n"},
+        Case{"expect-log fails", "load Menu\nexpect-log \"never written\"\n", 1, "FAIL line 2: expect-log"},
+        Case{"load again reloads", "load Menu\ncall Gadget.Bump 1\nload Menu\nexpect Gadget.count == 3\nload Battlefield\nexpect Gadget.count == 100\nexpect scene == Battlefield\n", 0, ""},
+        Case{"unknown scene", "load Nowhere\n", 2, "ERROR line 1:"},
+        Case{"ads step", "ads rewarded nofill\nads rewarded sometimes\n", 2, "ERROR line 2: ads rewarded sometimes"}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST(ScenarioFile, MissingFileExitsTwo) {
+    std::ostringstream out;
+    EXPECT_EQ(runScenarioFile("/nonexistent/x.scenario", "", out), 2);
+}
