@@ -3,6 +3,7 @@
 #include "platform/core/World.h"
 
 #include <algorithm>
+#include <limits>
 #include <sstream>
 #include <unordered_map>
 
@@ -390,10 +391,12 @@ void World::invoke(Component& c, const std::string& op, float seconds, std::any 
         return;
     }
     invokes_.push_back({RefBase(&c), op, nullptr, std::move(arg), time_.time + seconds, seq_++});
+    earliestDue_ = std::min(earliestDue_, time_.time + seconds);
 }
 
 void World::invokeFn(Component& c, std::function<void()> fn, float seconds) {
     invokes_.push_back({RefBase(&c), std::string(), std::move(fn), {}, time_.time + seconds, seq_++});
+    earliestDue_ = std::min(earliestDue_, time_.time + seconds);
 }
 
 void World::cancelInvoke(Component& c, const std::string& op) {
@@ -514,9 +517,11 @@ void World::runUpdate(bool late) {
 void World::runDelayed() {
     const std::uint64_t limit = seq_;
     const double now = time_.time;
+    // Most frames nothing is due: one comparison instead of a walk over every pending call.
     bool anyDue = false;
-    for (const auto& inv : invokes_)
-        if (inv.seq < limit && inv.due <= now) { anyDue = true; break; }
+    if (earliestDue_ <= now)
+        for (const auto& inv : invokes_)
+            if (inv.seq < limit && inv.due <= now) { anyDue = true; break; }
     if (anyDue) {
         std::vector<Invocation> due;
         std::size_t keep = 0;
@@ -529,6 +534,8 @@ void World::runDelayed() {
             }
         }
         invokes_.resize(keep);
+        earliestDue_ = std::numeric_limits<double>::infinity();
+        for (const auto& inv : invokes_) earliestDue_ = std::min(earliestDue_, inv.due);
         for (auto& inv : due) {
             auto* c = static_cast<Component*>(inv.target.base());
             if (!c || c->object_->destroyed_) continue;  // dropped with its object

@@ -18,6 +18,7 @@
 #include <any>
 #include <coroutine>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -215,6 +216,7 @@ private:
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<TimedDestroy> timedDestroy_;
     std::vector<Invocation> invokes_;
+    double earliestDue_ = std::numeric_limits<double>::infinity();  // of invokes_; lower bound
     std::vector<Wait> waits_;
     std::uint64_t seq_ = 0;
     int batch_ = 0;
