@@ -28,9 +28,9 @@ public:
     template <class S>
         requires std::derived_from<S, InputSource>
     S& addSource(std::unique_ptr<S> source) {
-        S& added = *source;
-        addSourceImpl(std::move(source));
-        return added;
+        S* added = source.get();
+        addSourceImpl(std::move(source));  // refuses an empty source
+        return *added;
     }
     bool removeSource(const InputSource* source);
     // The first scripted source, added now if there is none.
