@@ -1,18 +1,90 @@
-// AdManager entry points used by the battle and the menu.
+// AdManager: waking as the single instance, start-up with the Android set, the SDK-ready steps,
+// consent, the placement operations with their log lines, the ad break counted in real time,
+// and the SDK event handlers with their retries. An SDK call that is refused (the SDK has not
+// finished starting) ends the operation that made it.
 #include "ads/AdManager.h"
 
+#include "battle/StoredKeys.h"
+#include "platform/adsdk/AdSdk.h"
 #include "platform/core/World.h"
+
+using ts::AdFormat;
+using ts::AdSdk;
 
 ts::Ref<AdManager> AdManager::_Instance;
 
 TS_STATIC_RESET(AdManager) { AdManager::_Instance = nullptr; }
 
 TS_REGISTER(AdManager, ts::Component) {
+    ops("LoadConsent", &AdManager::LoadConsent);
+    ops("ShowConsent", &AdManager::ShowConsent);
+    ops("GrantConsent", &AdManager::GrantConsent);
+    ops("RevokeConsent", &AdManager::RevokeConsent);
+    ops("RequestBanner", &AdManager::RequestBanner);
+    ops("ShowBanner", &AdManager::ShowBanner);
+    ops("HideBanner", &AdManager::HideBanner);
+    ops("DestroyBanner", &AdManager::DestroyBanner);
+    ops("RequestNative", &AdManager::RequestNative);
+    ops("ShowNative", &AdManager::ShowNative);
+    ops("HideNative", &AdManager::HideNative);
+    ops("DestroyNative", &AdManager::DestroyNative);
+    ops("RequestInterstitial", &AdManager::RequestInterstitial);
     ops("ShowInterstitial", &AdManager::ShowInterstitial);
+    ops("RequestRewarded", &AdManager::RequestRewarded);
     ops("showRewardedVideo", &AdManager::showRewardedVideo);
 }
 
-void AdManager::awake() {
+namespace {
+
+// Rewarded-video targeting, as the SDK expects it.
+constexpr const char* kRewardedKeywords = "rewarded, video, mopub";
+constexpr double kLatitude = 37.7833;
+constexpr double kLongitude = 122.4167;
+constexpr const char* kCustomerId = "qctzbhzf284";
+
+}  // namespace
+
+void AdManager::describe(ts::Fields& f) {
+    f("TestAds", TestAds);
+    f("AutoLoadBannerOnStart", AutoLoadBannerOnStart);
+    f("AutoLoadNativeOnStart", AutoLoadNativeOnStart);
+    f("mopubBannerPosition", mopubBannerPosition);
+    f("mopubBannerSize", mopubBannerSize);
+    f.state("position", position);
+    f.state("size", size);
+    f("mopubNativePosition", mopubNativePosition);
+    f("mopubNativeSize", mopubNativeSize);
+    f.state("nativeposition", nativeposition);
+    f.state("nativesize", nativesize);
+    f("_bannerAdUnitsIOS", _bannerAdUnitsIOS);
+    f("_nativeAdUnitsIOS", _nativeAdUnitsIOS);
+    f("_interstitialAdUnitsIOS", _interstitialAdUnitsIOS);
+    f("_rewardedVideoAdUnitsIOS", _rewardedVideoAdUnitsIOS);
+    f("_bannerAdUnitsAndroid", _bannerAdUnitsAndroid);
+    f("_nativeAdUnitsAndroid", _nativeAdUnitsAndroid);
+    f("_interstitialAdUnitsAndroid", _interstitialAdUnitsAndroid);
+    f("_rewardedVideoAdUnitsAndroid", _rewardedVideoAdUnitsAndroid);
+    f("_bannerAdUnits", _bannerAdUnits);
+    f("_nativeAdUnits", _nativeAdUnits);
+    f("_interstitialAdUnits", _interstitialAdUnits);
+    f("_rewardedVideoAdUnits", _rewardedVideoAdUnits);
+    f("IntestetailAdbreakDelay", IntestetailAdbreakDelay);
+    f("intestetialloaded", intestetialloaded);
+    f.state("ShowIntestetial", ShowIntestetial);
+    f.state("timecounter", timecounter);
+    f.state("isshownative", isshownative);
+    f.state("storedoutcome", storedoutcome);
+}
+
+bool AdManager::IsAdUnitArrayNullOrEmpty(const std::vector<std::string>* adUnitArray) {
+    return adUnitArray == nullptr || adUnitArray->empty();
+}
+
+// ---- life cycle
+
+void AdManager::awake() { MakeSingleton(); }
+
+void AdManager::MakeSingleton() {
     if (_Instance && _Instance.get() != this) {
         world().destroy(&gameObject());
         return;
@@ -21,10 +93,355 @@ void AdManager::awake() {
     world().surviveLoads(&gameObject());
 }
 
+void AdManager::onEnable() {
+    // A duplicate is on its way out: it must not hear the SDK.
+    if (gameObject().destroyed()) return;
+    AdSdk& sdk = world().service<AdSdk>();
+    connectedTo_ = &sdk;
+    auto connect = [this](auto& event, auto handler) {
+        int handle = event.add(handler, this);
+        disconnect_.push_back([&event, handle] { event.remove(handle); });
+    };
+    connect(sdk.sdkInitialized, [this](const std::string& id) { OnSdkInitializedEvent(id); });
+    connect(sdk.adLoaded, [this](const std::string& id, float h) { OnAdLoadedEvent(id, h); });
+    connect(sdk.adFailed, [this](const std::string& id, const std::string& e) { OnAdFailedEvent(id, e); });
+    connect(sdk.rewardedVideoShown, [this](const std::string& id) { RewardedVideoCompleted(id); });
+    connect(sdk.rewardedVideoReceivedReward, [this](const std::string& id, const std::string& label, float amount) {
+        OnRewardedVideoReceivedRewardEvent(id, label, amount);
+    });
+    connect(sdk.interstitialLoaded, [this](const std::string& id) { OnInterstitialLoadedEvent(id); });
+    connect(sdk.interstitialFailed, [this](const std::string& id, const std::string& e) { OnInterstitialFailedEvent(id, e); });
+    connect(sdk.rewardedVideoFailed, [this](const std::string& id, const std::string& e) { OnRewardedVideoFailedEvent(id, e); });
+    connect(sdk.rewardedVideoFailedToPlay,
+            [this](const std::string& id, const std::string& e) { OnRewardedVideoFailedToPlayEvent(id, e); });
+    connect(sdk.rewardedVideoClosed, [this](const std::string& id) { OnRewardedVideoClosedEvent(id); });
+}
+
+void AdManager::onDisable() {
+    // At shutdown the SDK may already be gone; its events went with it.
+    if (connectedTo_ && world().findService<AdSdk>() == connectedTo_)
+        for (auto& d : disconnect_) d();
+    disconnect_.clear();
+    connectedTo_ = nullptr;
+}
+
+void AdManager::start() {
+    value2();
+    world().service<AdSdk>().start(ts::at(_bannerAdUnits, 0));
+}
+
+void AdManager::value2() {
+    if (TestAds) {
+        ts::at(_bannerAdUnitsAndroid, 0) = kBannerAndroid;
+        ts::at(_nativeAdUnitsAndroid, 0) = kNativeAndroid;
+        ts::at(_interstitialAdUnitsAndroid, 0) = kInterstitialAndroid;
+        ts::at(_rewardedVideoAdUnitsAndroid, 0) = kRewardedVideoAndroid;
+    }
+    ts::at(_bannerAdUnits, 0) = ts::at(_bannerAdUnitsAndroid, 0);
+    ts::at(_nativeAdUnits, 0) = ts::at(_nativeAdUnitsAndroid, 0);
+    ts::at(_interstitialAdUnits, 0) = ts::at(_interstitialAdUnitsAndroid, 0);
+    ts::at(_rewardedVideoAdUnits, 0) = ts::at(_rewardedVideoAdUnitsAndroid, 0);
+}
+
+// Kept for an iOS build; start-up applies the Android set.
+void AdManager::value1() {
+    if (TestAds) {
+        ts::at(_bannerAdUnitsIOS, 0) = kBannerIOS;
+        ts::at(_nativeAdUnitsIOS, 0) = kNativeIOS;
+        ts::at(_interstitialAdUnitsIOS, 0) = kInterstitialIOS;
+        ts::at(_rewardedVideoAdUnitsIOS, 0) = kRewardedVideoIOS;
+    }
+    ts::at(_bannerAdUnits, 0) = ts::at(_bannerAdUnitsIOS, 0);
+    ts::at(_nativeAdUnits, 0) = ts::at(_nativeAdUnitsIOS, 0);
+    ts::at(_interstitialAdUnits, 0) = ts::at(_interstitialAdUnitsIOS, 0);
+    ts::at(_rewardedVideoAdUnits, 0) = ts::at(_rewardedVideoAdUnitsIOS, 0);
+}
+
+// The ad break runs on real time, so it also ends while the game stands still.
+void AdManager::update() {
+    if (!ShowIntestetial) return;
+    timecounter += world().time().unscaledDeltaTime;
+    if (timecounter >= IntestetailAdbreakDelay) {
+        ShowIntestetial = false;
+        timecounter = 0;
+        ShowIntestetialafterdelay();
+    }
+}
+
+bool AdManager::sdkAccepted(bool ok) {
+    if (!ok) stoppedBySdk_ = true;
+    return ok;
+}
+
+// ---- SDK ready
+
+void AdManager::OnSdkInitializedEvent(const std::string& /*adUnitId*/) {
+    world().store().setInt(keys::MopubInitialized, 1);
+    AdSdk& sdk = world().service<AdSdk>();
+    if (!sdk.registerUnits(_bannerAdUnits, AdFormat::Banner)) return;
+    if (!sdk.registerUnits(_nativeAdUnits, AdFormat::Banner)) return;
+    if (!sdk.registerUnits(_interstitialAdUnits, AdFormat::Interstitial)) return;
+    if (!sdk.registerUnits(_rewardedVideoAdUnits, AdFormat::RewardedVideo)) return;
+    position = static_cast<int>(mopubBannerPosition);
+    size = static_cast<int>(mopubBannerSize);
+    nativeposition = static_cast<int>(mopubNativePosition);
+    nativesize = static_cast<int>(mopubNativeSize);
+    if (AutoLoadBannerOnStart) invoke("RequestBanner", 3);
+    if (AutoLoadNativeOnStart) invoke("RequestNative", 3);
+    invoke("RequestInterstitial", 3);
+    invoke("RequestRewarded", 3);
+}
+
+// ---- consent
+
+void AdManager::LoadConsent() {
+    AdSdk& sdk = world().service<AdSdk>();
+    if (sdk.gdprApplies().value_or(false)) sdk.loadConsentDialog();
+}
+
+void AdManager::ShowConsent() {
+    AdSdk& sdk = world().service<AdSdk>();
+    if (!sdk.gdprApplies().value_or(false)) return;
+    int status = sdk.consentStatus();
+    if (status == 0 || status == 1) sdk.showConsentDialog();
+}
+
+void AdManager::GrantConsent() { world().service<AdSdk>().grantConsent(); }
+
+void AdManager::RevokeConsent() { world().service<AdSdk>().revokeConsent(); }
+
+// ---- banners
+
+void AdManager::RequestBanner() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
+        world().log().write("No banner AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _bannerAdUnits) {
+        world().log().write("requesting banner with AdUnit: " + id);
+        if (!sdkAccepted(sdk.requestBanner(id, position, size, "", ""))) return;
+    }
+}
+
+void AdManager::ShowBanner() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
+        world().log().write("No banner AdUnits available");
+    } else {
+        AdSdk& sdk = world().service<AdSdk>();
+        for (const std::string& id : _bannerAdUnits) {
+            world().log().write("showing banner with AdUnit: " + id);
+            if (!sdkAccepted(sdk.showBanner(id, true))) return;
+        }
+    }
+    RequestBanner();
+}
+
+void AdManager::HideBanner() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
+        world().log().write("No banner AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _bannerAdUnits) {
+        world().log().write("hiding banner with AdUnit: " + id);
+        if (!sdkAccepted(sdk.showBanner(id, false))) return;
+    }
+}
+
+void AdManager::DestroyBanner() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
+        world().log().write("No banner AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _bannerAdUnits) {
+        world().log().write("destroying banner with AdUnit: " + id);
+        if (!sdkAccepted(sdk.destroyBanner(id))) return;
+    }
+}
+
+// ---- natives: a second banner slot with its own units, position and size. Apart from the
+// request, their log lines use the banner wording.
+
+void AdManager::RequestNative() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
+        world().log().write("No native AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _nativeAdUnits) {
+        world().log().write("requesting native with AdUnit: " + id);
+        if (!sdkAccepted(sdk.requestBanner(id, nativeposition, nativesize, "", ""))) return;
+    }
+}
+
+void AdManager::ShowNative() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
+        world().log().write("No banner AdUnits available");
+    } else {
+        AdSdk& sdk = world().service<AdSdk>();
+        for (const std::string& id : _nativeAdUnits) {
+            world().log().write("showing banner with AdUnit: " + id);
+            if (!sdkAccepted(sdk.showBanner(id, true))) return;
+        }
+        isshownative = true;
+    }
+    RequestNative();
+}
+
+void AdManager::HideNative() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
+        world().log().write("No banner AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _nativeAdUnits) {
+        world().log().write("hiding banner with AdUnit: " + id);
+        if (!sdkAccepted(sdk.showBanner(id, false))) return;
+    }
+    isshownative = false;
+}
+
+void AdManager::DestroyNative() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
+        world().log().write("No banner AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _nativeAdUnits) {
+        world().log().write("destroying banner with AdUnit: " + id);
+        if (!sdkAccepted(sdk.destroyBanner(id))) return;
+    }
+    isshownative = false;
+}
+
+// ---- interstitials
+
+void AdManager::RequestInterstitial() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_interstitialAdUnits)) {
+        world().log().write("No Interstitial AdUnits available");
+        return;
+    }
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _interstitialAdUnits) {
+        world().log().write("requesting interstitial with AdUnit: " + id);
+        if (!sdkAccepted(sdk.requestInterstitial(id, "", ""))) return;
+    }
+}
+
+// Starts the ad break: the overlay goes up now, the advert follows once the break is over.
+// Only the first id visited while an interstitial is loaded starts it.
 void AdManager::ShowInterstitial() {
-    for (const auto& id : _interstitialAdUnits) world().log().write("showing interstitial with AdUnit: " + id);
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_interstitialAdUnits)) {
+        world().log().write("No Interstitial AdUnits available");
+        RequestInterstitial();
+        return;
+    }
+    for (const std::string& id : _interstitialAdUnits) {
+        world().log().write("showing interstitial with AdUnit: " + id);
+        if (intestetialloaded) {
+            intestetialloaded = false;
+            gameObject().child(1).setActive(true);
+            ShowIntestetial = true;
+        }
+    }
+}
+
+void AdManager::ShowIntestetialafterdelay() {
+    gameObject().child(1).setActive(false);
+    if (!IsAdUnitArrayNullOrEmpty(&_interstitialAdUnits)) {
+        AdSdk& sdk = world().service<AdSdk>();
+        for (const std::string& id : _interstitialAdUnits)
+            if (!sdkAccepted(sdk.showInterstitial(id))) return;
+    }
+    RequestInterstitial();
+}
+
+// ---- rewarded videos
+
+void AdManager::RequestRewarded() {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&_rewardedVideoAdUnits)) return;
+    AdSdk& sdk = world().service<AdSdk>();
+    for (const std::string& id : _rewardedVideoAdUnits) {
+        world().log().write("requesting rewarded video with AdUnit: " + id);
+        if (!sdkAccepted(sdk.requestRewardedVideo(id, {}, kRewardedKeywords, "", kLatitude, kLongitude, kCustomerId)))
+            return;
+    }
 }
 
 void AdManager::showRewardedVideo() {
-    for (const auto& id : _rewardedVideoAdUnits) world().log().write("showing rewarded video with AdUnit: " + id);
+    stoppedBySdk_ = false;
+    if (!IsAdUnitArrayNullOrEmpty(&_rewardedVideoAdUnits)) {
+        storedoutcome = 0;  // a new show: its outcome is still to come
+        AdSdk& sdk = world().service<AdSdk>();
+        for (const std::string& id : _rewardedVideoAdUnits) {
+            world().log().write("showing rewarded video with AdUnit: " + id);
+            if (!sdkAccepted(sdk.showRewardedVideo(id, ""))) return;
+        }
+    }
+    RequestRewarded();
 }
+
+// A show that walks several ids can fail on one and play on another. A grant then replaces
+// the failure, but only while nobody has taken the failure yet.
+void AdManager::storeOutcome(int outcome) {
+    ts::SettingsStore& store = world().store();
+    if (storedoutcome == 1) return;
+    if (storedoutcome == 2 && (outcome == 2 || store.getInt(keys::reward, 0) != 2)) return;
+    storedoutcome = outcome;
+    store.setInt(keys::reward, outcome);
+}
+
+// ---- SDK events
+
+void AdManager::OnAdLoadedEvent(const std::string& adUnitId, float /*height*/) {
+    // A native strip that loads while none is wanted is put away again.
+    if (!isshownative && adUnitId == ts::at(_nativeAdUnits, 0)) invoke("HideNative", 0);
+}
+
+void AdManager::OnAdFailedEvent(const std::string& adUnitId, const std::string& /*error*/) {
+    if (adUnitId == ts::at(_bannerAdUnits, 0)) invoke("RequestBanner", 20);
+    if (adUnitId == ts::at(_nativeAdUnits, 0)) invoke("RequestNative", 20);
+}
+
+void AdManager::OnInterstitialLoadedEvent(const std::string& /*adUnitId*/) { intestetialloaded = true; }
+
+void AdManager::OnInterstitialFailedEvent(const std::string& /*adUnitId*/, const std::string& /*error*/) {
+    intestetialloaded = false;
+    invoke("RequestInterstitial", 10);
+}
+
+// The reward is granted as soon as the video starts showing.
+void AdManager::RewardedVideoCompleted(const std::string& /*adUnitId*/) {
+    storeOutcome(1);
+    RequestRewarded();
+}
+
+void AdManager::OnRewardedVideoReceivedRewardEvent(const std::string& /*adUnitId*/, const std::string& /*label*/,
+                                                   float /*amount*/) {
+    storeOutcome(1);
+    RequestRewarded();
+}
+
+void AdManager::OnRewardedVideoFailedEvent(const std::string& /*adUnitId*/, const std::string& /*error*/) {
+    invoke("RequestRewarded", 20);
+}
+
+void AdManager::OnRewardedVideoFailedToPlayEvent(const std::string& /*adUnitId*/, const std::string& /*error*/) {
+    storeOutcome(2);
+    invoke("RequestRewarded", 20);
+}
+
+void AdManager::OnRewardedVideoClosedEvent(const std::string& /*adUnitId*/) {}

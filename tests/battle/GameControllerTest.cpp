@@ -191,7 +191,7 @@ TEST_F(Battle, NormalModeCompletesThreeSecondsAfterTheGoalWithAnInterstitial) {
     c.Enemieskilled = 4;
     w.frame();
     EXPECT_TRUE(w.log().contains("Normal modeeeeeeeeeeee1"));
-    EXPECT_TRUE(w.log().contains("showing interstitial with AdUnit:  "));
+    EXPECT_TRUE(w.log().contains(std::string("showing interstitial with AdUnit: ") + AdManager::kInterstitialAndroid));
     runSeconds(2.9f);
     EXPECT_FALSE(shown(4));
     runSeconds(0.2f);
@@ -306,20 +306,19 @@ TEST_F(Battle, ReviveGrantedReloadsWithTheKillsCarried) {
     w.store().setInt(keys::Level, 5);
     GameController& c = started();
     Ref<GameController> first(&c);
+    runSeconds(4);  // the ad network is ready and the first rewarded video has loaded
     c.Enemieskilled = 3;
     call("SaveLife");
     call("WatchVideo");
     EXPECT_EQ(w.time().timeScale, 1);
-    EXPECT_TRUE(w.log().contains("showing rewarded video with AdUnit:  "));
-    w.frame();
-    EXPECT_TRUE(shown(5));  // waiting: nothing yet
-    w.store().setInt(keys::reward, 1);
-    w.frame();  // polls, asks for the reload; it takes effect after this frame
+    EXPECT_TRUE(w.log().contains(std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid));
+    EXPECT_TRUE(shown(5));  // waiting for the video
+    // The video starts showing in a following frame: the reward is stored, the battle polls it
+    // and asks for the reload, which takes effect after that frame.
+    ASSERT_TRUE(w.runUntil([&] { return !first; }, 2));
     EXPECT_EQ(stored(keys::reward), 0);
-    EXPECT_EQ(stored(keys::Enemykilled), 3);
     w.frame();  // the reloaded battle's set-up
     ASSERT_TRUE(GameController::_instance);
-    EXPECT_FALSE(first);
     EXPECT_EQ(GameController::_instance->Enemieskilled, 3);
     EXPECT_EQ(stored(keys::Enemykilled), 0);
 }
