@@ -1,7 +1,7 @@
 // AudioSource: a sound on an object - a clip (synthesised by name), play and one-shot,
-// pitch, spatial blend, loop and volume. The mixer back end (silent headless, SDL in the
-// window) reads the sources; the component itself only keeps state, so the game's
-// behaviour is the same with or without sound.
+// pitch, spatial blend, loop and volume. The mixer (AudioMixer, with a silent back end
+// headless and a device in the window) follows the sources while they are enabled and
+// ends the playing of a clip that ran out, the same with or without sound.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -19,6 +19,8 @@ class AudioSource : public Component {
     float spatialBlend = 0;    // 0 flat, 1 fully positional
     bool loop = false;
     bool playOnAwake = false;
+    float minDistance = 1;     // positional: full volume up to here
+    float maxDistance = 100;   // positional: silent from here on
 
     void describe(Fields& f) override {
         f("clip", clip);
@@ -27,6 +29,8 @@ class AudioSource : public Component {
         f("spatialBlend", spatialBlend);
         f("loop", loop);
         f("playOnAwake", playOnAwake);
+        f("minDistance", minDistance);
+        f("maxDistance", maxDistance);
         f.state("playCount", playCount);
         f.state("isPlaying", playing);
     }
@@ -34,7 +38,9 @@ class AudioSource : public Component {
     void awake() override {
         if (playOnAwake) Play();
     }
-    void onDisable() override { playing = false; }
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
 
     void Play() {
         playing = true;
@@ -48,6 +54,8 @@ class AudioSource : public Component {
         ++oneShots;
     }
     bool isPlaying() const { return playing && isActiveAndEnabled(); }
+    // The mixer: the source's own clip ran out (not looping).
+    void clipEnded() { playing = false; }
 
     // Counters the mixer and tests read: every start of the source, every one-shot.
     int playCount = 0;

@@ -1,9 +1,13 @@
 // RadarDisplay: the tank kit's radar, drawn around a centre object; the battle enables it
-// while the battle runs and disables it while paused or over.
+// while the battle runs and disables it while paused or over. While enabled it keeps the
+// blips of the tagged objects within range, placed relative to the centre's heading, for the
+// screen to draw; disabled it shows nothing and keeps no blips.
 #pragma once
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+
+#include <vector>
 
 namespace ts {
 
@@ -12,12 +16,44 @@ class RadarDisplay : public Component {
     float range = 60;              // world units shown from the centre to the edge
     std::string targetTag = "Enemy";
     Ref<GameObject> centre;        // set by the player's controller
+    float refreshInterval = 0.1f;  // seconds between two scans of the scene
+    Vec2 screenPosition{110, 110}; // where the radar's middle is drawn, in pixels from the top left
+    float screenRadius = 100;      // its size on screen, in pixels
 
     void describe(Fields& f) override {
         f("range", range);
         f("targetTag", targetTag);
         f.state("centre", centre);
+        f("refreshInterval", refreshInterval);
+        f("screenPosition", screenPosition);
+        f("screenRadius", screenRadius);
     }
+
+    struct Blip {
+        Ref<GameObject> object;
+        // Relative to the centre, in units of the range: x to the right, y ahead; length <= 1.
+        Vec2 position{0, 0};
+        float distance = 0;        // world units on the ground
+    };
+
+    void setCentre(GameObject* obj) { centre = obj; }
+    // Drawn only while enabled on an active object, around a centre that exists.
+    bool shown() const { return isActiveAndEnabled() && centre.get() != nullptr; }
+    // The blips of the last scan; empty while not shown.
+    const std::vector<Blip>& blips() const { return blips_; }
+    // A blip's place on screen, in pixels.
+    Vec2 blipScreenPosition(const Blip& b) const {
+        return {screenPosition.x + b.position.x * screenRadius, screenPosition.y - b.position.y * screenRadius};
+    }
+    // Scans the scene now.
+    void refresh();
+
+    void lateUpdate() override;
+    void onDisable() override { blips_.clear(); }
+
+private:
+    std::vector<Blip> blips_;
+    double nextScan_ = 0;
 };
 
 }  // namespace ts

@@ -1,0 +1,29 @@
+// AnimationService: the animation phase of the frame. Enabled AnimationControllers register
+// here and are stepped once per frame by the frame's game time (so they stand still while
+// the game is paused).
+#pragma once
+
+#include "platform/core/World.h"
+
+#include <vector>
+
+namespace ts {
+
+class AnimationController;
+
+class AnimationService : public Service {
+public:
+    explicit AnimationService(World& world) : world_(world) {}
+    void phase(Phase p) override;
+    void shutdown() override { controllers_.clear(); }
+
+    void add(AnimationController* c);
+    void remove(AnimationController* c);
+    std::size_t count() const { return controllers_.size(); }
+
+private:
+    World& world_;
+    std::vector<AnimationController*> controllers_;
+};
+
+}  // namespace ts

@@ -1,0 +1,158 @@
+// AudioMixer: following the sources, the voices and the mix.
+#include "platform/audio/AudioMixer.h"
+
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ts {
+
+AudioMixer::AudioMixer(World& world) : world_(world), backend_(std::make_unique<SilentAudioBackend>()) {}
+
+AudioMixer::~AudioMixer() = default;
+
+void AudioMixer::setBackend(std::unique_ptr<AudioBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
+    owedFrames_ = 0;
+}
+
+void AudioMixer::shutdown() {
+    voices_.clear();
+    sources_.clear();
+    listener_.reset();
+}
+
+std::shared_ptr<const AudioClip> AudioMixer::clip(const std::string& name) {
+    if (name.empty()) return nullptr;
+    auto c = clips::get(name, backend_->sampleRate());
+    if (!c && reportedUnknown_.insert(name).second) world_.log().write("Audio: no clip named \"" + name + "\"");
+    return c;
+}
+
+void AudioMixer::add(AudioSource* s) {
+    for (auto& f : sources_)
+        if (f.source.get() == s) return;
+    sources_.push_back({Ref<AudioSource>(s), s->starts, s->oneShots});
+    // A source already playing when it is enabled (play on awake) sounds from now.
+    if (s->isPlaying())
+        if (auto c = clip(s->clip)) voices_.push_back({Ref<AudioSource>(s), c, 0, true});
+}
+
+void AudioMixer::remove(AudioSource* s) {
+    std::erase_if(sources_, [&](const Followed& f) { return f.source.get() == s || f.source.empty(); });
+    std::erase_if(voices_, [&](const Voice& v) { return v.source.get() == s || v.source.empty(); });
+}
+
+void AudioMixer::setListener(AudioListener* l) { listener_ = l; }
+
+void AudioMixer::clearListener(AudioListener* l) {
+    if (listener_.get() == l) listener_.reset();
+}
+
+// Turns what the game did to a source since the last frame into voices.
+void AudioMixer::follow(Followed& f) {
+    AudioSource& s = *f.source;
+    if (s.starts != f.starts) {
+        f.starts = s.starts;
+        std::erase_if(voices_, [&](const Voice& v) { return v.main && v.source.get() == &s; });
+        if (s.isPlaying())
+            if (auto c = clip(s.clip)) voices_.push_back({Ref<AudioSource>(&s), c, 0, true});
+    } else if (!s.isPlaying()) {
+        std::erase_if(voices_, [&](const Voice& v) { return v.main && v.source.get() == &s; });
+    }
+    if (s.oneShots != f.oneShots) {
+        int n = s.oneShots - f.oneShots;
+        f.oneShots = s.oneShots;
+        if (auto c = clip(s.lastOneShot))
+            for (int i = 0; i < n; ++i) voices_.push_back({Ref<AudioSource>(&s), c, 0, false});
+    }
+}
+
+Vec2 AudioMixer::gains(const AudioSource& s) const {
+    float g = std::max(0.f, s.volume) * std::max(0.f, masterVolume);
+    AudioListener* l = listener_.get();
+    float blend = math::clamp01(s.spatialBlend);
+    if (!l || blend <= 0) return {g, g};
+    const Transform& lt = l->transform();
+    Vec3 to = s.transform().position() - lt.position();
+    float d = glm::length(to);
+    float att = 1;
+    if (d > s.minDistance) att = s.minDistance / d;
+    if (d >= s.maxDistance) att = 0;
+    float pan = d > 1e-4f ? math::clamp(glm::dot(to / d, lt.right()), -1.f, 1.f) : 0.f;
+    float left = att * std::sqrt(1 - pan);
+    float right = att * std::sqrt(1 + pan);
+    return {g * (1 - blend + blend * left), g * (1 - blend + blend * right)};
+}
+
+void AudioMixer::phase(Phase p) {
+    if (p != Phase::Render) return;
+    std::erase_if(sources_, [](const Followed& f) { return f.source.empty(); });
+    for (auto& f : sources_) follow(f);
+    std::erase_if(voices_, [](const Voice& v) { return v.source.empty(); });
+
+    owedFrames_ += static_cast<double>(std::max(0.f, world_.time().unscaledDeltaTime)) * backend_->sampleRate();
+    auto frames = static_cast<std::size_t>(owedFrames_);
+    owedFrames_ -= static_cast<double>(frames);
+    mix(frames);
+}
+
+// Mixes `frames` frames (only counts them for a back end that takes no samples) and moves
+// every voice on, ending those whose clip ran out.
+void AudioMixer::mix(std::size_t frames) {
+    const bool wanted = backend_->wantsSamples();
+    const int outRate = backend_->sampleRate();
+    if (wanted) buffer_.assign(frames * 2, 0.f);
+    for (auto& v : voices_) {
+        AudioSource& s = *v.source;
+        const auto& samples = v.clip->samples;
+        const double length = static_cast<double>(samples.size());
+        const double step = std::max(0.f, s.pitch) * v.clip->sampleRate / static_cast<double>(outRate);
+        const bool loops = v.main && s.loop;
+        if (wanted && length > 0) {
+            Vec2 g = gains(s);
+            double pos = v.position;
+            for (std::size_t i = 0; i < frames; ++i) {
+                if (pos >= length) {
+                    if (!loops) break;
+                    pos = std::fmod(pos, length);
+                }
+                auto a = static_cast<std::size_t>(pos);
+                std::size_t b = a + 1 < samples.size() ? a + 1 : (loops ? 0 : a);
+                float t = static_cast<float>(pos - static_cast<double>(a));
+                float x = samples[a] + (samples[b] - samples[a]) * t;
+                buffer_[2 * i] += x * g.x;
+                buffer_[2 * i + 1] += x * g.y;
+                pos += step;
+            }
+        }
+        v.position += step * static_cast<double>(frames);
+        if (loops && length > 0) v.position = std::fmod(v.position, length);
+    }
+    // Voices that ran out: a source's own clip ends its playing.
+    std::vector<Ref<AudioSource>> ended;
+    std::erase_if(voices_, [&](const Voice& v) {
+        bool loops = v.main && v.source->loop;
+        bool done = !loops && v.position >= static_cast<double>(v.clip->samples.size());
+        if (done && v.main) ended.push_back(v.source);
+        return done;
+    });
+    for (auto& r : ended)
+        if (AudioSource* s = r.get()) s->clipEnded();
+
+    lastPeak_ = 0;
+    if (wanted) {
+        for (float& x : buffer_) {
+            x = math::clamp(x, -1.f, 1.f);
+            lastPeak_ = std::max(lastPeak_, std::abs(x));
+        }
+        backend_->submit(buffer_.data(), frames);
+    } else {
+        backend_->submit(nullptr, frames);
+    }
+}
+
+}  // namespace ts

@@ -1,0 +1,102 @@
+// AudioMixer: the sound service (world.service<AudioMixer>()). It follows every enabled
+// AudioSource - starts, stops, one-shots, loops, pitch, volume and the spatial blend
+// against the AudioListener - as voices over the synthesised clips, advances them by real
+// time once per frame and hands the mix to a back end. The silent back end (headless, the
+// default) takes no samples, but voices still start and end at the same moments, so the
+// game behaves the same with or without sound. A device back end implements AudioBackend.
+#pragma once
+
+#include "platform/core/Math.h"
+#include "platform/core/World.h"
+
+#include <cstddef>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+class AudioListener;
+class AudioSource;
+struct AudioClip;
+
+// Where the mixed sound goes.
+class AudioBackend {
+public:
+    virtual ~AudioBackend() = default;
+    virtual int sampleRate() const = 0;
+    // Whether to mix samples at all (the silent back end says no and is handed only counts).
+    virtual bool wantsSamples() const = 0;
+    // Interleaved stereo frames (left, right) in [-1, 1] for `frames` frames; `mix` is empty
+    // when wantsSamples() is false.
+    virtual void submit(const float* mix, std::size_t frames) = 0;
+};
+
+class SilentAudioBackend : public AudioBackend {
+public:
+    explicit SilentAudioBackend(int rate = 44100) : rate_(rate) {}
+    int sampleRate() const override { return rate_; }
+    bool wantsSamples() const override { return false; }
+    void submit(const float*, std::size_t frames) override { framesSubmitted_ += frames; }
+    std::size_t framesSubmitted() const { return framesSubmitted_; }
+
+private:
+    int rate_;
+    std::size_t framesSubmitted_ = 0;
+};
+
+class AudioMixer : public Service {
+public:
+    explicit AudioMixer(World& world);
+    ~AudioMixer() override;
+
+    void setBackend(std::unique_ptr<AudioBackend> backend);
+    AudioBackend& backend() { return *backend_; }
+
+    float masterVolume = 1;
+
+    void phase(Phase p) override;
+    void shutdown() override;
+
+    // Sources and the listener register themselves while enabled.
+    void add(AudioSource* s);
+    void remove(AudioSource* s);
+    void setListener(AudioListener* l);
+    void clearListener(AudioListener* l);
+
+    // Voices sounding now (a playing source's clip, and every one-shot still running).
+    std::size_t voiceCount() const { return voices_.size(); }
+    // The loudest sample of the last mix (0 with the silent back end).
+    float lastPeak() const { return lastPeak_; }
+    // Left and right gains of a source as the listener hears it now.
+    Vec2 gains(const AudioSource& s) const;
+
+private:
+    struct Voice {
+        Ref<AudioSource> source;
+        std::shared_ptr<const AudioClip> clip;
+        double position = 0;  // in the clip's samples
+        bool main = false;    // the source's own clip (loops with it, ends its playing)
+    };
+    struct Followed {
+        Ref<AudioSource> source;
+        int starts = 0;
+        int oneShots = 0;
+    };
+    std::shared_ptr<const AudioClip> clip(const std::string& name);
+    void follow(Followed& f);
+    void mix(std::size_t frames);
+
+    World& world_;
+    std::unique_ptr<AudioBackend> backend_;
+    std::vector<Followed> sources_;
+    Ref<AudioListener> listener_;
+    std::vector<Voice> voices_;
+    std::vector<float> buffer_;
+    std::set<std::string> reportedUnknown_;
+    double owedFrames_ = 0;  // fractions of a frame carried between frames
+    float lastPeak_ = 0;
+};
+
+}  // namespace ts

@@ -1,0 +1,224 @@
+// The tank kit: the tank camera's list (the scene's cameras, then its own), adding a
+// vehicle's cameras, switching with wrap-around, following a target and the default target
+// from the player's vehicle; the track texture offset; the radar's blips around its centre.
+#include "KitProbes.h"
+
+#include "platform/kits/RadarDisplay.h"
+#include "platform/kits/TankCamera.h"
+#include "platform/kits/TrackAnimation.h"
+
+using namespace ts;
+using namespace ts::test;
+
+namespace {
+
+std::vector<bool> enabledFlags(const TankCamera& tc) {
+    std::vector<bool> out;
+    for (auto& c : tc.Cameras) out.push_back(c && c->enabled());
+    return out;
+}
+
+TEST(TankCamera, OwnCameraIsAppendedAndTheOnlyOneEnabled) {
+    TestWorld w;
+    auto* sceneCam = w.add<Camera>("Overview");
+    GameObject* rig = w.createObject("Rig");
+    rig->setActive(false);
+    auto* tc = rig->addComponent<TankCamera>();
+    tc->Cameras.emplace_back(sceneCam);
+    rig->setActive(true);
+    ASSERT_EQ(tc->Cameras.size(), 2u);
+    EXPECT_EQ(tc->Cameras[0].get(), sceneCam);
+    EXPECT_EQ(tc->Cameras[1].get(), tc->ownCamera());
+    EXPECT_EQ(&tc->ownCamera()->gameObject(), rig);
+    EXPECT_EQ(enabledFlags(*tc), (std::vector<bool>{false, true}));
+}
+
+TEST(TankCamera, AddCamerasTakesTheWholeHierarchyOnceAndSwitchWraps) {
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    GameObject* tank = w.createObject("Tank");
+    w.createObject("Gunner", tank)->addComponent<Camera>();
+    GameObject* hidden = w.createObject("Driver", w.createObject("Hull", tank));
+    hidden->addComponent<Camera>();
+    hidden->setActive(false);
+
+    tc->addCameras(*tank);
+    tc->addCameras(*tank);  // already listed: nothing more
+    ASSERT_EQ(tc->Cameras.size(), 3u);
+    EXPECT_EQ(enabledFlags(*tc), (std::vector<bool>{true, false, false}));
+
+    const std::vector<std::vector<bool>> expected = {
+        {false, true, false}, {false, false, true}, {true, false, false}, {false, true, false}};
+    for (auto& e : expected) {
+        tc->switchCameras();
+        EXPECT_EQ(enabledFlags(*tc), e);
+    }
+}
+
+TEST(TankCamera, SwitchSkipsCamerasThatAreGone) {
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    GameObject* tank = w.createObject("Tank");
+    auto* a = w.createObject("A", tank)->addComponent<Camera>();
+    w.createObject("B", tank)->addComponent<Camera>();
+    tc->addCameras(*tank);
+    w.destroy(&a->gameObject());
+    w.frame();
+    tc->switchCameras();
+    EXPECT_EQ(tc->currentIndex(), 2);
+    EXPECT_TRUE(tc->currentCamera()->enabled());
+}
+
+TEST(TankCamera, FollowsAndLooksAtItsTarget) {
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    tc->Damping = 0;
+    GameObject* target = place(w, "Target", {10, 0, 10});
+    target->transform().setEulerAngles({0, 90, 0});  // facing +x
+    tc->setTarget(target);
+    w.frame();
+    Vec3 at = tc->transform().position();
+    EXPECT_NEAR(at.x, 10 - tc->Distance, 1e-3f);
+    EXPECT_NEAR(at.y, tc->Height, 1e-3f);
+    EXPECT_NEAR(at.z, 10, 1e-3f);
+    Vec3 toTarget = glm::normalize(target->transform().position() + Vec3(0, tc->LookHeight, 0) - at);
+    EXPECT_GT(glm::dot(tc->transform().forward(), toTarget), 0.9999f);
+}
+
+TEST(TankCamera, DampedFollowClosesIn) {
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    GameObject* target = place(w, "Target", {0, 0, 0});
+    tc->setTarget(target);
+    w.frame();
+    target->transform().setPosition({20, 0, 0});
+    w.frame();
+    float gap1 = std::abs(tc->transform().position().x - 20);
+    w.runSeconds(2);
+    float gap2 = std::abs(tc->transform().position().x - 20);
+    EXPECT_GT(gap1, 5);
+    EXPECT_LT(gap2, 0.1f);
+}
+
+// Without a follow target: the player's main gun, else its turret, else the vehicle.
+struct DefaultCase {
+    const char* name;
+    bool gun, turret;
+    const char* expected;
+};
+
+class TankCameraDefault : public ::testing::TestWithParam<DefaultCase> {};
+
+TEST_P(TankCameraDefault, TakesThePlayersVehicle) {
+    const auto& c = GetParam();
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    GameObject* tank = w.createObject("Tank");
+    auto* p = tank->addComponent<FakePlayer>();
+    p->vehicle = tank;
+    GameObject* tower = w.createObject("Turret", tank);
+    GameObject* gun = w.createObject("Gun", tower);
+    if (c.turret) p->tower = tower;
+    if (c.gun) p->gun = gun;
+    w.frame();
+    ASSERT_NE(tc->followed(), nullptr);
+    EXPECT_EQ(tc->followed()->name, c.expected);
+    EXPECT_EQ(tc->Target.get(), nullptr) << "the default is not written into the follow target";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, TankCameraDefault,
+                         ::testing::Values(DefaultCase{"gun", true, true, "Gun"},
+                                           DefaultCase{"turret", false, true, "Turret"},
+                                           DefaultCase{"vehicle", false, false, "Tank"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TankCamera, NoPlayerNoTargetStaysPut) {
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    tc->transform().setPosition({1, 2, 3});
+    w.runFrames(5);
+    EXPECT_EQ(tc->followed(), nullptr);
+    EXPECT_EQ(tc->transform().position(), Vec3(1, 2, 3));
+}
+
+TEST(TrackAnimation, OffsetAdvancesBySpeedTimesFrameTimeAndWraps) {
+    TestWorld w(0.1f);
+    auto* track = w.add<TrackAnimation>("Track");
+    track->TextureDirection = {0, 1};
+    w.frame();
+    track->moveTrack({1, 0});
+    EXPECT_NEAR(track->offset().x, 0, 1e-6f);
+    EXPECT_NEAR(track->offset().y, 0.1f, 1e-6f);
+    for (int i = 0; i < 9; ++i) track->moveTrack({1, 0});
+    EXPECT_NEAR(track->offset().y, 0, 1e-5f) << "a whole texture length wraps to 0";
+
+    track->TextureDirection = {1, 0};
+    track->Scale = 2;
+    track->moveTrack({1, 0});
+    EXPECT_NEAR(track->offset().x, 0.2f, 1e-5f);
+    w.time().timeScale = 0;
+    w.frame();
+    track->moveTrack({1, 0});
+    EXPECT_NEAR(track->offset().x, 0.2f, 1e-5f) << "no frame time, no movement";
+}
+
+class RadarTest : public ::testing::Test {
+protected:
+    TestWorld w;
+    RadarDisplay* radar = nullptr;
+    GameObject* centre = nullptr;
+    void SetUp() override {
+        radar = w.add<RadarDisplay>("Radar");
+        radar->range = 50;
+        centre = place(w, "Player", {10, 0, 10});
+        centre->transform().setEulerAngles({0, 90, 0});  // ahead is +x
+        radar->setCentre(centre);
+    }
+    GameObject* enemy(const Vec3& p) {
+        GameObject* e = place(w, "Enemy", p);
+        e->tag = "Enemy";
+        return e;
+    }
+};
+
+TEST_F(RadarTest, BlipsSitRelativeToTheCentresHeading) {
+    GameObject* ahead = enemy({35, 0, 10});
+    GameObject* left = enemy({10, 5, 20});
+    enemy({100, 0, 10});  // out of range
+    place(w, "Crate", {12, 0, 10});  // not tagged
+    w.frame();
+    ASSERT_TRUE(radar->shown());
+    ASSERT_EQ(radar->blips().size(), 2u);
+    for (const auto& b : radar->blips()) {
+        if (b.object.get() == ahead) {
+            EXPECT_NEAR(b.position.x, 0, 1e-5f);
+            EXPECT_NEAR(b.position.y, 0.5f, 1e-5f);
+            EXPECT_NEAR(b.distance, 25, 1e-4f);
+        } else {
+            EXPECT_EQ(b.object.get(), left);
+            EXPECT_NEAR(b.position.x, -0.2f, 1e-5f);  // +z is on the left when facing +x
+            EXPECT_NEAR(b.position.y, 0, 1e-5f);
+        }
+    }
+    const auto& a = radar->blips()[0].object.get() == ahead ? radar->blips()[0] : radar->blips()[1];
+    Vec2 px = radar->blipScreenPosition(a);
+    EXPECT_NEAR(px.x, radar->screenPosition.x, 1e-4f);
+    EXPECT_NEAR(px.y, radar->screenPosition.y - 0.5f * radar->screenRadius, 1e-4f);
+}
+
+TEST_F(RadarTest, ShowsNothingWhileDisabledOrWithoutCentre) {
+    enemy({20, 0, 10});
+    w.frame();
+    ASSERT_EQ(radar->blips().size(), 1u);
+    radar->setEnabled(false);
+    w.runFrames(10);
+    EXPECT_FALSE(radar->shown());
+    EXPECT_TRUE(radar->blips().empty());
+    radar->setEnabled(true);
+    radar->setCentre(nullptr);
+    w.runFrames(10);
+    EXPECT_FALSE(radar->shown());
+    EXPECT_TRUE(radar->blips().empty());
+}
+
+}  // namespace
