@@ -1,5 +1,6 @@
 // The scene-wide look: the sky material and the fog colour the battle picks per
-// environment, and the ambient light. One per World; the renderer reads it every frame.
+// environment, the ambient light and the darkness of blob shadows. One per World; the
+// renderer reads it every frame.
 #pragma once
 
 #include "platform/core/Fields.h"
@@ -32,6 +33,7 @@ public:
     bool fog = true;
     float fogDensity = 0.01f;
     Color ambient{0.45f, 0.45f, 0.5f, 1};
+    float shadowStrength = 0.5f;  // 0: no blob shadows, 1: black under the caster
 };
 
 }  // namespace ts

@@ -1,0 +1,168 @@
+// Reading the key bindings file: sections, NAME = VALUE lines, comments after # or ;.
+#include "platform/app/window/BindingsFile.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace ts {
+
+namespace {
+
+std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t\r");
+    if (a == std::string::npos) return "";
+    std::size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::optional<BoundInput> inputNamed(const std::string& name) {
+    if (auto in = boundInputFromName(name)) return in;
+    std::string want = lower(name);
+    for (int m = 1; m <= 3; ++m)
+        if (want == "mouse" + std::to_string(m)) return boundInputFromName("Mouse" + std::to_string(m));
+    for (int k = 0; k < kKeyCount; ++k)
+        if (lower(keyName(static_cast<Key>(k))) == want) return BoundInput{BoundInput::Kind::Key, static_cast<Key>(k), 0};
+    return std::nullopt;
+}
+
+bool readNumber(const std::string& text, float lo, float hi, bool openLow, float& out) {
+    char* end = nullptr;
+    float v = std::strtof(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(v)) return false;
+    if (v > hi || v < lo || (openLow && v == lo)) return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::filesystem::path defaultBindingsPath() {
+    namespace fs = std::filesystem;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "treadstorm" / "bindings.ini";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "treadstorm" / "bindings.ini";
+    return fs::path("bindings.ini");
+}
+
+BindingsLoad loadBindings(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    std::ifstream in(file);
+    if (!in) {
+        BindingsLoad r;
+        r.problems.push_back(file.string() + ": cannot be read; the default bindings apply");
+        return r;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    BindingsLoad r = parseBindings(ss.str(), file.string());
+    r.fileFound = true;
+    return r;
+}
+
+BindingsLoad parseBindings(const std::string& text, const std::string& source) {
+    BindingsLoad r;
+    InputBindings& b = r.bindings;
+    std::istringstream lines(text);
+    std::string raw, section;
+    int number = 0;
+    auto problem = [&](const std::string& what) {
+        r.problems.push_back(source + ":" + std::to_string(number) + ": " + what + "; the line is skipped");
+    };
+    while (std::getline(lines, raw)) {
+        ++number;
+        std::string line = trim(raw.substr(0, raw.find_first_of("#;")));
+        if (line.empty()) continue;
+        if (line.front() == '[') {
+            if (line.back() != ']') {
+                problem("a section name must end with ]");
+                continue;
+            }
+            section = lower(trim(line.substr(1, line.size() - 2)));
+            if (section != "buttons" && section != "axes" && section != "mouse" && section != "gamepad") {
+                problem("unknown section [" + section + "] (buttons, axes, mouse, gamepad)");
+                section = "?";
+            }
+            continue;
+        }
+        std::size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            problem("expected NAME = VALUE");
+            continue;
+        }
+        std::string name = trim(line.substr(0, eq)), value = trim(line.substr(eq + 1));
+        if (name.empty()) {
+            problem("a name is missing before =");
+            continue;
+        }
+        if (section.empty()) {
+            problem("\"" + name + "\" is outside any section");
+            continue;
+        }
+        if (section == "?") continue;  // reported with its section
+
+        if (section == "buttons" || section == "axes") {
+            std::vector<BoundInput> inputs;
+            bool ok = true;
+            std::stringstream items(value);
+            std::string item;
+            while (std::getline(items, item, ',')) {
+                item = trim(item);
+                if (item.empty()) continue;
+                auto in = inputNamed(item);
+                if (!in) {
+                    problem("unknown input \"" + item + "\" (a key name such as W or Escape, or Mouse1 to Mouse3)");
+                    ok = false;
+                    break;
+                }
+                inputs.push_back(*in);
+            }
+            if (!ok) continue;
+            if (section == "buttons") {
+                b.buttons[name] = inputs;
+            } else {
+                char sign = name.back();
+                std::string axis = trim(name.substr(0, name.size() - 1));
+                if ((sign != '+' && sign != '-') || axis.empty()) {
+                    problem("an axis entry is NAME+ or NAME-, not \"" + name + "\"");
+                    continue;
+                }
+                (sign == '+' ? b.axes[axis].positive : b.axes[axis].negative) = inputs;
+            }
+            continue;
+        }
+
+        std::string key = lower(name);
+        bool ok = false;
+        if (section == "mouse" && key == "sensitivity") {
+            ok = readNumber(value, 0, 100, true, b.mouseSensitivity);
+            if (!ok) problem("sensitivity must be a number above 0, at most 100");
+        } else if (section == "mouse" && key == "inverty") {
+            std::string v = lower(value);
+            ok = v == "true" || v == "false";
+            if (ok) b.invertMouseY = v == "true";
+            else problem("invertY must be true or false");
+        } else if (section == "gamepad" && key == "deadzone") {
+            ok = readNumber(value, 0, 0.95f, false, b.stickDeadZone);
+            if (!ok) problem("deadZone must be a number from 0 to 0.95");
+        } else if (section == "gamepad" && key == "triggerthreshold") {
+            ok = readNumber(value, 0, 1, true, b.triggerThreshold);
+            if (!ok) problem("triggerThreshold must be a number above 0, at most 1");
+        } else if (section == "gamepad" && key == "aimspeed") {
+            ok = readNumber(value, 0, 1000, true, b.stickAimSpeed);
+            if (!ok) problem("aimSpeed must be a number above 0, at most 1000");
+        } else {
+            problem("unknown setting \"" + name + "\" in [" + section + "]");
+        }
+    }
+    return r;
+}
+
+}  // namespace ts

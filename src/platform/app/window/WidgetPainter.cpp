@@ -1,0 +1,165 @@
+// WidgetPainter: the walk over canvases and the look of each widget. On one object its
+// images and sliders are drawn first, then its button's look, then its texts (a label on the
+// button itself stays readable over the hover veil), then its children.
+#include "platform/app/window/WidgetPainter.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/ui/Widgets.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ts {
+
+namespace {
+
+using namespace widget_look;
+
+std::string lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void paintSprite(const std::string& sprite, const Rect& r, Color c, PaintList& out) {
+    Vec2 min = r.min, max = r.max();
+    float side = std::min(r.size.x, r.size.y);
+    Vec2 centre = r.center();
+    std::string name = lower(sprite);
+    if (name == "button") {
+        out.rect(min, max, c, 0.2f * side);
+    } else if (name == "panel") {
+        float round = std::min(0.04f * side + 2, 12.f);
+        out.rect(min, max, c, round);
+        out.rectOutline(min, max, {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, std::min(1.f, c.a * 0.8f)}, 1.5f, round);
+    } else if (name == "blood") {
+        // Red at the edges fading to nothing inside, as if the screen itself were hurt.
+        float t = 0.22f * side;
+        Color clear{c.r, c.g, c.b, 0};
+        out.gradient(min, {max.x, min.y + t}, c, c, clear, clear);
+        out.gradient({min.x, max.y - t}, max, clear, clear, c, c);
+        out.gradient(min, {min.x + t, max.y}, c, clear, clear, c);
+        out.gradient({max.x - t, min.y}, max, clear, c, c, clear);
+    } else if (name == "circle") {
+        out.circle(centre, side / 2, c);
+    } else if (name == "ring") {
+        out.ring(centre, side / 2 - 0.06f * side, c, 0.12f * side);
+    } else if (name == "pause") {
+        float w = 0.22f * side, h = 0.7f * side;
+        out.rect({centre.x - 1.6f * w, centre.y - h / 2}, {centre.x - 0.6f * w, centre.y + h / 2}, c);
+        out.rect({centre.x + 0.6f * w, centre.y - h / 2}, {centre.x + 1.6f * w, centre.y + h / 2}, c);
+    } else if (name == "play") {
+        float h = 0.7f * side;
+        out.triangle({centre.x - 0.3f * h, centre.y - h / 2}, {centre.x + 0.5f * h, centre.y},
+                     {centre.x - 0.3f * h, centre.y + h / 2}, c);
+    } else if (name == "close") {
+        float h = 0.32f * side;
+        out.line(centre - Vec2(h, h), centre + Vec2(h, h), c, 0.14f * side);
+        out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), c, 0.14f * side);
+    } else {
+        out.rect(min, max, c);
+    }
+}
+
+void paintImage(const Image& img, Rect r, PaintList& out) {
+    if (img.color.a <= 0) return;
+    if (img.filled) {
+        r.size.x *= img.fillAmount();
+        if (r.size.x <= 0) return;
+    }
+    paintSprite(img.sprite, r, img.color, out);
+}
+
+void paintSlider(const Slider& s, const Rect& r, PaintList& out) {
+    float round = 0.3f * std::min(r.size.x, r.size.y);
+    out.rect(r.min, r.max(), kSliderTrack, round);
+    float fill = s.normalizedValue();
+    if (fill > 0) out.rect(r.min, {r.min.x + r.size.x * fill, r.max().y}, kSliderFill, round);
+    out.rectOutline(r.min, r.max(), {1, 1, 1, 0.35f}, 1, round);
+}
+
+void paintButtonLook(const Button& b, const Rect& r, bool hasImage, const PointerState& pointer, PaintList& out) {
+    float round = 0.2f * std::min(r.size.x, r.size.y);
+    if (!hasImage) out.rect(r.min, r.max(), kButtonFace, round);
+    if (!b.interactable) {
+        out.rect(r.min, r.max(), kDisabledVeil, round);
+        return;
+    }
+    if (pointer.position && r.contains(*pointer.position))
+        out.rect(r.min, r.max(), pointer.held ? kPressedVeil : kHoverVeil, round);
+}
+
+void paintText(const Text& t, const Rect& r, float scale, const TextMetrics& metrics, PaintList& out) {
+    if (t.text.empty() || t.color.a <= 0) return;
+    float size = static_cast<float>(t.fontSize) * scale;
+    if (!(size > 0)) return;
+    std::vector<std::string> lines = metrics.wrap(t.text, size, r.size.x);
+    float lineHeight = metrics.measure("Ag", size).y;
+    float block = lineHeight * static_cast<float>(lines.size());
+    int a = static_cast<int>(t.alignment);
+    int row = std::clamp(a / 3, 0, 2), col = std::clamp(a % 3, 0, 2);
+    float top = row == 0 ? r.min.y : row == 1 ? r.center().y - block / 2 : r.max().y - block;
+    for (const std::string& line : lines) {
+        float w = metrics.measure(line, size).x;
+        float left = col == 0 ? r.min.x : col == 1 ? r.center().x - w / 2 : r.max().x - w;
+        if (!line.empty()) out.text({left, top}, size, t.color, line);
+        top += lineHeight;
+    }
+}
+
+struct CanvasPass {
+    const GameObject* object;
+    int sortOrder;
+};
+
+void collectCanvases(const GameObject& obj, std::vector<CanvasPass>& out) {
+    if (!obj.activeSelf()) return;
+    if (const Canvas* c = obj.getComponent<Canvas>(); c && c->enabled()) out.push_back({&obj, c->sortOrder});
+    for (auto& ch : obj.children()) collectCanvases(*ch, out);
+}
+
+struct Painter {
+    Vec2 screen;
+    const PointerState& pointer;
+    const TextMetrics& metrics;
+    PaintList& out;
+    float scale = 1;
+
+    void object(const GameObject& obj, const Rect& rect) {
+        bool hasImage = false;
+        for (auto& c : obj.components()) {
+            if (!c->enabled()) continue;
+            if (auto* img = dynamic_cast<const Image*>(c.get())) {
+                paintImage(*img, rect, out);
+                hasImage = true;
+            } else if (auto* s = dynamic_cast<const Slider*>(c.get())) {
+                paintSlider(*s, rect, out);
+            }
+        }
+        for (auto& c : obj.components())
+            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled())
+                paintButtonLook(*b, rect, hasImage, pointer, out);
+        for (auto& c : obj.components())
+            if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->enabled()) paintText(*t, rect, scale, metrics, out);
+        for (auto& ch : obj.children()) {
+            if (!ch->activeSelf() || ch->getComponent<Canvas>()) continue;  // a nested canvas is its own pass
+            object(*ch, layoutRect(rect, ch->getComponent<UiRect>(), scale));
+        }
+    }
+};
+
+}  // namespace
+
+void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, const TextMetrics& metrics,
+                  PaintList& out) {
+    std::vector<CanvasPass> passes;
+    for (auto& root : world.roots()) collectCanvases(*root, passes);
+    std::stable_sort(passes.begin(), passes.end(), [](const CanvasPass& a, const CanvasPass& b) { return a.sortOrder < b.sortOrder; });
+    for (const CanvasPass& pass : passes) {
+        if (!pass.object->activeInHierarchy()) continue;
+        const Canvas* canvas = pass.object->getComponent<Canvas>();
+        Painter p{screen, pointer, metrics, out, canvas->scaleFactor(screen)};
+        p.object(*pass.object, canvas->rootRect(screen));
+    }
+}
+
+}  // namespace ts

@@ -1,0 +1,447 @@
+// The window loop. SDL, the context, the renderer and the widget layer are owned by one
+// WindowApp whose destructor takes them down in reverse order (the World first, while the
+// context still exists), so an error while loading the game's data leaves nothing open.
+#include "platform/app/window/WindowHost.h"
+
+#include "platform/adsdk/AdSdk.h"
+#include "platform/app/window/BindingsFile.h"
+#include "platform/app/window/EventScript.h"
+#include "platform/app/window/ImGuiPainter.h"
+#include "platform/app/window/Overlays.h"
+#include "platform/app/window/WidgetPainter.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/input/SdlInputSource.h"
+#include "platform/render/GlRenderer.h"
+#include "platform/render/RenderService.h"
+#include "platform/render/Screenshot.h"
+#include "platform/ui/UiService.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <set>
+#include <thread>
+
+namespace ts {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Frame timings: the last frame, the mean and worst over about the last second.
+struct FrameTimes {
+    std::deque<float> recent;  // work per frame, ms
+    std::deque<float> periods; // start to start, ms
+    std::vector<float> all;    // for the closing summary
+    void add(float workMs, float periodMs) {
+        recent.push_back(workMs);
+        periods.push_back(periodMs);
+        if (recent.size() > 60) recent.pop_front();
+        if (periods.size() > 60) periods.pop_front();
+        all.push_back(workMs);
+    }
+    float average() const {
+        float s = 0;
+        for (float v : recent) s += v;
+        return recent.empty() ? 0 : s / static_cast<float>(recent.size());
+    }
+    float worst() const { return recent.empty() ? 0 : *std::max_element(recent.begin(), recent.end()); }
+    float fps() const {
+        float s = 0;
+        for (float v : periods) s += v;
+        return s > 0 ? 1000.f * static_cast<float>(periods.size()) / s : 0;
+    }
+};
+
+// What the widget layer draws with; filled by the loop.
+struct LayerState {
+    ImGuiPainter painter;
+    SdlInputSource* input = nullptr;
+    Vec2 screen{1280, 720};
+    bool cursorLocked = false;
+    bool debug = false;
+    DebugInfo info;
+};
+
+// The widget layer's share of the frame: after the scene is rendered, the widgets, the
+// radar, touch controls, adverts and the debug overlay, in the render phase.
+class WindowLayer : public Service {
+public:
+    WindowLayer(World& world, LayerState& state) : world_(world), s_(state) {}
+
+    void phase(Phase p) override {
+        if (p != Phase::Render) return;
+        s_.painter.beginFrame();
+        PaintList list;
+        PointerState pointer;
+        const Input* input = world_.findService<Input>();
+        if (input && !s_.cursorLocked) {
+            pointer.position = input->pointerPosition();
+            pointer.held = input->pointerHeld();
+        }
+        paintWidgets(world_, s_.screen, pointer, s_.painter, list);
+        paintRadar(world_, list);
+        if (s_.input) paintTouchControls(s_.input->touchControls(), s_.screen, list);
+        if (const AdSdk* ads = world_.findService<AdSdk>()) paintAds(ads->presentation(), s_.screen, s_.painter, list);
+        if (s_.debug) {
+            if (const RenderService* r = world_.findService<RenderService>()) s_.info.render = r->stats();
+            countObjects();
+            s_.info.scene = world_.sceneName();
+            s_.info.timeScale = world_.time().timeScale;
+            s_.info.targetFrameRate = world_.time().targetFrameRate;
+            s_.info.uiDrawCalls = s_.painter.lastDrawCalls();
+            paintDebugOverlay(s_.info, input, list);
+        }
+        s_.painter.draw(list);
+        s_.painter.endFrame();
+    }
+
+private:
+    void countObjects() {
+        std::size_t objects = 0, components = 0;
+        auto walk = [&](auto& self, const GameObject& o) -> void {
+            ++objects;
+            components += o.components().size();
+            for (auto& ch : o.children()) self(self, *ch);
+        };
+        for (auto& r : world_.roots()) walk(walk, *r);
+        s_.info.objects = objects;
+        s_.info.components = components;
+    }
+
+    World& world_;
+    LayerState& s_;
+};
+
+class WindowApp {
+public:
+    WindowApp(HostConfig config, WindowOptions options) : config_(std::move(config)), opt_(std::move(options)) {}
+
+    ~WindowApp() {
+        if (host_) {
+            // The OpenGL back end goes while its context is still current.
+            if (auto* r = host_->world().findService<RenderService>()) r->setRenderer(nullptr);
+            host_.reset();
+        }
+        layer_.painter.shutdown();
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+    }
+
+    // Window, context, back ends; false with the reason on stderr.
+    bool open() {
+        if (std::string bad = checkWindowOptions(opt_); !bad.empty()) return fail(bad);
+        if (!opt_.events.empty()) {
+            std::string error;
+            script_ = EventScript::load(opt_.events, error);
+            if (!script_) return fail("events: " + error);
+        }
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
+            return fail(std::string("cannot start SDL video: ") + SDL_GetError());
+        sdlStarted_ = true;
+
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        for (int samples : {opt_.msaa > 1 ? opt_.msaa : 0, 0}) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+            window_ = SDL_CreateWindow("Treadstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
+                                       opt_.height, flags);
+            if (window_) context_ = SDL_GL_CreateContext(window_);
+            if (context_) break;
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = nullptr;
+            if (samples <= 1) break;  // multisampling was not the problem
+        }
+        if (!window_) return fail(std::string("cannot open the window: ") + SDL_GetError());
+        if (!context_) return fail(std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError());
+        SDL_GL_MakeCurrent(window_, context_);
+        vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
+        if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
+
+        auto gl = std::make_unique<GlRenderer>();
+        std::string error, warning;
+        if (!gl->init(error)) return fail("the renderer cannot start: " + error);
+        gl_ = gl.get();
+        if (!layer_.painter.init(window_, context_, opt_.font, warning, error)) return fail(error);
+
+        HostConfig config = config_;
+        config.fixedStep = 0;  // the real clock
+        host_ = std::make_unique<GameHost>(std::move(config));
+        World& w = host_->world();
+        if (!warning.empty()) w.log().write("Window: " + warning);
+
+        BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
+        for (const std::string& p : bindings.problems) w.log().write("Key bindings: " + p);
+        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
+        UiService& ui = w.service<UiService>();
+        input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
+        RenderService& render = w.service<RenderService>();
+        render.setRenderer(std::move(gl));
+        w.service<Effects>();
+        w.service<RenderSettings>();
+        layer_.input = input_;
+        layer_.debug = opt_.debugOverlay;
+        layer_.info.vsync = vsync_;
+        layer_.info.renderer = render.renderer().name();
+        w.setService(std::make_unique<WindowLayer>(w, layer_));
+        replay_.windowId = SDL_GetWindowID(window_);
+        updateSizes();
+        return true;
+    }
+
+    int run() {
+        World& w = host_->world();
+        host_->start();
+        auto last = Clock::now();
+        bool quit = false;
+        for (long frame = 1; !quit; ++frame) {
+            auto start = Clock::now();
+            float dt = std::chrono::duration<float>(start - last).count();
+            last = start;
+
+            std::vector<std::string> shots;
+            if (script_) replayFrame(frame, shots, quit);
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) quit |= handle(e);
+            applyCursorLock(w);
+            render().setGizmosVisible(layer_.debug);
+
+            w.setRealDelta(dt);
+            w.frame();
+
+            if (opt_.screenshotEvery > 0 && frame % opt_.screenshotEvery == 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "frame-%06ld", frame);
+                shots.emplace_back(name);
+            }
+            for (const std::string& name : shots) screenshot(name);
+            SDL_GL_SwapWindow(window_);
+
+            float work = std::chrono::duration<float, std::milli>(Clock::now() - start).count();
+            times_.add(work, dt * 1000);
+            layer_.info.frameMs = work;
+            layer_.info.averageMs = times_.average();
+            layer_.info.worstMs = times_.worst();
+            layer_.info.fps = times_.fps();
+
+            int target = w.time().targetFrameRate;
+            if (!vsync_ && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
+            if (w.quitRequested() || (opt_.frames > 0 && frame >= opt_.frames)) quit = true;
+            frames_ = frame;
+        }
+        if (opt_.stats) printStats();
+        return 0;
+    }
+
+private:
+    bool fail(const std::string& why) {
+        std::cerr << "treadstorm: " << why << "\n";
+        return false;
+    }
+
+    RenderService& render() { return host_->world().service<RenderService>(); }
+
+    void updateSizes() {
+        int dw = 0, dh = 0, ww = 0, wh = 0;
+        SDL_GL_GetDrawableSize(window_, &dw, &dh);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        if (dw <= 0 || dh <= 0 || ww <= 0 || wh <= 0) return;  // minimised: keep the last sizes
+        Vec2 screen{static_cast<float>(dw), static_cast<float>(dh)};
+        layer_.screen = screen;
+        render().setViewport(screen);
+        host_->world().service<UiService>().setScreenSize(screen);
+        input_->setScreenSize(screen);
+        input_->setPointerScale({screen.x / static_cast<float>(ww), screen.y / static_cast<float>(wh)});
+        replay_.windowSize = {static_cast<float>(ww), static_cast<float>(wh)};
+    }
+
+    Vec2 toScreen(float x, float y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        return {ww > 0 ? x * layer_.screen.x / static_cast<float>(ww) : x, wh > 0 ? y * layer_.screen.y / static_cast<float>(wh) : y};
+    }
+
+    void toggleFullscreen() {
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        updateSizes();
+    }
+
+    // Advert controls take their clicks before anything else sees them.
+    bool adTakes(Vec2 p) {
+        AdSdk* ads = host_->world().findService<AdSdk>();
+        if (!ads) return false;
+        switch (adHitAt(ads->presentation(), layer_.screen, p)) {
+            case AdHit::None: return false;
+            case AdHit::FullScreenClose: ads->closeFullScreen(); break;
+            case AdHit::ConsentAgree: ads->grantConsent(); break;
+            case AdHit::ConsentDecline: ads->revokeConsent(); break;
+            default: break;
+        }
+        return true;
+    }
+
+    // One event; true when it asks to close the window.
+    bool handle(const SDL_Event& e) {
+        World& w = host_->world();
+        switch (e.type) {
+            case SDL_QUIT: return true;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED: updateSizes(); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        focused_ = false;
+                        input_->releaseAll();
+                        // A running battle pauses itself, by its own rule for the pause button.
+                        if (w.time().timeScale != 0) input_->tapButton("Pause");
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
+                    case SDL_WINDOWEVENT_CLOSE: return true;
+                    default: break;
+                }
+                return false;
+            case SDL_KEYDOWN:
+                if (!e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F11) toggleFullscreen();
+                if (!e.key.repeat && e.key.keysym.scancode == SDL_SCANCODE_F3) layer_.debug = !layer_.debug;
+                if (e.key.keysym.scancode == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)) {
+                    if (!e.key.repeat) toggleFullscreen();
+                    return false;  // Alt+Enter is the window's, not the game's
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button < swallowedButtons_.size() &&
+                    adTakes(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)))) {
+                    swallowedButtons_[e.button.button] = true;
+                    return false;
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button < swallowedButtons_.size() && swallowedButtons_[e.button.button]) {
+                    swallowedButtons_[e.button.button] = false;
+                    return false;
+                }
+                break;
+            case SDL_FINGERDOWN:
+                if (adTakes(Vec2(e.tfinger.x, e.tfinger.y) * layer_.screen)) {
+                    swallowedFingers_.insert(e.tfinger.fingerId);
+                    return false;
+                }
+                break;
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                if (swallowedFingers_.count(e.tfinger.fingerId)) {
+                    if (e.type == SDL_FINGERUP) swallowedFingers_.erase(e.tfinger.fingerId);
+                    return false;
+                }
+                break;
+            default: break;
+        }
+        input_->handleEvent(e);
+        return false;
+    }
+
+    void replayFrame(long frame, std::vector<std::string>& shots, bool& quit) {
+        for (const ScriptedEvent* e : script_->at(frame)) {
+            if (e->action == ScriptedEvent::Action::Screenshot) {
+                shots.push_back(e->name);
+                continue;
+            }
+            if (e->action == ScriptedEvent::Action::Resize) {
+                SDL_SetWindowSize(window_, static_cast<int>(e->point.x), static_cast<int>(e->point.y));
+                updateSizes();
+                continue;
+            }
+            replay_.ticks = SDL_GetTicks();
+            std::array<SDL_Event, 2> evs{};
+            int n = toSdlEvents(*e, replay_, evs.data());
+            for (int i = 0; i < n; ++i)
+                if (SDL_PushEvent(&evs[static_cast<std::size_t>(i)]) < 0) {
+                    // A full queue would lose the script's intent: handle the event directly.
+                    quit |= handle(evs[static_cast<std::size_t>(i)]);
+                }
+        }
+    }
+
+    // The cursor lock asked for by the game holds only while the game runs and the window has
+    // the focus, so every panel that stops the game can be clicked.
+    void applyCursorLock(const World& w) {
+        const Input* in = w.findService<Input>();
+        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && focused_;
+        if (lock != layer_.cursorLocked) {
+            SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
+            layer_.cursorLocked = lock;
+        }
+    }
+
+    void screenshot(const std::string& name) {
+        std::filesystem::path dir = opt_.screenshotDir.empty() ? std::filesystem::path("screenshots") : opt_.screenshotDir;
+        int w = static_cast<int>(layer_.screen.x), h = static_cast<int>(layer_.screen.y);
+        std::string error;
+        if (!writePng(dir / (name + ".png"), w, h, gl_->readPixels(w, h), error)) std::cerr << "treadstorm: " << error << "\n";
+    }
+
+    void printStats() const {
+        std::vector<float> all = times_.all;
+        if (all.empty()) return;
+        // The first frames pay for loading and shader compilation; they say nothing of the game.
+        std::size_t skip = std::min<std::size_t>(10, all.size() / 4);
+        std::vector<float> steady(all.begin() + static_cast<std::ptrdiff_t>(skip), all.end());
+        float sum = 0;
+        for (float v : steady) sum += v;
+        std::sort(steady.begin(), steady.end());
+        float mean = sum / static_cast<float>(steady.size());
+        float median = steady[steady.size() / 2];
+        RenderStats r = host_->world().service<RenderService>().stats();
+        std::fprintf(stderr,
+                     "window: %ld frames; frame time mean %.2f ms, median %.2f ms, worst %.2f ms (after the first %zu "
+                     "frames); last frame: %d draw calls (+%d for widgets), %d batches, %d instances, %d culled, "
+                     "%d triangles, %d shadows, %d particles\n",
+                     frames_, static_cast<double>(mean), static_cast<double>(median), static_cast<double>(steady.back()),
+                     skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches, r.instances, r.culled, r.triangles,
+                     r.shadows, r.billboards);
+    }
+
+    HostConfig config_;
+    WindowOptions opt_;
+    bool sdlStarted_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+    bool vsync_ = false;
+    bool focused_ = true;
+    GlRenderer* gl_ = nullptr;
+    std::unique_ptr<GameHost> host_;
+    SdlInputSource* input_ = nullptr;
+    LayerState layer_;
+    std::optional<EventScript> script_;
+    ReplayTarget replay_;
+    std::array<bool, 8> swallowedButtons_{};
+    std::set<SDL_FingerID> swallowedFingers_;
+    FrameTimes times_;
+    long frames_ = 0;
+};
+
+}  // namespace
+
+int runWindow(HostConfig config, WindowOptions options) {
+    WindowApp app(std::move(config), std::move(options));
+    if (!app.open()) return 2;
+    return app.run();
+}
+
+}  // namespace ts

@@ -1,0 +1,39 @@
+// WindowOptions: how the window runs - size, fullscreen, vsync, multisampling, the key
+// bindings file, screenshots (PNG frames every N frames and on a script's request), a file
+// of input events to replay into the window, a frame limit and the debug overlay - and the
+// command-line options that set them.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace ts {
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;                    // without it (or where it cannot be had) the game's target frame rate caps the loop
+    int msaa = 4;                         // samples per pixel; 0 or 1: none
+    std::filesystem::path bindings;       // empty: $XDG_CONFIG_HOME/treadstorm/bindings.ini
+    std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::filesystem::path screenshotDir;  // empty: ./screenshots (when a screenshot is asked for)
+    int screenshotEvery = 0;              // 0: none but the script's
+    std::filesystem::path events;         // a script of input events to replay (EventScript.h)
+    long frames = -1;                     // quit after this many frames; -1: run until closed
+    bool debugOverlay = false;            // start with the F3 overlay on
+    bool stats = false;                   // print a line of frame timings when the window closes
+};
+
+// --size WxH, --fullscreen, --no-vsync, --msaa N, --bindings FILE, --screenshot-dir DIR,
+// --screenshot-every N, --events FILE, --window-frames N, --debug-overlay, --window-stats.
+void addWindowOptions(CLI::App& cli, WindowOptions& options);
+
+// "" when the options can be used, otherwise what is wrong with them.
+std::string checkWindowOptions(const WindowOptions& options);
+
+}  // namespace ts

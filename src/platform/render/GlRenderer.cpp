@@ -1,0 +1,543 @@
+// GlRenderer: shaders, buffers and the order of drawing - sky, opaque batches, shadows,
+// see-through batches, billboards, lines. All instances of a frame go into one buffer; each
+// batch points its per-instance attributes at its own slice of it (no base-instance draws,
+// which OpenGL ES 3.0 lacks). Meshes are front-facing clockwise on screen, because the
+// engine's axes (x right, y up, z forward) are left-handed.
+#include "platform/render/GlRenderer.h"
+
+#include <epoxy/gl.h>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <map>
+
+namespace ts {
+
+namespace {
+
+const char* kMeshVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProj;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+    vec4 world = aModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    // Instances are rotations times per-axis scales, whose inverse transpose is the matrix
+    // itself with each axis divided by its squared length: no inverse per vertex.
+    mat3 m = mat3(aModel);
+    vNormal = m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFs = R"(#version 330 core
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec4 uColor;
+uniform vec3 uEmissive;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+out vec4 oColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
+    vec3 c = uColor.rgb * (ambient + uLightColor * diffuse) + uEmissive;
+    float d = length(vWorld - uEye) * uFogDensity;
+    c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
+    oColor = vec4(c, uColor.a);
+}
+)";
+
+const char* kSkyVs = R"(#version 330 core
+out vec2 vNdc;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vNdc = p * 2.0 - 1.0;
+    gl_Position = vec4(vNdc, 0.0, 1.0);
+}
+)";
+
+const char* kSkyFs = R"(#version 330 core
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+uniform vec3 uGround;
+uniform vec3 uFogColor;
+uniform float uHaze;
+out vec4 oColor;
+void main() {
+    vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+    vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+    vec3 dir = normalize(b.xyz / b.w - a.xyz / a.w);
+    float t = dir.y;
+    vec3 c = t >= 0.0 ? mix(uHorizon, uZenith, pow(t, 0.6)) : mix(uHorizon, uGround, pow(-t, 0.4));
+    c = mix(c, uFogColor, pow(1.0 - abs(t), 8.0) * uHaze);
+    oColor = vec4(c, 1.0);
+}
+)";
+
+const char* kShadowVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aDisc;
+layout(location = 2) in float aStrength;
+uniform mat4 uViewProj;
+out vec2 vCorner;
+out float vStrength;
+out vec3 vWorld;
+void main() {
+    vec3 w = vec3(aDisc.x + aCorner.x * aDisc.w, aDisc.y + 0.02, aDisc.z + aCorner.y * aDisc.w);
+    vCorner = aCorner;
+    vStrength = aStrength;
+    vWorld = w;
+    gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* kShadowFs = R"(#version 330 core
+in vec2 vCorner;
+in float vStrength;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform float uFogDensity;
+out vec4 oColor;
+void main() {
+    float r = length(vCorner);
+    if (r > 1.0) discard;
+    float d = length(vWorld - uEye) * uFogDensity;
+    float a = vStrength * (1.0 - smoothstep(0.35, 1.0, r)) * clamp(exp(-d * d), 0.0, 1.0);
+    oColor = vec4(0.0, 0.0, 0.0, a);
+}
+)";
+
+const char* kBillboardVs = R"(#version 330 core
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aPosSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uRight;
+uniform vec3 uUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+    vec3 w = aPosSize.xyz + (uRight * aCorner.x + uUp * aCorner.y) * (0.5 * aPosSize.w);
+    vCorner = aCorner;
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+const char* kBillboardFs = R"(#version 330 core
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    float r = length(vCorner);
+    if (r > 1.0) discard;
+    oColor = vec4(vColor.rgb, vColor.a * (1.0 - r * r));
+}
+)";
+
+const char* kLineVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec4 aColor;
+uniform mat4 uViewProj;
+out vec4 vColor;
+void main() {
+    vColor = aColor;
+    gl_Position = uViewProj * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kLineFs = R"(#version 330 core
+in vec4 vColor;
+out vec4 oColor;
+void main() { oColor = vColor; }
+)";
+
+GLuint compile(GLenum type, const char* src, std::string& error) {
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, 1, &src, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(const char* vs, const char* fs, std::string& error) {
+    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
+    if (!v) return 0;
+    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[1024] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        error = std::string("shader program: ") + log;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
+
+void uniform(GLuint program, const char* name, const glm::mat4& m) {
+    glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
+}
+void uniform(GLuint program, const char* name, const Vec3& v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
+void uniform(GLuint program, const char* name, const Color& c) { glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b); }
+void uniform(GLuint program, const char* name, float f) { glUniform1f(glGetUniformLocation(program, name), f); }
+
+struct InstanceDisc {
+    float x, y, z, radius, strength;
+};
+struct InstanceBillboard {
+    float x, y, z, size, r, g, b, a;
+};
+struct LineVertex {
+    float x, y, z, r, g, b, a;
+};
+
+}  // namespace
+
+struct GlRenderer::State {
+    struct MeshBuffers {
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+    };
+    std::map<MeshKey, MeshBuffers> meshes;
+    GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0, billboardProgram = 0, lineProgram = 0;
+    GLuint instanceVbo = 0, quadVbo = 0;
+    GLuint skyVao = 0, shadowVao = 0, shadowVbo = 0, billboardVao = 0, billboardVbo = 0, lineVao = 0, lineVbo = 0;
+    std::vector<glm::mat4> instances;
+    std::vector<InstanceBillboard> billboards;
+    std::vector<LineVertex> lines;
+
+    ~State() {
+        for (auto& [k, m] : meshes) {
+            glDeleteVertexArrays(1, &m.vao);
+            glDeleteBuffers(1, &m.vbo);
+            glDeleteBuffers(1, &m.ibo);
+        }
+        GLuint buffers[] = {instanceVbo, quadVbo, shadowVbo, billboardVbo, lineVbo};
+        glDeleteBuffers(5, buffers);
+        GLuint arrays[] = {skyVao, shadowVao, billboardVao, lineVao};
+        glDeleteVertexArrays(4, arrays);
+        for (GLuint p : {meshProgram, skyProgram, shadowProgram, billboardProgram, lineProgram}) glDeleteProgram(p);
+    }
+
+    const MeshBuffers& mesh(const MeshKey& key) {
+        auto it = meshes.find(key);
+        if (it != meshes.end()) return it->second;
+        MeshData data = generateMesh(key);
+        MeshBuffers m;
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), offset(offsetof(MeshVertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), offset(offsetof(MeshVertex, normal)));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        for (GLuint i = 0; i < 4; ++i) {
+            glEnableVertexAttribArray(2 + i);
+            glVertexAttribDivisor(2 + i, 1);
+        }
+        glBindVertexArray(0);
+        m.indexCount = static_cast<GLsizei>(data.indices.size());
+        return meshes.emplace(key, m).first->second;
+    }
+};
+
+GlRenderer::GlRenderer() = default;
+
+GlRenderer::~GlRenderer() = default;
+
+bool GlRenderer::init(std::string& error) {
+    auto s = std::make_unique<State>();
+    s->meshProgram = link(kMeshVs, kMeshFs, error);
+    if (s->meshProgram) s->skyProgram = link(kSkyVs, kSkyFs, error);
+    if (s->skyProgram) s->shadowProgram = link(kShadowVs, kShadowFs, error);
+    if (s->shadowProgram) s->billboardProgram = link(kBillboardVs, kBillboardFs, error);
+    if (s->billboardProgram) s->lineProgram = link(kLineVs, kLineFs, error);
+    if (!s->lineProgram) return false;
+
+    glGenBuffers(1, &s->instanceVbo);
+    glGenVertexArrays(1, &s->skyVao);
+
+    const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
+    glGenBuffers(1, &s->quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, s->quadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+
+    // Shadows and billboards: the shared square, plus their own per-instance data.
+    auto instancedQuad = [&](GLuint& vao, GLuint& vbo) {
+        glGenVertexArrays(1, &vao);
+        glGenBuffers(1, &vbo);
+        glBindVertexArray(vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s->quadVbo);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), offset(0));
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    };
+    instancedQuad(s->shadowVao, s->shadowVbo);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceDisc), offset(0));
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(InstanceDisc), offset(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+
+    instancedQuad(s->billboardVao, s->billboardVbo);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(0));
+    glVertexAttribDivisor(1, 1);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(4 * sizeof(float)));
+    glVertexAttribDivisor(2, 1);
+
+    glGenVertexArrays(1, &s->lineVao);
+    glGenBuffers(1, &s->lineVbo);
+    glBindVertexArray(s->lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, s->lineVbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), offset(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), offset(3 * sizeof(float)));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        error = "OpenGL error " + std::to_string(err) + " while setting up the renderer";
+        return false;
+    }
+    s_ = std::move(s);
+    return true;
+}
+
+void GlRenderer::render(const RenderFrame& f) {
+    if (!s_) return;
+    State& s = *s_;
+    RenderStats st;
+    st.frames = stats_.frames + 1;
+    st.culled = f.culled;
+    const glm::mat4 vp = f.view.viewProjection();
+
+    glViewport(0, 0, static_cast<GLsizei>(f.viewport.x), static_cast<GLsizei>(f.viewport.y));
+    glDepthMask(GL_TRUE);
+    glClearColor(f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_SCISSOR_TEST);
+    float fogDensity = f.fog ? f.fogDensity : 0.f;
+
+    // Sky.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(s.skyProgram);
+    uniform(s.skyProgram, "uInvViewProj", glm::inverse(vp));
+    uniform(s.skyProgram, "uZenith", f.sky.zenith);
+    uniform(s.skyProgram, "uHorizon", f.sky.horizon);
+    uniform(s.skyProgram, "uGround", f.sky.ground);
+    uniform(s.skyProgram, "uFogColor", f.fogColor);
+    uniform(s.skyProgram, "uHaze", f.fog ? 0.6f : 0.f);
+    glBindVertexArray(s.skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++st.drawCalls;
+
+    // Every instance of the frame in one upload.
+    s.instances.clear();
+    for (auto* list : {&f.opaque, &f.transparent})
+        for (const DrawBatch& b : *list) s.instances.insert(s.instances.end(), b.instances.begin(), b.instances.end());
+    glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
+    if (!s.instances.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)),
+                        s.instances.data());
+
+    glUseProgram(s.meshProgram);
+    uniform(s.meshProgram, "uViewProj", vp);
+    uniform(s.meshProgram, "uLightDir", f.light.direction);
+    Color lc = f.light.color;
+    uniform(s.meshProgram, "uLightColor", Vec3(lc.r, lc.g, lc.b) * f.light.intensity);
+    uniform(s.meshProgram, "uAmbient", f.ambient);
+    uniform(s.meshProgram, "uEye", f.view.eye);
+    uniform(s.meshProgram, "uFogColor", f.fogColor);
+    uniform(s.meshProgram, "uFogDensity", fogDensity);
+    GLint colorLoc = glGetUniformLocation(s.meshProgram, "uColor");
+    GLint emissiveLoc = glGetUniformLocation(s.meshProgram, "uEmissive");
+
+    std::size_t first = 0;
+    auto drawBatches = [&](const std::vector<DrawBatch>& batches) {
+        for (const DrawBatch& b : batches) {
+            const State::MeshBuffers& m = s.mesh(b.mesh);
+            glBindVertexArray(m.vao);
+            glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
+            for (GLuint i = 0; i < 4; ++i)
+                glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                      offset(first * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
+            glUniform4f(colorLoc, b.material.color.r, b.material.color.g, b.material.color.b, b.material.color.a);
+            glUniform3f(emissiveLoc, b.material.emissive.r, b.material.emissive.g, b.material.emissive.b);
+            auto n = static_cast<GLsizei>(b.instances.size());
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, n);
+            ++st.drawCalls;
+            ++st.batches;
+            st.instances += n;
+            st.triangles += m.indexCount / 3 * n;
+            first += b.instances.size();
+        }
+    };
+
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    drawBatches(f.opaque);
+
+    // Shadows lie on what is already drawn.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    if (!f.shadows.empty()) {
+        std::vector<InstanceDisc> discs;
+        discs.reserve(f.shadows.size());
+        for (const ShadowDisc& d : f.shadows) discs.push_back({d.centre.x, d.centre.y, d.centre.z, d.radius, d.strength});
+        glBindBuffer(GL_ARRAY_BUFFER, s.shadowVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(discs.size() * sizeof(InstanceDisc)), discs.data(),
+                     GL_STREAM_DRAW);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(-1, -1);
+        glUseProgram(s.shadowProgram);
+        uniform(s.shadowProgram, "uViewProj", vp);
+        uniform(s.shadowProgram, "uEye", f.view.eye);
+        uniform(s.shadowProgram, "uFogDensity", fogDensity);
+        glBindVertexArray(s.shadowVao);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(discs.size()));
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        ++st.drawCalls;
+        st.shadows = static_cast<int>(discs.size());
+    }
+
+    if (!f.transparent.empty()) {
+        glUseProgram(s.meshProgram);
+        glEnable(GL_CULL_FACE);
+        drawBatches(f.transparent);
+        glDisable(GL_CULL_FACE);
+    }
+
+    // Billboards: smoke blends over, fire and sparks add light.
+    if (!f.billboards.empty()) {
+        s.billboards.clear();
+        for (bool additive : {false, true})
+            for (const Billboard& b : f.billboards)
+                if (b.additive == additive)
+                    s.billboards.push_back({b.position.x, b.position.y, b.position.z, b.size, b.color.r, b.color.g,
+                                            b.color.b, b.color.a});
+        std::size_t blended = 0;
+        for (const Billboard& b : f.billboards) blended += b.additive ? 0 : 1;
+        glBindBuffer(GL_ARRAY_BUFFER, s.billboardVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.billboards.size() * sizeof(InstanceBillboard)),
+                     s.billboards.data(), GL_STREAM_DRAW);
+        glUseProgram(s.billboardProgram);
+        uniform(s.billboardProgram, "uViewProj", vp);
+        const glm::mat4& v = f.view.view;
+        uniform(s.billboardProgram, "uRight", Vec3(v[0][0], v[1][0], v[2][0]));
+        uniform(s.billboardProgram, "uUp", Vec3(v[0][1], v[1][1], v[2][1]));
+        glBindVertexArray(s.billboardVao);
+        auto drawRange = [&](std::size_t from, std::size_t count) {
+            if (!count) return;
+            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(from * sizeof(InstanceBillboard)));
+            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard),
+                                  offset(from * sizeof(InstanceBillboard) + 4 * sizeof(float)));
+            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(count));
+            ++st.drawCalls;
+        };
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        drawRange(0, blended);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+        drawRange(blended, s.billboards.size() - blended);
+        st.billboards = static_cast<int>(s.billboards.size());
+    }
+
+    // Debug lines, over everything.
+    if (!f.lines.empty()) {
+        s.lines.clear();
+        for (const DebugLine& l : f.lines) {
+            s.lines.push_back({l.from.x, l.from.y, l.from.z, l.color.r, l.color.g, l.color.b, l.color.a});
+            s.lines.push_back({l.to.x, l.to.y, l.to.z, l.color.r, l.color.g, l.color.b, l.color.a});
+        }
+        glDisable(GL_DEPTH_TEST);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBindBuffer(GL_ARRAY_BUFFER, s.lineVbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.lines.size() * sizeof(LineVertex)), s.lines.data(),
+                     GL_STREAM_DRAW);
+        glUseProgram(s.lineProgram);
+        uniform(s.lineProgram, "uViewProj", vp);
+        glBindVertexArray(s.lineVao);
+        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(s.lines.size()));
+        ++st.drawCalls;
+        st.lines = static_cast<int>(f.lines.size());
+    }
+
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    stats_ = st;
+}
+
+std::vector<std::uint8_t> GlRenderer::readPixels(int width, int height) const {
+    if (width <= 0 || height <= 0) return {};
+    std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    // OpenGL's first row is the bottom one.
+    std::size_t stride = static_cast<std::size_t>(width) * 4;
+    std::vector<std::uint8_t> flipped(rows.size());
+    for (int y = 0; y < height; ++y)
+        std::copy_n(rows.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(height - 1 - y) * stride),
+                    stride, flipped.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride));
+    return flipped;
+}
+
+}  // namespace ts

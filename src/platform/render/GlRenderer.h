@@ -1,0 +1,41 @@
+// GlRenderer: the OpenGL 3.3 core back end (through libepoxy), kept to what OpenGL ES 3.0
+// also has. Forward shading with one directional light and ambient, the sky gradient, fog,
+// blob shadows, instanced mesh batches (one draw call per batch), effect billboards and
+// debug lines. It needs a current context for its whole life, from init() to destruction.
+#pragma once
+
+#include "platform/render/Renderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+class GlRenderer final : public Renderer {
+public:
+    GlRenderer();
+    ~GlRenderer() override;
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // Compiles the shaders and makes the buffers in the current context; false with the
+    // reason in `error`.
+    bool init(std::string& error);
+
+    const char* name() const override { return "OpenGL 3.3"; }
+    bool drawsFrames() const override { return true; }
+    void render(const RenderFrame& frame) override;
+    RenderStats stats() const override { return stats_; }
+
+    // The pixels drawn so far this frame (the back buffer), RGBA, top row first.
+    std::vector<std::uint8_t> readPixels(int width, int height) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+    RenderStats stats_;
+};
+
+}  // namespace ts

@@ -1,0 +1,188 @@
+// What the window draws over the widgets: adverts where their position codes put them, the
+// full-screen advert's countdown and close control, the consent dialog, which of them takes
+// a click, the touch controls, the radar and the debug overlay's input panel.
+#include "platform/app/window/Overlays.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/kits/RadarDisplay.h"
+
+#include "support/TestWorld.h"
+
+#include <gtest/gtest.h>
+
+namespace ts::test {
+namespace {
+
+class FixedMetrics : public TextMetrics {
+public:
+    Vec2 measure(std::string_view text, float size) const override {
+        return {0.5f * size * static_cast<float>(text.size()), size};
+    }
+};
+
+const Vec2 kScreen{1280, 720};
+
+BannerView banner(int position, int w = 320, int h = 50) { return {"unit", position, 2, {w, h}}; }
+
+TEST(AdOverlay, BannersSitAtTheirPositionCodes) {
+    struct Case {
+        int position;
+        Vec2 min;
+    };
+    const Case cases[] = {
+        {0, {0, 0}},     {1, {480, 0}},     {2, {960, 0}},   {3, {480, 335}},
+        {4, {0, 670}},   {5, {480, 670}},   {6, {960, 670}}, {42, {480, 0}},  // unknown: top centre
+    };
+    for (const Case& c : cases) {
+        Rect r = bannerRect(banner(c.position), kScreen);
+        EXPECT_EQ(r.min, c.min) << c.position;
+        EXPECT_EQ(r.size, Vec2(320, 50)) << c.position;
+    }
+    EXPECT_EQ(bannerRect(banner(5, 0, 90), kScreen).size, Vec2(1280, 90));     // full width
+    EXPECT_EQ(bannerRect(banner(6), {2560, 1440}).size, Vec2(640, 100));       // scaled with the screen
+    EXPECT_EQ(bannerRect(banner(6), {2560, 1440}).min, Vec2(1920, 1340));
+}
+
+TEST(AdOverlay, WhatTakesAClick) {
+    Presentation p;
+    EXPECT_EQ(adHitAt(p, kScreen, {640, 10}), AdHit::None);
+    p.banners.push_back(banner(1));
+    EXPECT_EQ(adHitAt(p, kScreen, {640, 10}), AdHit::Banner);
+    EXPECT_EQ(adHitAt(p, kScreen, {640, 400}), AdHit::None);
+
+    p.fullScreen = FullScreenAdvert{FullScreenKind::Interstitial, "inter", 5, 3};
+    EXPECT_EQ(adHitAt(p, kScreen, {640, 400}), AdHit::FullScreen);  // the advert covers everything
+    EXPECT_EQ(adHitAt(p, kScreen, fullScreenCloseRect(kScreen).center()), AdHit::FullScreenClose);
+
+    p.consentDialog = true;  // the dialog comes first
+    EXPECT_EQ(adHitAt(p, kScreen, consentAgreeRect(kScreen).center()), AdHit::ConsentAgree);
+    EXPECT_EQ(adHitAt(p, kScreen, consentDeclineRect(kScreen).center()), AdHit::ConsentDecline);
+    EXPECT_EQ(adHitAt(p, kScreen, fullScreenCloseRect(kScreen).center()), AdHit::ConsentDialog);
+}
+
+std::vector<std::string> texts(const PaintList& l) {
+    std::vector<std::string> out;
+    for (auto& c : l.commands)
+        if (c.kind == PaintCommand::Kind::Text) out.push_back(c.text);
+    return out;
+}
+
+bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+TEST(AdOverlay, FullScreenAdvertCountsDown) {
+    struct Case {
+        FullScreenKind kind;
+        float left;
+        const char* title;
+        const char* count;
+    };
+    const Case cases[] = {
+        {FullScreenKind::Interstitial, 2.2f, "Advertisement", "Closes in 3 s"},
+        {FullScreenKind::RewardedVideo, 11.5f, "Rewarded video", "Reward in 12 s"},
+        {FullScreenKind::RewardedVideo, 0, "Rewarded video", "Reward in 0 s"},
+        {FullScreenKind::Interstitial, -1, "Advertisement", "Closes in 0 s"},
+    };
+    FixedMetrics m;
+    for (const Case& c : cases) {
+        Presentation p;
+        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left};
+        PaintList l;
+        paintAds(p, kScreen, m, l);
+        auto t = texts(l);
+        EXPECT_TRUE(has(t, c.title)) << c.count;
+        EXPECT_TRUE(has(t, c.count)) << c.count;
+        EXPECT_TRUE(has(t, "Ad unit unit-7"));
+    }
+}
+
+TEST(AdOverlay, BannersAndTheConsentDialogAreDrawn) {
+    FixedMetrics m;
+    Presentation p;
+    p.banners = {banner(1), banner(5)};
+    PaintList l;
+    paintAds(p, kScreen, m, l);
+    ASSERT_FALSE(l.commands.empty());
+    EXPECT_EQ(l.commands[0].a, bannerRect(banner(1), kScreen).min);
+    EXPECT_TRUE(has(texts(l), "Sponsored  unit"));
+    p.banners.clear();
+    p.consentDialog = true;
+    PaintList d;
+    paintAds(p, kScreen, m, d);
+    auto t = texts(d);
+    EXPECT_TRUE(has(t, "Your privacy"));
+    EXPECT_TRUE(has(t, "Agree"));
+    EXPECT_TRUE(has(t, "No thanks"));
+    PaintList none;
+    paintAds(Presentation{}, kScreen, m, none);
+    EXPECT_TRUE(none.commands.empty());
+}
+
+TEST(TouchOverlay, DrawnOnlyOnceATouchWasSeen) {
+    TouchControls t;
+    t.layout = touchLayout(kScreen);
+    PaintList hidden;
+    paintTouchControls(t, kScreen, hidden);
+    EXPECT_TRUE(hidden.commands.empty());
+    t.shown = true;
+    t.drive = {true, {200, 500}, {240, 500}, {0.5f, 0}};
+    PaintList shown;
+    paintTouchControls(t, kScreen, shown);
+    bool knob = false, fire = false;
+    for (auto& c : shown.commands) {
+        if (c.kind == PaintCommand::Kind::Circle && c.a == Vec2(240, 500)) knob = true;
+        if (c.kind == PaintCommand::Kind::Circle && c.a == t.layout.fireCentre) fire = true;
+    }
+    EXPECT_TRUE(knob);
+    EXPECT_TRUE(fire);
+}
+
+TEST(RadarOverlay, BlipsWhereTheRadarPutsThem) {
+    TestWorld w;
+    GameObject* player = w.createObject("Player");
+    auto* radar = player->addComponent<RadarDisplay>();
+    radar->setCentre(player);
+    GameObject* enemy = w.createObject("Enemy");
+    enemy->tag = "Enemy";
+    enemy->transform().setPosition({0, 0, 30});  // straight ahead, half the range
+    radar->refresh();
+    ASSERT_EQ(radar->blips().size(), 1u);
+    PaintList l;
+    paintRadar(w, l);
+    Vec2 expected = radar->blipScreenPosition(radar->blips()[0]);
+    bool found = false;
+    for (auto& c : l.commands) found |= c.kind == PaintCommand::Kind::Circle && c.a == expected && c.color == kRadarBlip;
+    EXPECT_TRUE(found);
+    EXPECT_LT(expected.y, radar->screenPosition.y);  // ahead is up
+
+    radar->setEnabled(false);
+    PaintList off;
+    paintRadar(w, off);
+    EXPECT_TRUE(off.commands.empty());
+}
+
+TEST(DebugOverlay, InputPanelShowsWhatTheGameSees) {
+    using namespace debug_overlay;
+    TestWorld w;
+    Input& input = w.service<Input>();
+    input.scripted().holdButton("Fire1");
+    input.scripted().setAxis("Horizontal", 1);
+    w.frame();
+    PaintList l;
+    paintDebugOverlay(DebugInfo{}, &input, l);
+    std::vector<Color> lamps;
+    Vec2 dot{-1, -1};
+    for (auto& c : l.commands) {
+        if (c.kind == PaintCommand::Kind::Rect && c.b - c.a == Vec2(kLampSize)) lamps.push_back(c.color);
+        if (c.kind == PaintCommand::Kind::Circle && c.color == kDotColor && kDriveBox.contains(c.a)) dot = c.a;
+    }
+    ASSERT_EQ(lamps.size(), 4u);
+    EXPECT_EQ(lamps[0], kLampOn);   // Fire1
+    EXPECT_EQ(lamps[1], kLampOff);  // Fire2
+    EXPECT_EQ(lamps[2], kLampOff);  // Pause
+    EXPECT_GT(dot.x, kDriveBox.center().x + 20);
+    EXPECT_FLOAT_EQ(dot.y, kDriveBox.center().y);
+}
+
+}  // namespace
+}  // namespace ts::test

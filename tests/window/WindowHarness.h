@@ -1,0 +1,208 @@
+// Helpers for the tests that run the real game binary in a window under Xvfb: finding the
+// binary and Xvfb, running a program with a time limit, and reading the PNG frames it saved.
+#pragma once
+
+#include "platform/core/Math.h"
+
+#include <stb_image.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ts::test::window {
+
+namespace fs = std::filesystem;
+
+inline fs::path testExeDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+// The game binary: $TS_BINARY (set by the test runner), else beside this test binary.
+inline fs::path gameBinary() {
+    if (const char* b = std::getenv("TS_BINARY"); b && *b) return b;
+    return testExeDir() / "treadstorm";
+}
+
+inline fs::path sourceDir() {
+    if (const char* s = std::getenv("TS_SOURCE_DIR"); s && *s) return s;
+#ifdef TS_SOURCE_DIR
+    return TS_SOURCE_DIR;
+#else
+    return fs::current_path();
+#endif
+}
+
+inline fs::path fixtures() { return sourceDir() / "tests" / "window" / "fixtures"; }
+
+inline std::optional<fs::path> findOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string d; std::getline(dirs, d, ':');) {
+        fs::path p = fs::path(d) / name;
+        if (::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return std::nullopt;
+}
+
+// A fresh folder under the build folder for one test's frames and logs.
+inline fs::path outputDir(const std::string& name) {
+    fs::path dir = testExeDir() / "window-frames" / name;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+struct RunResult {
+    int exitCode = -1;
+    bool timedOut = false;
+    std::string output;  // stdout and stderr together
+};
+
+// Runs a program with extra environment variables, its output going to `log`; kills it (and
+// everything it started) after `timeout`.
+inline RunResult run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
+                     const fs::path& log, std::chrono::seconds timeout = std::chrono::seconds(240)) {
+    RunResult r;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        for (auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execvp(argv[0], argv.data());
+        std::_Exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (true) {
+        pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            r.timedOut = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    std::ifstream in(log);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    r.output = ss.str();
+    return r;
+}
+
+struct Pixel {
+    int r = 0, g = 0, b = 0;
+};
+
+class Picture {
+public:
+    bool load(const fs::path& file) {
+        int n = 0;
+        unsigned char* data = stbi_load(file.c_str(), &w_, &h_, &n, 3);
+        if (!data) return false;
+        px_.assign(data, data + static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_) * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    int width() const { return w_; }
+    int height() const { return h_; }
+    Pixel at(int x, int y) const {
+        std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)) * 3;
+        return {px_[i], px_[i + 1], px_[i + 2]};
+    }
+    // The spread of brightness over the whole picture: near 0 for a blank one.
+    double brightnessSpread() const {
+        double sum = 0, sq = 0;
+        std::size_t n = 0;
+        for (int y = 0; y < h_; y += 2)
+            for (int x = 0; x < w_; x += 2) {
+                Pixel p = at(x, y);
+                double l = 0.3 * p.r + 0.59 * p.g + 0.11 * p.b;
+                sum += l;
+                sq += l * l;
+                ++n;
+            }
+        double mean = sum / static_cast<double>(n);
+        return std::sqrt(std::max(0.0, sq / static_cast<double>(n) - mean * mean));
+    }
+    // Mean of |a - b| per channel over a rectangle.
+    double difference(const Picture& o, int x0, int y0, int x1, int y1) const {
+        double d = 0;
+        std::size_t n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Pixel a = at(x, y), b = o.at(x, y);
+                d += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+                n += 3;
+            }
+        return n ? d / static_cast<double>(n) : 0;
+    }
+    double brightness(int x0, int y0, int x1, int y1) const {
+        double s = 0;
+        std::size_t n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Pixel p = at(x, y);
+                s += 0.3 * p.r + 0.59 * p.g + 0.11 * p.b;
+                ++n;
+            }
+        return n ? s / static_cast<double>(n) : 0;
+    }
+    // The centre of the pixels within `tolerance` of a colour inside a rectangle, if any.
+    std::optional<Vec2> centroidOf(Color c, int tolerance, int x0, int y0, int x1, int y1) const {
+        double sx = 0, sy = 0;
+        int n = 0;
+        Pixel want{static_cast<int>(std::lround(c.r * 255)), static_cast<int>(std::lround(c.g * 255)),
+                   static_cast<int>(std::lround(c.b * 255))};
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Pixel p = at(x, y);
+                if (std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+                    std::abs(p.b - want.b) <= tolerance) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        if (!n) return std::nullopt;
+        return Vec2(static_cast<float>(sx / n), static_cast<float>(sy / n));
+    }
+    bool near(int x, int y, Color c, int tolerance) const {
+        Pixel p = at(x, y);
+        return std::abs(p.r - static_cast<int>(std::lround(c.r * 255))) <= tolerance &&
+               std::abs(p.g - static_cast<int>(std::lround(c.g * 255))) <= tolerance &&
+               std::abs(p.b - static_cast<int>(std::lround(c.b * 255))) <= tolerance;
+    }
+
+private:
+    int w_ = 0, h_ = 0;
+    std::vector<unsigned char> px_;
+};
+
+}  // namespace ts::test::window
