@@ -1,10 +1,77 @@
-// EnemyNavMeshMovement registration and its class-wide bite flag.
+// EnemyNavMeshMovement: the start step, the per-frame re-plan with the hold-or-chase choice,
+// the bite (Damage) and the overlay's end (BloodOff), and the class-wide bite flag.
 #include "enemies/EnemyNavMeshMovement.h"
 
+#include "battle/GameController.h"
 #include "platform/core/World.h"
+
+#include "platform/anim/AnimationController.h"
+
+using namespace ts;
 
 bool EnemyNavMeshMovement::ApplyDamageToPlayer = false;
 
 TS_STATIC_RESET(EnemyNavMeshMovement) { EnemyNavMeshMovement::ApplyDamageToPlayer = false; }
 
-TS_REGISTER(EnemyNavMeshMovement, ts::Component) {}
+TS_REGISTER(EnemyNavMeshMovement, ts::Component) {
+    ops("Damage", &EnemyNavMeshMovement::Damage);
+    ops("BloodOff", &EnemyNavMeshMovement::BloodOff);
+}
+
+void EnemyNavMeshMovement::start() {
+    // Checked first, so that an enemy without its agent logs one error and then stays idle.
+    auto* own = getComponent<NavAgent>();
+    if (!own) throwEngineError("an enemy needs a NavAgent on its own object");
+    Player = world().findWithTag("Player");
+    // Without a player the enemy has no target: it never moves and never bites, and it does
+    // not look again later.
+    if (Player) own->setDestination(Player->transform().position());
+    path.emplace();
+    agent = own;
+}
+
+void EnemyNavMeshMovement::update() {
+    if (!Player) return;  // no player at start, or the player is gone
+    // Re-planned every frame, inside the bite range too; the results are not examined.
+    agent->calculatePath(Player->transform().position(), *path);
+    agent->setPath(*path);
+
+    if (inBiteRange()) {
+        agent->setSpeed(0);
+        setAnimBool("Walk", false);
+        setAnimBool("Bite", true);
+        if (!damagebool) {
+            damagebool = true;
+            invoke("Damage", kBiteDelay);
+        }
+    } else {
+        // A pending bite is not cancelled by leaving the range.
+        agent->setSpeed(static_cast<float>(speed));
+        setAnimBool("Walk", true);
+        setAnimBool("Bite", false);
+    }
+}
+
+void EnemyNavMeshMovement::Damage() {
+    // The player died while the bite was pending: it lands without any effect and, with the
+    // per-frame step idle from now on, no further bite is scheduled.
+    if (!Player) return;
+    if (inBiteRange()) ApplyDamageToPlayer = true;
+    bloodOverlay().setActive(true);
+    invoke("BloodOff", kOverlayTime);
+    damagebool = false;
+}
+
+void EnemyNavMeshMovement::BloodOff() { bloodOverlay().setActive(false); }
+
+bool EnemyNavMeshMovement::inBiteRange() const {
+    return math::distance(Player->transform().position(), transform().position()) <= kBiteRange;
+}
+
+GameObject& EnemyNavMeshMovement::bloodOverlay() const {
+    return *at(GameController::_instance->Panels, kBloodPanel);
+}
+
+void EnemyNavMeshMovement::setAnimBool(const char* name, bool value) {
+    AnimationController::setBoolOnChild(gameObject(), kAnimatedChild, name, value);
+}

@@ -1,17 +1,54 @@
 // EnemyNavMeshMovement: a ground enemy that re-plans a path to the player every frame, walks
 // while the player is out of bite range and bites once a second inside it. A landed bite
-// raises the class-wide ApplyDamageToPlayer flag, which the player's vehicle consumes.
+// raises the class-wide ApplyDamageToPlayer flag, which the player's vehicle consumes, and
+// flashes the battle's blood overlay (panel 8) for half a second.
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/NavPath.h"
+
+#include <optional>
 
 class EnemyNavMeshMovement : public ts::Component {
     TS_COMPONENT(EnemyNavMeshMovement)
 
-    int speed = 0;
+    static constexpr float kBiteRange = 17.0f;   // world units; a distance equal to it is inside
+    static constexpr float kBiteDelay = 1.0f;    // seconds from scheduling a bite to its landing
+    static constexpr float kOverlayTime = 0.5f;  // seconds the blood overlay stays up
+    static constexpr int kAnimatedChild = 2;     // child carrying the animation controller
+    static constexpr int kBloodPanel = 8;        // the battle's blood overlay
+
+    ts::Ref<ts::GameObject> Player;
+    int speed = 0;                     // units per second while chasing
+    std::optional<ts::NavPath> path;   // made at start, refilled every frame
+    ts::Ref<ts::NavAgent> agent;
 
     // A bite has landed and its damage has not yet been applied (one for the whole class).
     static bool ApplyDamageToPlayer;
 
-    void describe(ts::Fields& f) override { f("speed", speed); }
+    void describe(ts::Fields& f) override {
+        f("Player", Player);
+        f("speed", speed);
+        f("agent", agent);
+        f.state("damagebool", damagebool);
+    }
+
+    void start() override;
+    void update() override;
+
+    // Delayed calls by name.
+    void Damage();
+    void BloodOff();
+
+    bool bitePending() const { return damagebool; }
+
+private:
+    bool inBiteRange() const;
+    // A bool parameter on the animated child; skipped when the child or its controller is missing.
+    void setAnimBool(const char* name, bool value);
+    ts::GameObject& bloodOverlay() const;
+
+    bool damagebool = false;
 };
