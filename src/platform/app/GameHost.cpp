@@ -2,7 +2,9 @@
 #include "platform/app/GameHost.h"
 
 #include "platform/adsdk/AdSdk.h"
+#include "platform/app/Browser.h"
 #include "platform/core/DataPaths.h"
+#include "platform/core/Screen.h"
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/serial/SceneFiles.h"
 
@@ -47,6 +49,8 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     }
     w.setBuildList(gameBuildList());
     w.setSceneLoader(makeSceneLoader(config_.assets));
+    // A player at a real-time run with a desktop gets the browser; every other run logs.
+    if (config_.fixedStep == 0 && Browser::displayAvailable()) w.service<Screen>().openUrl = Browser::open;
     AdSdk& ads = w.service<AdSdk>();
     ads.scriptFromEnvironment();
     std::string err = ads.scriptFromArgs(config_.ads);
