@@ -5,6 +5,9 @@
 #include "platform/app/GameHost.h"
 #include "platform/app/ScenarioRunner.h"
 #include "platform/serial/SceneFiles.h"
+#ifdef TS_WINDOW
+#include "platform/app/window/WindowHost.h"
+#endif
 
 #include <CLI/CLI.hpp>
 
@@ -42,6 +45,10 @@ int runApp(int argc, char** argv) {
     cli.add_option("--store", store, "Stored-settings file (default: the user's data folder; :memory: for none)");
     cli.add_option("--frames", frames, "Run this many frames, then exit 0");
     cli.add_option("--ads", ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
+#ifdef TS_WINDOW
+    WindowOptions window;
+    addWindowOptions(cli, window);
+#endif
 
     std::string scenarioFile, scenarioStore;
     CLI::App* scenario = cli.add_subcommand("scenario", "Run a scenario file against the real game, headless");
@@ -62,8 +69,11 @@ int runApp(int argc, char** argv) {
         config.seed = cli.count("--seed") ? seed : clockSeed();
         config.ads = ads;
         if (headless || frames >= 0) return runHeadless(config, frames);
-        // The window arrives with the renderer; until then the game runs headless.
+#ifdef TS_WINDOW
+        return runWindow(config, window);
+#else
         return runHeadless(config, frames);
+#endif
     } catch (const SceneLoadError& e) {
         std::cerr << "treadstorm: cannot load the game's data: " << e.what() << "\n";
         return 2;
