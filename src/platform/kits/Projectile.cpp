@@ -65,7 +65,10 @@ void Projectile::update() {
     float length = Speed * dt;
     if (length > 0) {
         auto& physics = world().service<PhysicsWorld>();
-        for (const RaycastHit& hit : physics.raycastAll(from, dir, length)) {
+        // The sweep starts a little behind the shell: a step that ended exactly on a face would
+        // otherwise start the next one inside the collider, where a ray sees nothing.
+        constexpr float kSkin = 0.02f;
+        for (const RaycastHit& hit : physics.raycastAll(from - dir * kSkin, dir, length + kSkin)) {
             if (!hit.object || isOwnOrShooter(*hit.object)) continue;
             t.setPosition(hit.point);
             impact(hit);

@@ -262,6 +262,17 @@ TEST_F(ShellTest, FastShellDoesNotPassThroughAThinWall) {
     EXPECT_TRUE(behindLog->packs.empty());
 }
 
+TEST_F(ShellTest, StepEndingExactlyOnAFaceStillHits) {
+    gun->ProjectileSpeed = 60;  // one unit a frame
+    float muzzleZ = gun->transform().position().z;
+    GameObject* target = solidBox(w, "Target", {0, gun->transform().position().y, muzzleZ + 10 + 1}, {4, 4, 2});
+    auto* log = target->addComponent<MessageLog>();
+    w.frame();
+    ASSERT_TRUE(gun->fire());
+    fly();
+    EXPECT_EQ(log->packs.size(), 1u);
+}
+
 TEST_F(ShellTest, ShellThatHitsNothingEndsAfterItsLifetime) {
     gun->ProjectileLifetime = 0.5f;
     w.frame();
