@@ -1,0 +1,43 @@
+// GameMainmenu: the button operations.
+#include "frontend/GameMainmenu.h"
+
+#include "frontend/GameManager.h"
+#include "frontend/TankGame.h"
+#include "platform/core/World.h"
+#include "platform/kits/CursorLock.h"
+
+using namespace ts;
+
+TS_REGISTER(GameMainmenu, Component) {
+    ops("BackToMainmenu", &GameMainmenu::BackToMainmenu);
+    ops("Play", &GameMainmenu::Play);
+    ops("Continue", &GameMainmenu::Continue);
+    ops("GameOver", &GameMainmenu::GameOver);
+    ops("ExitGame", &GameMainmenu::ExitGame);
+    ops("GetProject", &GameMainmenu::GetProject);
+}
+
+void GameMainmenu::start() {
+    world().time().timeScale = 1;
+    setCursorLock(world(), false);
+}
+
+void GameMainmenu::BackToMainmenu() { world().loadScene("Menu"); }
+
+void GameMainmenu::Play() { world().loadScene("Battlefield"); }
+
+void GameMainmenu::Continue() {
+    GameManager& manager = *TankGame::TankGameManager;
+    if (!manager.TankControl->TargetTank) world().loadScene("Battlefield");
+    else manager.HUD->ShowMenu(false);
+    world().time().timeScale = 1;
+}
+
+void GameMainmenu::GameOver() {
+    world().time().timeScale = 1;
+    world().loadScene("GameOver");
+}
+
+void GameMainmenu::ExitGame() { world().quit(); }
+
+void GameMainmenu::GetProject() {}

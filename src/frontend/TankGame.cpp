@@ -1,0 +1,13 @@
+// TankGame: the record's storage; every new world starts with it fresh.
+#include "frontend/TankGame.h"
+
+#include "frontend/GameManager.h"
+#include "platform/core/World.h"
+
+int TankGame::PlayerScore = 0;
+ts::Ref<GameManager> TankGame::TankGameManager;
+
+TS_STATIC_RESET(TankGame) {
+    TankGame::PlayerScore = 0;
+    TankGame::TankGameManager = nullptr;
+}

@@ -1,0 +1,47 @@
+// TankHUD: ammunition, reload percentage and bar, hit points and score, every frame.
+#include "vehicle/TankHUD.h"
+
+#include "battle/GameController.h"
+#include "frontend/TankGame.h"
+#include "platform/core/World.h"
+#include "vehicle/TankController.h"
+
+#include <cmath>
+#include <string>
+
+using namespace ts;
+
+TS_REGISTER(TankHUD, Component) {
+    ops("ShowMenu", &TankHUD::ShowMenu);
+}
+
+void TankHUD::describe(Fields& f) {
+    f("TankController", TankController);
+    f("HPText", HPText);
+    f("AmmoText", AmmoText);
+    f("ScoreText", ScoreText);
+    f("GameMenu", GameMenu);
+}
+
+void TankHUD::start() { TankController = world().findObjectOfType<::TankController>(); }
+
+void TankHUD::update() {
+    if (!TankController || !TankController->TargetTank) return;
+    Tank& tank = *TankController->TargetTank;
+    if (AmmoText && tank.weapon) {
+        if (WeaponLauncher* launcher = tank.weapon->currentWeapon()) {
+            if (!launcher->reloading()) {
+                AmmoText->text = std::to_string(launcher->Ammo);
+            } else {
+                // The whole percent of the reload done; the bar keeps it after the reload ends.
+                int done = static_cast<int>(std::floor((1 - launcher->reloadProgress()) * 100));
+                AmmoText->text = std::to_string(done) + "%";
+                GameController::_instance->Reloadslider->setFillAmount(static_cast<float>(done) / 100);
+            }
+        }
+    }
+    if (HPText) HPText->text = std::to_string(tank.HP);
+    if (ScoreText) ScoreText->text = std::to_string(TankGame::PlayerScore);
+}
+
+void TankHUD::ShowMenu(bool) {}

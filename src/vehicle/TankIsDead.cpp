@@ -1,0 +1,28 @@
+// TankIsDead: the kill credit for a destroyed vehicle.
+#include "vehicle/TankIsDead.h"
+
+#include "battle/GameController.h"
+#include "frontend/GameManager.h"
+#include "frontend/TankGame.h"
+#include "vehicle/Tank.h"
+#include "vehicle/TankController.h"
+
+#include <climits>
+
+using namespace ts;
+
+TS_REGISTER(TankIsDead, Component) {
+    ops("OnDead", &TankIsDead::OnDead);
+}
+
+void TankIsDead::OnDead() {
+    Tank* self = getComponent<Tank>();
+    GameManager* manager = TankGame::TankGameManager.get();
+    if (!self || !manager) return;
+    ::TankController* control = manager->TankControl.get();
+    if (!control || !control->TargetTank) return;
+    if (self->LatestHit.get() != &control->TargetTank->gameObject()) return;
+    GameController& gc = *GameController::_instance;
+    if (gc.Enemieskilled < INT_MAX) gc.Enemieskilled += 1;
+    gc.Enemytextfield->text = gc.counterText();
+}

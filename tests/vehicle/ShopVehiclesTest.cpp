@@ -1,0 +1,169 @@
+// The shop's vehicles and the enemy tanks on the real Battlefield scene: each shop index brings
+// its vehicle as a root object with its armour, weapons, parts and engine sound under the
+// player's controls; the enemy tanks hunt the player and credit the player's kills.
+#include "battle/GameController.h"
+#include "battle/StoredKeys.h"
+#include "frontend/GameManager.h"
+#include "frontend/TankGame.h"
+#include "platform/anim/AnimationController.h"
+#include "platform/kits/AIDriver.h"
+#include "platform/kits/FirstPerson.h"
+#include "platform/kits/TrackAnimation.h"
+#include "platform/ui/Widgets.h"
+#include "support/GameWorld.h"
+#include "vehicle/Tank.h"
+#include "vehicle/TankController.h"
+#include "vehicle/TankIsDead.h"
+#include "vehicle/TankPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+using namespace ts;
+using ts::test::GameWorld;
+
+namespace {
+
+constexpr int kBattle = 1;
+
+std::vector<std::string> engineErrors(World& w) {
+    std::vector<std::string> out;
+    for (const auto& l : w.log().lines())
+        if (l.rfind("Engine error", 0) == 0) out.push_back(l);
+    return out;
+}
+
+GameController& loadBattle(GameWorld& w, int shopIndex) {
+    w.store().setInt(keys::weapon, shopIndex);
+    w.load(kBattle);
+    w.frame();
+    w.frame();
+    return *GameController::_instance;
+}
+
+}  // namespace
+
+TEST(ShopVehicles, EachTankOfTheShopIsARootVehicleUnderThePlayersControls) {
+    std::set<float> speeds, turns;
+    std::set<int> armours;
+    for (int index : {0, 1, 3}) {
+        GameWorld w;
+        GameController& gc = loadBattle(w, index);
+        GameObject& vehicle = *gc.Players.at(index);
+        SCOPED_TRACE("shop index " + std::to_string(index));
+        EXPECT_EQ(vehicle.name, "Vehicle" + std::to_string(index));
+        EXPECT_EQ(vehicle.parent(), nullptr);
+        EXPECT_EQ(vehicle.tag, "Player");
+        EXPECT_TRUE(vehicle.activeInHierarchy());
+        for (int other = 0; other < 4; ++other) {
+            if (other == index) continue;
+            EXPECT_FALSE(gc.Players.at(other)->activeSelf());
+        }
+
+        Tank* tank = vehicle.getComponent<Tank>();
+        ASSERT_TRUE(tank);
+        EXPECT_EQ(tank->HP, gc.PlayerHealths.at(index));
+        EXPECT_EQ(gc.ThisPlayerHealth, tank->HP);
+        speeds.insert(tank->TankSpeed);
+        turns.insert(tank->TurnSpeed);
+        armours.insert(tank->HP);
+        ASSERT_TRUE(tank->Turret && tank->MainGun && tank->weapon);
+        EXPECT_GE(tank->weapon->WeaponLists.size(), 2u);
+        for (auto& launcher : tank->weapon->WeaponLists) EXPECT_EQ(launcher->owner(), &vehicle);
+        ASSERT_TRUE(vehicle.childOrNull(2));
+        EXPECT_TRUE(vehicle.child(2).getComponent<AnimationController>());
+        EXPECT_TRUE(vehicle.getComponentInChildren<TrackAnimation>());
+        auto* engine = vehicle.getComponent<AudioSource>();
+        ASSERT_TRUE(engine);
+        EXPECT_EQ(engine->clip, "engine");
+        EXPECT_TRUE(engine->loop);
+        EXPECT_TRUE(engine->isPlaying());
+
+        auto* control = w.findObjectOfType<TankController>();
+        ASSERT_TRUE(control);
+        EXPECT_EQ(control->TargetTank.get(), tank);
+        EXPECT_EQ(gc.Map->centre.get(), &vehicle);
+        EXPECT_EQ(TankGame::TankGameManager->TankControl.get(), control);
+        EXPECT_FALSE(gc.Panels.at(9)->activeSelf());
+        EXPECT_TRUE(engineErrors(w).empty()) << engineErrors(w).front();
+    }
+    EXPECT_EQ(speeds.size(), 3u);
+    EXPECT_EQ(turns.size(), 3u);
+    EXPECT_EQ(armours.size(), 3u);
+}
+
+TEST(ShopVehicles, ShopIndexTwoIsTheFirstPersonCharacterWithItsControlsPanel) {
+    GameWorld w;
+    GameController& gc = loadBattle(w, 2);
+    GameObject& character = *gc.Players.at(2);
+    EXPECT_TRUE(character.activeInHierarchy());
+    EXPECT_EQ(character.parent(), nullptr);
+    auto* player = character.getComponent<FirstPersonPlayer>();
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->MaxHealth, gc.PlayerHealths.at(2));
+    EXPECT_TRUE(character.getComponentInChildren<FirstPersonWeapon>());
+    EXPECT_TRUE(gc.Panels.at(9)->activeSelf());
+    EXPECT_FALSE(w.findObjectOfType<TankController>()->TargetTank);
+
+    // Its panel's fire button shoots the character's weapon.
+    auto* fire = w.findByPath("Canvas/Vehicle2Panel/FireButton")->getComponent<Button>();
+    ASSERT_TRUE(fire);
+    int ammo = character.getComponentInChildren<FirstPersonWeapon>()->Ammo;
+    EXPECT_TRUE(fire->runClick());
+    EXPECT_EQ(character.getComponentInChildren<FirstPersonWeapon>()->Ammo, ammo - 1);
+    w.runFrames(5);
+    EXPECT_TRUE(engineErrors(w).empty()) << engineErrors(w).front();
+}
+
+TEST(ShopVehicles, EnemyTanksAreAIDrivenAndHuntThePlayer) {
+    GameWorld w;
+    loadBattle(w, 0);
+    int found = 0;
+    for (auto& root : w.roots()) {
+        // The vehicles themselves, not their drivers' navigators.
+        if (root->name.rfind("EnemyTank", 0) != 0 || root->name.find(' ') != std::string::npos) continue;
+        ++found;
+        SCOPED_TRACE(root->name);
+        EXPECT_NE(root->tag, "Player");
+        EXPECT_TRUE(root->getComponent<Tank>());
+        EXPECT_TRUE(root->getComponent<TankIsDead>());
+        auto* driver = root->getComponent<AIDriver>();
+        ASSERT_TRUE(driver);
+        EXPECT_NE(std::find(driver->TargetTags.begin(), driver->TargetTags.end(), "Player"), driver->TargetTags.end());
+    }
+    EXPECT_GE(found, 1);
+    // The bites of the chasing enemies find the player's vehicle, not an enemy tank.
+    EXPECT_EQ(w.findWithTag("Player"), GameController::_instance->Players.at(0).get());
+}
+
+TEST(ShopVehicles, AnEnemyTankDestroyedByThePlayersShellIsCountedOnce) {
+    GameWorld w;
+    w.store().setInt(keys::normal, 1);
+    w.store().setInt(keys::Level, 2);
+    GameController& gc = loadBattle(w, 0);
+    ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+    w.callOperation(gc, "StartGame");
+    w.frame();
+    GameObject& player = *gc.Players.at(0);
+    GameObject* enemy = w.findByPath("EnemyTank0");
+    ASSERT_TRUE(enemy);
+    enemy->getComponent<AIDriver>()->setEnabled(false);  // standing still, in the line of fire
+    enemy->getComponent<Tank>()->HP = 20;
+    Vec3 ahead = player.transform().position() + player.transform().forward() * 20.f;
+    enemy->transform().setPosition(ahead);
+    Ref<GameObject> enemyRef(enemy);
+    w.frame();
+
+    w.input->holdButton("Fire1");
+    w.frame();
+    w.input->releaseButton("Fire1");
+    w.runSeconds(1);
+    EXPECT_FALSE(enemyRef);
+    EXPECT_EQ(gc.Enemieskilled, 1);
+    EXPECT_EQ(gc.Enemytextfield->text, "1 / 3");
+    w.runSeconds(1);
+    EXPECT_EQ(gc.Enemieskilled, 1);
+    EXPECT_TRUE(engineErrors(w).empty()) << engineErrors(w).front();
+}
