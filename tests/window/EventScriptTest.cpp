@@ -112,6 +112,18 @@ TEST(EventReplay, KeysBecomeKeyEventsWithScancodes) {
     EXPECT_EQ(ev[0].key.windowID, 7u);
 }
 
+TEST(EventReplay, HeldModifiersGoWithTheKeys) {
+    ReplayTarget t;
+    SDL_Event ev[2];
+    toSdlEvents(one("1 key down LeftAlt"), t, ev);
+    EXPECT_TRUE(ev[0].key.keysym.mod & KMOD_LALT);
+    toSdlEvents(one("1 key tap Return"), t, ev);
+    EXPECT_TRUE(ev[0].key.keysym.mod & KMOD_ALT);  // Alt+Enter
+    toSdlEvents(one("2 key up LeftAlt"), t, ev);
+    toSdlEvents(one("2 key tap Return"), t, ev);
+    EXPECT_EQ(ev[0].key.keysym.mod, 0);
+}
+
 TEST(EventReplay, MouseMotionIsMeasuredFromTheLastPosition) {
     ReplayTarget t;
     SDL_Event ev[2];

@@ -2,7 +2,8 @@
 // window from a script (the game sees them as it sees a player's): the frames it saves must
 // not be blank, and must change where the input should have changed them - the button's
 // click shows an object, keys, mouse, touches and a controller move what the game sees,
-// losing the focus presses "Pause". A crowd of 200 models must cost a handful of draw calls.
+// losing the focus presses "Pause", the window resizes and goes fullscreen. A crowd of 200
+// models must cost a handful of draw calls.
 #include "WindowHarness.h"
 
 #include "platform/app/window/Overlays.h"
@@ -14,10 +15,18 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace ts::test::window {
 namespace {
+
+// In a sanitizer build the window's system libraries (the software OpenGL driver, D-Bus)
+// keep allocations past exit that the leak checker cannot tell from ours, so it is off for
+// the window; every other check stays on, and the game's own leaks are checked headless.
+std::string windowSanitizerOptions() {
+    const char* current = std::getenv("ASAN_OPTIONS");
+    std::string opts = current && *current ? std::string(current) + ":" : "";
+    return opts + "detect_leaks=0";
+}
 
 class WindowRun : public ::testing::Test {
 protected:
@@ -27,17 +36,28 @@ protected:
         ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
     }
 
-    // Runs the game in a 1280 x 720 window on a fresh Xvfb display.
+    // Runs the game in a 1280 x 720 window on a fresh Xvfb display. Test processes running side
+    // by side start their search for a free display at different numbers, and a display taken
+    // at the last moment is tried once more.
     RunResult runGame(const fs::path& out, const fs::path& assets, std::vector<std::string> extra) {
-        std::vector<std::string> args = {xvfb_->string(), "-a", "-s", "-screen 0 1280x720x24", gameBinary().string(),
-                                         "--store", ":memory:", "--seed", "1", "--no-vsync", "--msaa", "0",
-                                         "--screenshot-dir", out.string(), "--window-stats"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        RunResult r = run(args, {{"TREADSTORM_ASSETS", assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-                          out / "output.txt");
+        RunResult r = runGameOnce(out, assets, extra);
+        if (!r.timedOut && r.exitCode != 0 && r.output.find("Xvfb failed to start") != std::string::npos)
+            r = runGameOnce(out, assets, extra);
         EXPECT_FALSE(r.timedOut) << r.output;
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return r;
+    }
+
+    RunResult runGameOnce(const fs::path& out, const fs::path& assets, const std::vector<std::string>& extra) {
+        std::string firstDisplay = std::to_string(100 + ::getpid() % 800);
+        std::vector<std::string> args = {xvfb_->string(), "-n", firstDisplay, "-a", "-s", "-screen 0 1280x720x24",
+                                         gameBinary().string(),
+                                         "--store", ":memory:", "--seed", "1", "--no-vsync", "--msaa", "0",
+                                         "--screenshot-dir", out.string(), "--window-stats"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return run(args, {{"TREADSTORM_ASSETS", assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()},
+                          {"ASAN_OPTIONS", windowSanitizerOptions()}},
+                   out / "output.txt");
     }
 
     static Picture frame(const fs::path& out, const std::string& name) {
@@ -160,14 +180,51 @@ TEST_F(WindowRun, TwoHundredModelsCostAHandfulOfDrawCalls) {
         Picture p = frame(out, name);
         EXPECT_GT(p.brightnessSpread(), 12) << name;
     }
-    std::smatch m;
-    std::regex line(R"(window: (\d+) frames; frame time mean ([0-9.]+) ms.*last frame: (\d+) draw calls.*, (\d+) instances)");
-    ASSERT_TRUE(std::regex_search(r.output, m, line)) << r.output;
-    EXPECT_EQ(std::stoi(m[1]), 240);
-    EXPECT_GE(std::stoi(m[4]), 1000);  // 200 models of 5 parts, and the tank and the ground
-    EXPECT_LE(std::stoi(m[3]), 12);
-    RecordProperty("mean_frame_ms", m[2].str());
+    // "window: 240 frames; frame time mean 19.94 ms, ...; last frame: 10 draw calls (+1 for
+    // widgets), 8 batches, 1004 instances, ..."
+    auto number = [&](const std::string& before, const std::string& after) -> double {
+        std::size_t at = r.output.find(before);
+        if (at == std::string::npos) return -1;
+        std::size_t end = r.output.find(after, at + before.size());
+        if (end == std::string::npos) return -1;
+        std::size_t start = r.output.rfind(' ', end - 1);
+        return std::stod(r.output.substr(start + 1, end - start - 1));
+    };
+    ASSERT_NE(r.output.find("window: 240 frames;"), std::string::npos) << r.output;
+    double drawCalls = number("last frame: ", " draw calls");
+    double instances = number(" batches, ", " instances");
+    EXPECT_GE(instances, 1000) << r.output;  // 200 models of 5 parts, and the tank and the ground
+    EXPECT_GE(drawCalls, 1) << r.output;
+    EXPECT_LE(drawCalls, 12) << r.output;
+    RecordProperty("mean_frame_ms", std::to_string(number("frame time mean ", " ms")));
     std::cout << r.output;
+}
+
+TEST_F(WindowRun, F11AndAltEnterToggleFullscreen) {
+    fs::path out = outputDir("fullscreen");
+    std::ofstream(out / "events.txt") << R"(5 screenshot windowed
+10 key tap F11
+16 screenshot full
+20 key tap F11
+26 screenshot back
+30 key down LeftAlt
+30 key tap Return
+31 key up LeftAlt
+36 screenshot alt-enter
+40 quit
+)";
+    runGame(out, fixtures() / "assets", {"--size", "800x600", "--events", (out / "events.txt").string()});
+    struct Case {
+        const char* frame;
+        int width, height;
+    };
+    for (const Case& c : {Case{"windowed", 800, 600}, Case{"full", 1280, 720}, Case{"back", 800, 600},
+                          Case{"alt-enter", 1280, 720}}) {
+        Picture p = frame(out, c.frame);
+        EXPECT_EQ(p.width(), c.width) << c.frame;
+        EXPECT_EQ(p.height(), c.height) << c.frame;
+        EXPECT_GT(p.brightnessSpread(), 12) << c.frame;
+    }
 }
 
 // A bad script is refused before any window opens, so this needs no display.

@@ -26,6 +26,18 @@ bool toFloat(const std::string& s, float& out) {
     return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
 }
 
+std::uint16_t modifierBit(Key k) {
+    switch (k) {
+        case Key::LeftShift: return KMOD_LSHIFT;
+        case Key::RightShift: return KMOD_RSHIFT;
+        case Key::LeftControl: return KMOD_LCTRL;
+        case Key::RightControl: return KMOD_RCTRL;
+        case Key::LeftAlt: return KMOD_LALT;
+        case Key::RightAlt: return KMOD_RALT;
+        default: return 0;
+    }
+}
+
 bool validName(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
@@ -152,6 +164,9 @@ int toSdlEvents(const ScriptedEvent& e, ReplayTarget& t, SDL_Event* out) {
         ev.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         ev.key.keysym.scancode = static_cast<SDL_Scancode>(sdlScancode(e.key));
         ev.key.keysym.sym = SDL_GetKeyFromScancode(ev.key.keysym.scancode);
+        std::uint16_t bit = modifierBit(e.key);
+        if (bit) t.modifiers = static_cast<std::uint16_t>(down ? t.modifiers | bit : t.modifiers & ~bit);
+        ev.key.keysym.mod = t.modifiers;
     };
     auto button = [&](SDL_Event& ev, bool down, int which) {
         blank(ev, down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);

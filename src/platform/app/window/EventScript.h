@@ -71,12 +71,14 @@ private:
     std::vector<ScriptedEvent> events_;  // sorted by frame, file order within a frame
 };
 
-// Where replayed events are aimed: the window, its size and the mouse's last position
-// (updated as motion is replayed).
+// Where replayed events are aimed: the window, its size, the mouse's last position and the
+// modifier keys held (both updated as events are replayed, since SDL keeps no state for
+// pushed events: "key down LeftAlt" then "key tap Return" is Alt+Enter).
 struct ReplayTarget {
     std::uint32_t windowId = 0;
     Vec2 windowSize{1280, 720};
     Vec2 mouse{0, 0};
+    std::uint16_t modifiers = 0;  // SDL KMOD_ bits
     std::uint32_t ticks = 0;
 };
 

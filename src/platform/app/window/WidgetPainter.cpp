@@ -26,7 +26,7 @@ void paintSprite(const std::string& sprite, const Rect& r, Color c, PaintList& o
     Vec2 centre = r.center();
     std::string name = lower(sprite);
     if (name == "button") {
-        out.rect(min, max, c, 0.2f * side);
+        out.rect(min, max, c, std::min(0.2f * side, 18.f));
     } else if (name == "panel") {
         float round = std::min(0.04f * side + 2, 12.f);
         out.rect(min, max, c, round);

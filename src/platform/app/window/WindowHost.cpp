@@ -132,7 +132,8 @@ public:
         layer_.painter.shutdown();
         if (context_) SDL_GL_DeleteContext(context_);
         if (window_) SDL_DestroyWindow(window_);
-        if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+        // The window is the end of the program: everything SDL started goes (its D-Bus link too).
+        if (sdlStarted_) SDL_Quit();
     }
 
     // Window, context, back ends; false with the reason on stderr.
@@ -277,8 +278,11 @@ private:
     }
 
     void toggleFullscreen() {
-        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (!full) SDL_GetWindowSize(window_, &windowedSize_[0], &windowedSize_[1]);
         SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Without a window manager nobody gives the window its old size back.
+        if (full && windowedSize_[0] > 0) SDL_SetWindowSize(window_, windowedSize_[0], windowedSize_[1]);
         updateSizes();
     }
 
@@ -424,6 +428,7 @@ private:
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
     bool focused_ = true;
+    std::array<int, 2> windowedSize_{0, 0};
     GlRenderer* gl_ = nullptr;
     std::unique_ptr<GameHost> host_;
     SdlInputSource* input_ = nullptr;
