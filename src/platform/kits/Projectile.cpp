@@ -1,6 +1,8 @@
 // Projectile: flight, impact and the delivery of hits.
 #include "platform/kits/Projectile.h"
 
+#include "platform/render/Effects.h"
+
 #include "platform/core/World.h"
 #include "platform/kits/GameHooks.h"
 #include "platform/kits/ObjectPool.h"
@@ -84,6 +86,8 @@ void Projectile::impact(const RaycastHit& hit) {
     World& w = world();
     if (GameObject* fx = HitEffect.get())
         w.instantiate(*fx, hit.point, math::lookRotation(hit.normal, math::kUp));
+    if (ExplosionRadius > 0) w.service<Effects>().spawnExplosion(hit.point, ExplosionRadius);
+    else w.service<Effects>().spawnImpact(hit.point);
     if (ExplosionRadius > 0) {
         auto& physics = w.service<PhysicsWorld>();
         std::vector<Ref<GameObject>> caught;

@@ -1,6 +1,8 @@
 // WeaponLauncher and WeaponController: shots, ammunition, reloads, the current weapon.
 #include "platform/kits/WeaponController.h"
 
+#include "platform/render/Effects.h"
+
 #include "platform/audio/AudioSource.h"
 #include "platform/core/World.h"
 #include "platform/kits/ObjectPool.h"
@@ -129,6 +131,7 @@ bool WeaponLauncher::fire() {
                   ExplosionRadius, TargetTags);
     }
     if (auto* audio = getComponent<AudioSource>(); audio && !ShotClip.empty()) audio->PlayOneShot(ShotClip);
+    w.service<Effects>().spawnFlash(from.position(), ExplosionRadius > 0 ? 1.5f : 1.f);
 
     if (Ammo <= 0) {
         reloading_ = true;

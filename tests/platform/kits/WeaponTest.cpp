@@ -8,6 +8,7 @@
 #include "platform/kits/CursorLock.h"
 #include "platform/kits/ObjectPool.h"
 #include "platform/kits/Projectile.h"
+#include "platform/render/Effects.h"
 
 using namespace ts;
 using namespace ts::test;
@@ -260,6 +261,21 @@ TEST_F(ShellTest, FastShellDoesNotPassThroughAThinWall) {
     fly();
     EXPECT_EQ(log->packs.size(), 1u);
     EXPECT_TRUE(behindLog->packs.empty());
+}
+
+TEST_F(ShellTest, ShotsFlashAtTheMuzzleAndHitsLeaveAnImpact) {
+    solidBox(w, "Target", {0, 1, 20}, {2, 2, 2});
+    w.frame();
+    ASSERT_TRUE(gun->fire());
+    auto& fx = w.service<Effects>();
+    EXPECT_EQ(fx.spawned(EffectKind::MuzzleFlash), 1u);
+    EXPECT_EQ(fx.spawned(EffectKind::Impact), 0u);
+    fly();
+    EXPECT_EQ(fx.spawned(EffectKind::Impact), 1u);
+    gun->ExplosionRadius = 3;
+    ASSERT_TRUE(gun->fire());
+    fly();
+    EXPECT_EQ(fx.spawned(EffectKind::Explosion), 1u);
 }
 
 TEST_F(ShellTest, StepEndingExactlyOnAFaceStillHits) {
