@@ -10,6 +10,34 @@
 
 namespace ts {
 
+namespace {
+
+// Adds up to `frames` frames of a clip, read from `pos` on at `step` clip samples a frame
+// with linear interpolation, into the interleaved stereo `out`, scaled by `gain` and
+// `envelope(frame)`. A loop reads on from its end into its start; a clip that does not
+// loop stops at its end.
+template <class Envelope>
+void render(const std::vector<float>& samples, double pos, double step, bool loops, Vec2 gain, std::size_t frames,
+            float* out, Envelope envelope) {
+    const double length = static_cast<double>(samples.size());
+    if (length <= 0) return;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (pos >= length) {
+            if (!loops) break;
+            pos = std::fmod(pos, length);
+        }
+        auto a = static_cast<std::size_t>(pos);
+        std::size_t b = a + 1 < samples.size() ? a + 1 : (loops ? 0 : a);
+        float t = static_cast<float>(pos - static_cast<double>(a));
+        float x = (samples[a] + (samples[b] - samples[a]) * t) * envelope(i);
+        out[2 * i] += x * gain.x;
+        out[2 * i + 1] += x * gain.y;
+        pos += step;
+    }
+}
+
+}  // namespace
+
 AudioMixer::AudioMixer(World& world) : world_(world), backend_(std::make_unique<SilentAudioBackend>()) {}
 
 AudioMixer::~AudioMixer() = default;
@@ -17,10 +45,14 @@ AudioMixer::~AudioMixer() = default;
 void AudioMixer::setBackend(std::unique_ptr<AudioBackend> backend) {
     backend_ = backend ? std::move(backend) : std::make_unique<SilentAudioBackend>();
     owedFrames_ = 0;
+    releases_.clear();
+    // What was heard through the old back end needs no fade through the new one.
+    for (auto& v : voices_) v.heard = false;
 }
 
 void AudioMixer::shutdown() {
     voices_.clear();
+    releases_.clear();
     sources_.clear();
     listener_.reset();
 }
@@ -30,6 +62,15 @@ std::shared_ptr<const AudioClip> AudioMixer::clip(const std::string& name) {
     auto c = clips::get(name, backend_->sampleRate());
     if (!c && reportedUnknown_.insert(name).second) world_.log().write("Audio: no clip named \"" + name + "\"");
     return c;
+}
+
+template <class Pred>
+void AudioMixer::cut(Pred which) {
+    std::erase_if(voices_, [&](const Voice& v) {
+        if (!which(v)) return false;
+        if (v.heard) releases_.push_back({v.clip, v.position, v.step, v.loops, v.gain});
+        return true;
+    });
 }
 
 void AudioMixer::add(AudioSource* s) {
@@ -43,7 +84,7 @@ void AudioMixer::add(AudioSource* s) {
 
 void AudioMixer::remove(AudioSource* s) {
     std::erase_if(sources_, [&](const Followed& f) { return f.source.get() == s || f.source.empty(); });
-    std::erase_if(voices_, [&](const Voice& v) { return v.source.get() == s || v.source.empty(); });
+    cut([&](const Voice& v) { return v.source.get() == s || v.source.empty(); });
 }
 
 void AudioMixer::setListener(AudioListener* l) { listener_ = l; }
@@ -55,13 +96,14 @@ void AudioMixer::clearListener(AudioListener* l) {
 // Turns what the game did to a source since the last frame into voices.
 void AudioMixer::follow(Followed& f) {
     AudioSource& s = *f.source;
+    auto ownClip = [&](const Voice& v) { return v.main && v.source.get() == &s; };
     if (s.starts != f.starts) {
         f.starts = s.starts;
-        std::erase_if(voices_, [&](const Voice& v) { return v.main && v.source.get() == &s; });
+        cut(ownClip);
         if (s.isPlaying())
             if (auto c = clip(s.clip)) voices_.push_back({Ref<AudioSource>(&s), c, 0, true});
     } else if (!s.isPlaying()) {
-        std::erase_if(voices_, [&](const Voice& v) { return v.main && v.source.get() == &s; });
+        cut(ownClip);
     }
     if (s.oneShots != f.oneShots) {
         int n = s.oneShots - f.oneShots;
@@ -92,7 +134,7 @@ void AudioMixer::phase(Phase p) {
     if (p != Phase::Render) return;
     std::erase_if(sources_, [](const Followed& f) { return f.source.empty(); });
     for (auto& f : sources_) follow(f);
-    std::erase_if(voices_, [](const Voice& v) { return v.source.empty(); });
+    cut([](const Voice& v) { return v.source.empty(); });
 
     owedFrames_ += static_cast<double>(std::max(0.f, world_.time().unscaledDeltaTime)) * backend_->sampleRate();
     auto frames = static_cast<std::size_t>(owedFrames_);
@@ -101,32 +143,25 @@ void AudioMixer::phase(Phase p) {
 }
 
 // Mixes `frames` frames (only counts them for a back end that takes no samples) and moves
-// every voice on, ending those whose clip ran out.
+// every voice on, ending those whose clip ran out. Voices move the same way whether or not
+// samples are wanted, so sounds end at the same moments headless and in the window.
 void AudioMixer::mix(std::size_t frames) {
     const bool wanted = backend_->wantsSamples();
     const int outRate = backend_->sampleRate();
     if (wanted) buffer_.assign(frames * 2, 0.f);
     for (auto& v : voices_) {
         AudioSource& s = *v.source;
-        const auto& samples = v.clip->samples;
-        const double length = static_cast<double>(samples.size());
+        const double length = static_cast<double>(v.clip->samples.size());
         const double step = std::max(0.f, s.pitch) * v.clip->sampleRate / static_cast<double>(outRate);
         const bool loops = v.main && s.loop;
-        if (wanted && length > 0) {
+        if (wanted) {
             Vec2 g = gains(s);
-            double pos = v.position;
-            for (std::size_t i = 0; i < frames; ++i) {
-                if (pos >= length) {
-                    if (!loops) break;
-                    pos = std::fmod(pos, length);
-                }
-                auto a = static_cast<std::size_t>(pos);
-                std::size_t b = a + 1 < samples.size() ? a + 1 : (loops ? 0 : a);
-                float t = static_cast<float>(pos - static_cast<double>(a));
-                float x = samples[a] + (samples[b] - samples[a]) * t;
-                buffer_[2 * i] += x * g.x;
-                buffer_[2 * i + 1] += x * g.y;
-                pos += step;
+            render(v.clip->samples, v.position, step, loops, g, frames, buffer_.data(), [](std::size_t) { return 1.f; });
+            if (frames > 0) {
+                v.heard = true;
+                v.step = step;
+                v.loops = loops;
+                v.gain = g;
             }
         }
         v.position += step * static_cast<double>(frames);
@@ -142,6 +177,25 @@ void AudioMixer::mix(std::size_t frames) {
     });
     for (auto& r : ended)
         if (AudioSource* s = r.get()) s->clipEnded();
+
+    // Fades of cut-off voices: heard only where samples are mixed.
+    if (wanted) {
+        for (auto& r : releases_) {
+            std::size_t n = std::min(frames, r.left);
+            const std::size_t left = r.left;
+            render(r.clip->samples, r.position, r.step, r.loops, r.gain, n, buffer_.data(), [left](std::size_t i) {
+                return static_cast<float>(left - i) / static_cast<float>(kReleaseFrames);
+            });
+            r.position += r.step * static_cast<double>(n);
+            const double length = static_cast<double>(r.clip->samples.size());
+            if (r.loops && length > 0) r.position = std::fmod(r.position, length);
+            r.left -= n;
+            if (!r.loops && r.position >= length) r.left = 0;
+        }
+        std::erase_if(releases_, [](const Release& r) { return r.left == 0; });
+    } else {
+        releases_.clear();
+    }
 
     lastPeak_ = 0;
     if (wanted) {

@@ -3,7 +3,9 @@
 // against the AudioListener - as voices over the synthesised clips, advances them by real
 // time once per frame and hands the mix to a back end. The silent back end (headless, the
 // default) takes no samples, but voices still start and end at the same moments, so the
-// game behaves the same with or without sound. A device back end implements AudioBackend.
+// game behaves the same with or without sound. A device back end implements AudioBackend
+// (SdlAudioBackend in the window). A voice cut off while it sounds (stopped, restarted, its
+// object deactivated or destroyed) fades out over a few milliseconds instead of clicking.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -71,6 +73,8 @@ public:
     float lastPeak() const { return lastPeak_; }
     // Left and right gains of a source as the listener hears it now.
     Vec2 gains(const AudioSource& s) const;
+    // Frames over which a cut-off voice fades out (only a back end that takes samples hears it).
+    static constexpr std::size_t kReleaseFrames = 256;
 
 private:
     struct Voice {
@@ -78,6 +82,20 @@ private:
         std::shared_ptr<const AudioClip> clip;
         double position = 0;  // in the clip's samples
         bool main = false;    // the source's own clip (loops with it, ends its playing)
+        // As last mixed, for the fade when it is cut off.
+        bool heard = false;
+        double step = 0;
+        bool loops = false;
+        Vec2 gain{0, 0};
+    };
+    // What is left of a cut-off voice: it goes on from where it was, fading to silence.
+    struct Release {
+        std::shared_ptr<const AudioClip> clip;
+        double position = 0;
+        double step = 0;
+        bool loops = false;
+        Vec2 gain{0, 0};
+        std::size_t left = kReleaseFrames;
     };
     struct Followed {
         Ref<AudioSource> source;
@@ -86,6 +104,8 @@ private:
     };
     std::shared_ptr<const AudioClip> clip(const std::string& name);
     void follow(Followed& f);
+    // Drops the voices `which` picks, fading out those already heard.
+    template <class Pred> void cut(Pred which);
     void mix(std::size_t frames);
 
     World& world_;
@@ -93,6 +113,7 @@ private:
     std::vector<Followed> sources_;
     Ref<AudioListener> listener_;
     std::vector<Voice> voices_;
+    std::vector<Release> releases_;
     std::vector<float> buffer_;
     std::set<std::string> reportedUnknown_;
     double owedFrames_ = 0;  // fractions of a frame carried between frames

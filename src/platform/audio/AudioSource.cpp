@@ -10,7 +10,12 @@ TS_REGISTER(AudioSource, Component) {
     ops("Stop", &AudioSource::Stop);
 }
 
-void AudioSource::onEnable() { world().service<AudioMixer>().add(this); }
+void AudioSource::onEnable() {
+    // Play on awake plays at every enable, not just the first: music switched off and on
+    // again comes back. The first enable follows awake, which has already started it.
+    if (playOnAwake && !playing) Play();
+    world().service<AudioMixer>().add(this);
+}
 
 void AudioSource::onDisable() {
     playing = false;

@@ -43,6 +43,8 @@ class AudioSource : public Component {
     void onDestroy() override;
 
     void Play() {
+        // A source on an inactive object is silent: it does not start, then or once active.
+        if (!isActiveAndEnabled()) return;
         playing = true;
         ++playCount;
         ++starts;

@@ -3,6 +3,8 @@
 // context still exists), so an error while loading the game's data leaves nothing open.
 #include "platform/app/window/WindowHost.h"
 
+#include "platform/audio/SdlAudioBackend.h"
+
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/BindingsFile.h"
 #include "platform/app/window/EventScript.h"
@@ -185,6 +187,7 @@ public:
         host_ = std::make_unique<GameHost>(std::move(config));
         World& w = host_->world();
         if (!warning.empty()) w.log().write("Window: " + warning);
+        installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
         BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
         for (const std::string& p : bindings.problems) w.log().write("Key bindings: " + p);
