@@ -7,6 +7,9 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
+#include <cerrno>
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -87,8 +90,24 @@ bool parseNumber(const std::string& s, double& v) {
 bool parseInt(const std::string& s, long long& v) {
     if (s.empty()) return false;
     char* end = nullptr;
+    errno = 0;
     v = std::strtoll(s.c_str(), &end, 10);
-    return end && *end == '\0';
+    return end && *end == '\0' && errno != ERANGE;  // never a silently clamped value
+}
+
+// Integers and numbers as the game's fields hold them: false when out of their range, so a
+// value never wraps round or turns into infinity on the way in.
+bool parseInt32(const std::string& s, int& v) {
+    long long w;
+    if (!parseInt(s, w) || w < INT_MIN || w > INT_MAX) return false;
+    v = static_cast<int>(w);
+    return true;
+}
+bool parseFloat(const std::string& s, float& v) {
+    double d;
+    if (!parseNumber(s, d) || std::fabs(d) > FLT_MAX) return false;
+    v = static_cast<float>(d);
+    return true;
 }
 
 // What an expression evaluates to, with its printed form.
@@ -102,7 +121,8 @@ struct Value {
     std::string shown() const {
         switch (kind) {
         case Kind::Number:
-            return isInt ? std::to_string(static_cast<long long>(number)) : formatFloat(static_cast<float>(number));
+            if (isInt && std::fabs(number) < 9e15) return std::to_string(static_cast<long long>(number));
+            return std::fabs(number) <= FLT_MAX ? formatFloat(static_cast<float>(number)) : std::to_string(number);
         case Kind::Bool: return number != 0 ? "true" : "false";
         case Kind::Text: return quote(text);
         case Kind::Vector: return formatVec3(vec);
@@ -206,6 +226,8 @@ struct ScenarioRunner::Impl {
     std::map<std::string, Token> vars;
     std::size_t logMark = 0;
     int lineNo = 0;
+    std::uint64_t frameBudget = 0;  // 0: no limit
+    std::uint64_t framesRun = 0;
 
     World& world() { return host.world(); }
 
@@ -265,7 +287,8 @@ struct ScenarioRunner::Impl {
                 if (name == "child" && i < ref.size() && ref[i] == '[') {
                     std::size_t close = ref.find(']', i);
                     long long idx;
-                    if (close == std::string::npos || !parseInt(ref.substr(i + 1, close - i - 1), idx))
+                    if (close == std::string::npos || !parseInt(ref.substr(i + 1, close - i - 1), idx) || idx < 0 ||
+                        idx > INT_MAX)
                         throw StepError{"unknown reference " + ref + ": bad child index"};
                     GameObject* o = asObject(node, ref);
                     GameObject* ch = o->childOrNull(static_cast<int>(idx));
@@ -435,18 +458,46 @@ struct ScenarioRunner::Impl {
 
     // ---- running frames
 
-    void frames(long long n) {
-        for (long long i = 0; i < n; ++i) world().frame();
+    // Every frame the scenario runs goes through here, so the budget covers them all.
+    void frame() {
+        if (frameBudget && framesRun >= frameBudget) throw StepError{budgetSpent()};
+        ++framesRun;
+        world().frame();
     }
 
-    long long framesFor(double seconds) {
+    std::string budgetSpent() const { return "the frame budget of " + std::to_string(frameBudget) + " frames is spent"; }
+
+    // Frames left to run: the budget's rest, or as many as a count can hold.
+    double framesLeft() const {
+        return frameBudget ? static_cast<double>(frameBudget - std::min(framesRun, frameBudget)) : 9e18;
+    }
+
+    // `shown`: the count as the file wrote it, for the message.
+    void frames(double n, const std::string& shown = "") {
+        if (n > framesLeft()) {
+            std::string count = shown.empty() ? formatCount(n) : shown;
+            if (frameBudget)
+                throw StepError{count + " frames would run past the frame budget of " + std::to_string(frameBudget) + " frames"};
+            throw StepError{count + " frames are more than a scenario can run"};
+        }
+        for (long long i = 0, count = static_cast<long long>(n); i < count; ++i) frame();
+    }
+
+    static std::string formatCount(double n) {
+        if (n < 9e18) return std::to_string(static_cast<long long>(n));
+        std::ostringstream s;
+        s << n;
+        return s.str();
+    }
+
+    double framesFor(double seconds) {
         double dt = world().time().fixedStep;
-        return static_cast<long long>(std::ceil(seconds / dt - 1e-9));
+        return std::max(0.0, std::ceil(seconds / dt - 1e-9));
     }
 
     void atStartOfNextFrame(std::function<void()> f) {
         world().service<ScenarioHooks>().queued.push_back(std::move(f));
-        world().frame();
+        frame();
     }
 
     // ---- steps
@@ -459,9 +510,11 @@ struct ScenarioRunner::Impl {
         const std::string& s = t[0].text;
         if (s == "dt") {
             need(t, 2, "dt SECONDS");
-            double v;
-            if (!parseNumber(t[1].text, v) || v <= 0) throw StepError{"dt needs a positive number of seconds"};
-            world().time().fixedStep = static_cast<float>(v);
+            // Also refused: a step that is zero or infinite once held as a float (zero would
+            // switch the world to the wall clock).
+            float v;
+            if (!parseFloat(t[1].text, v) || !(v > 0)) throw StepError{"dt needs a positive number of seconds"};
+            world().time().fixedStep = v;
         } else if (s == "seed") {
             need(t, 2, "seed N");
             long long v;
@@ -479,22 +532,26 @@ struct ScenarioRunner::Impl {
             need(t, 2, "load SCENE");
             long long idx;
             try {
-                if (parseInt(t[1].text, idx)) world().loadScene(static_cast<int>(idx));
-                else world().loadScene(t[1].text);
+                if (parseInt(t[1].text, idx)) {
+                    if (idx < 0 || idx > INT_MAX) throw StepError{"scene index " + t[1].text + " is not in the build list"};
+                    world().loadScene(static_cast<int>(idx));
+                } else {
+                    world().loadScene(t[1].text);
+                }
             } catch (const EngineError& e) {
                 throw StepError{e.what()};
             }
             std::uint64_t before = world().loadsCompleted();
             for (int guard = 0; world().loadsCompleted() == before; ++guard) {
                 if (guard > 1000) throw StepError{"the scene load never took effect"};
-                world().frame();
+                frame();
             }
-            world().frame();
+            frame();
         } else if (s == "frames") {
             need(t, 2, "frames N");
             long long n;
             if (!parseInt(t[1].text, n) || n < 0) throw StepError{"frames needs a whole number"};
-            frames(n);
+            frames(static_cast<double>(n), t[1].text);
         } else if (s == "seconds") {
             need(t, 2, "seconds S");
             double v;
@@ -510,7 +567,7 @@ struct ScenarioRunner::Impl {
             if (!button) throw StepError{"press " + t[1].text + ": " + o->path() + " has no button"};
             if (!o->activeInHierarchy()) throw StepError{"press " + t[1].text + ": the button is not active in the scene"};
             if (!world().service<UiService>().click(*button)) throw StepError{"press " + t[1].text + ": the button cannot be clicked"};
-            world().frame();
+            frame();
         } else if (s == "call") {
             callStep(t);
         } else if (s == "set") {
@@ -522,9 +579,9 @@ struct ScenarioRunner::Impl {
             vars[t[1].text] = v.kind == Value::Kind::Text ? Token{v.text, true} : Token{v.shown(), false};
         } else if (s == "axis") {
             need(t, 3, "axis NAME VALUE");
-            double v;
-            if (!parseNumber(substitute(t[2]).text, v)) throw StepError{"axis needs a number"};
-            input->setAxis(t[1].text, static_cast<float>(v));
+            float v;
+            if (!parseFloat(substitute(t[2]).text, v)) throw StepError{"axis needs a number"};
+            input->setAxis(t[1].text, v);
         } else if (s == "hold") {
             need(t, 2, "hold NAME");
             input->holdButton(t[1].text);
@@ -536,10 +593,10 @@ struct ScenarioRunner::Impl {
             std::optional<Key> key = keyFromName(t[1].text);
             if (key) input->keyDown(*key);
             else input->holdButton(t[1].text);
-            world().frame();
+            frame();
             if (key) input->keyUp(*key);
             else input->releaseButton(t[1].text);
-            world().frame();
+            frame();
         } else if (s == "ads") {
             need(t, 3, "ads KEY VALUE");
             std::string err = world().service<AdSdk>().script(t[1].text, t[2].text);
@@ -547,7 +604,8 @@ struct ScenarioRunner::Impl {
         } else if (s == "print") {
             if (t.size() < 2) throw StepError{"usage: print EXPR"};
             std::size_t n = exprLength(t, 1);
-            out << exprText(t, 1, n) << " = " << evaluate(t, 1).shown() << "\n";
+            std::string shown = evaluate(t, 1).shown();  // first, so a failure leaves no half line
+            out << exprText(t, 1, n) << " = " << shown << "\n";
         } else if (s == "expect") {
             expectStep(t);
         } else if (s == "log") {
@@ -596,7 +654,8 @@ struct ScenarioRunner::Impl {
         if (t.size() != rest + 2 && t.size() != rest + 4) throw StepError{"usage: until EXPR OP VALUE [max S]"};
         double maxSeconds = 60;
         if (t.size() == rest + 4) {
-            if (t[rest + 2].text != "max" || !parseNumber(t[rest + 3].text, maxSeconds) || maxSeconds < 0)
+            if (t[rest + 2].text != "max" || !parseNumber(t[rest + 3].text, maxSeconds) || maxSeconds < 0 ||
+                maxSeconds > FLT_MAX)
                 throw StepError{"usage: until EXPR OP VALUE [max S]"};
         }
         const std::string& op = t[rest].text;
@@ -612,7 +671,7 @@ struct ScenarioRunner::Impl {
                 last = e.message;  // the object may appear in a later frame
             }
             if (waited >= maxSeconds - 1e-9) break;
-            world().frame();
+            frame();
             waited += world().time().unscaledDeltaTime;
         }
         throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + last + ", expected " + op +
@@ -634,12 +693,14 @@ struct ScenarioRunner::Impl {
         if (t.size() == 3) {
             if (op->arity == 0) throw StepError{"call " + target + ": the operation takes no argument"};
             Token a = substitute(t[2]);
-            long long iv;
-            double dv;
+            long long wide;
+            int iv;
+            float fv;
             if (a.quoted) arg = a.text;
             else if (a.text == "true" || a.text == "false") arg = a.text == "true";
-            else if (parseInt(a.text, iv)) arg = static_cast<int>(iv);
-            else if (parseNumber(a.text, dv)) arg = static_cast<float>(dv);
+            else if (parseInt32(a.text, iv)) arg = iv;
+            else if (parseInt(a.text, wide)) throw StepError{"call " + target + ": " + a.text + " is outside the 32-bit range of an int"};
+            else if (parseFloat(a.text, fv)) arg = fv;
             else throw StepError{"call " + target + ": the argument must be an int, a float, true/false or a quoted string"};
         }
         Ref<Component> keep(c);
@@ -653,16 +714,16 @@ struct ScenarioRunner::Impl {
         Node n = resolve(ref);
         if (n.kind != Node::Kind::Field) throw StepError{"set " + ref + ": not a field"};
         const FieldView& v = n.view;
-        long long iv;
-        double dv;
+        int iv;
+        float fv;
         switch (v.kind) {
         case FieldKind::Int:
-            if (value.quoted || !parseInt(value.text, iv)) throw StepError{"set " + ref + ": expected an int"};
-            *static_cast<int*>(v.ptr) = static_cast<int>(iv);
+            if (value.quoted || !parseInt32(value.text, iv)) throw StepError{"set " + ref + ": expected a 32-bit int"};
+            *static_cast<int*>(v.ptr) = iv;
             break;
         case FieldKind::Float:
-            if (value.quoted || !parseNumber(value.text, dv)) throw StepError{"set " + ref + ": expected a number"};
-            *static_cast<float*>(v.ptr) = static_cast<float>(dv);
+            if (value.quoted || !parseFloat(value.text, fv)) throw StepError{"set " + ref + ": expected a number in the float range"};
+            *static_cast<float*>(v.ptr) = fv;
             break;
         case FieldKind::Bool:
             if (value.quoted || (value.text != "true" && value.text != "false")) throw StepError{"set " + ref + ": expected true or false"};
@@ -677,6 +738,7 @@ struct ScenarioRunner::Impl {
 ScenarioRunner::ScenarioRunner(HostConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 ScenarioRunner::~ScenarioRunner() = default;
 GameHost& ScenarioRunner::host() { return impl_->host; }
+void ScenarioRunner::setFrameBudget(std::uint64_t frames) { impl_->frameBudget = frames; }
 
 int ScenarioRunner::run(std::istream& in, std::ostream& out) {
     std::string line;

@@ -7,6 +7,7 @@
 
 #include "platform/app/GameHost.h"
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ public:
     // Runs every step of `in`; results, prints and failures go to `out`.
     int run(std::istream& in, std::ostream& out);
     GameHost& host();
+    // At most `frames` frames over the whole run (0, the default: no limit). A step that would
+    // run past it stops the run as a step that cannot be carried out (exit 2): for feeding
+    // the runner arbitrary text.
+    void setFrameBudget(std::uint64_t frames);
 
 private:
     struct Impl;

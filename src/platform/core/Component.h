@@ -10,7 +10,9 @@
 #include "platform/core/Object.h"
 
 #include <any>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -60,6 +62,16 @@ private:
     std::unordered_map<std::string, TypeInfo*> types_;
 };
 
+// A fractional number as an integer parameter: one the parameter cannot hold (or NaN) is an
+// engine error, since converting it would be undefined.
+template <class D, class V>
+D integerFrom(V v) {
+    const V limit = std::ldexp(V(1), std::numeric_limits<D>::digits);
+    const bool fits = std::is_signed_v<D> ? (v >= -limit && v < limit) : (v > V(-1) && v < limit);
+    if (!fits) throwEngineError("operation argument " + std::to_string(v) + " is out of range for an integer parameter");
+    return static_cast<D>(v);
+}
+
 // Converts an operation's argument to the parameter type: numbers convert between each
 // other, strings are strings, anything else must be of the exact type.
 template <class P>
@@ -67,9 +79,16 @@ P argAs(const std::any& a) {
     using D = std::decay_t<P>;
     if (!a.has_value()) return D{};
     if constexpr (std::is_arithmetic_v<D>) {
+        constexpr bool integral = std::is_integral_v<D> && !std::is_same_v<D, bool>;
         if (auto v = std::any_cast<int>(&a)) return static_cast<D>(*v);
-        if (auto v = std::any_cast<float>(&a)) return static_cast<D>(*v);
-        if (auto v = std::any_cast<double>(&a)) return static_cast<D>(*v);
+        if (auto v = std::any_cast<float>(&a)) {
+            if constexpr (integral) return integerFrom<D>(*v);
+            else return static_cast<D>(*v);
+        }
+        if (auto v = std::any_cast<double>(&a)) {
+            if constexpr (integral) return integerFrom<D>(*v);
+            else return static_cast<D>(*v);
+        }
         if (auto v = std::any_cast<bool>(&a)) return static_cast<D>(*v);
         if (auto v = std::any_cast<long long>(&a)) return static_cast<D>(*v);
         throwEngineError("operation argument is not a number");

@@ -8,7 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace ts {
 namespace fs = std::filesystem;
@@ -46,6 +50,47 @@ std::string immutableUri(const fs::path& file) {
         }
     }
     return uri + "?immutable=1";
+}
+
+bool writable(const fs::path& p) { return faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0; }
+
+// Why a database file is too short to be whole, or "" when it is not (or cannot tell). SQLite reads missing pages as zeros, so a cut file can pass its integrity check and
+// still give wrong values. Pages may live in a non-empty journal instead, so then no verdict.
+std::string cutShort(const fs::path& file) {
+    std::error_code ec;
+    auto wal = fs::file_size(file.string() + "-wal", ec);
+    if (!ec && wal > 0) return "";
+    // Empty is a new store; a few bytes would be taken for one and overwritten.
+    auto size = fs::file_size(file, ec);
+    if (!ec && size > 0 && size < 100) return "the file is too short to be a store (" + std::to_string(size) + " bytes)";
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[100];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return "";
+    if (std::memcmp(h, "SQLite format 3", 16) != 0) return "";
+    auto be32 = [&](int at) {
+        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) | h[at + 3];
+    };
+    std::uint64_t pageSize = (std::uint32_t{h[16]} << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    std::uint32_t pages = be32(28);
+    // The page count is only kept up to date while the two counters agree.
+    if (pages == 0 || be32(24) != be32(92)) return "";
+    std::uint64_t expected = pages * pageSize;
+    if (ec || size >= expected) return "";
+    return "the file is cut short: " + std::to_string(size) + " of its " + std::to_string(expected) + " bytes";
+}
+
+// A store that was read-only once leaves its journal files read-only (SQLite makes them with
+// the database's permissions), which would refuse every later write even once the database
+// is writable again. Gives them the database's permissions back where we may.
+void repairJournalPermissions(const fs::path& file) {
+    struct stat st{};
+    if (stat(file.c_str(), &st) != 0) return;
+    for (const char* suffix : {"-wal", "-shm"}) {
+        fs::path side = file.string() + suffix;
+        std::error_code ec;
+        if (fs::exists(side, ec) && !writable(side)) (void)chmod(side.c_str(), st.st_mode & 0777);
+    }
 }
 
 std::string timestamp() {
@@ -237,6 +282,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     std::error_code ec;
     bool existed = fs::exists(file_, ec);
     if (!existed && file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (!immutable && existed && writable(file_)) repairJournalPermissions(file_);
 
     sqlite3* db = nullptr;
     std::string name = immutable ? immutableUri(file_) : file_.string();
@@ -276,6 +322,8 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
         return r;
     };
     if (rc != SQLITE_OK) return fail(rc);
+    if (existed)
+        if (std::string cut = cutShort(file_); !cut.empty()) return fail(SQLITE_CORRUPT, cut);
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
 

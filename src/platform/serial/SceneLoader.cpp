@@ -48,22 +48,120 @@ std::string lineColumn(const std::string& text, std::size_t byte) {
     return "line " + std::to_string(line) + ", column " + std::to_string(end - lineStart + 1);
 }
 
+// Deeper than any real scene (they stay under 20) and shallow enough that building the
+// objects, copying a template's document or describing a value never runs out of stack.
+constexpr std::size_t kMaxJsonDepth = 256;
+// Template files placed inside each other, outermost first; each level is another file.
+constexpr std::size_t kMaxTemplateNesting = 32;
+
+// The parsed document, built without recursion and refusing nesting past kMaxJsonDepth.
+// Errors keep their byte position, number overflows included (the DOM parser throws those
+// without one).
+class DocumentBuilder final : public nlohmann::json_sax<json> {
+public:
+    json root;
+    bool tooDeep = false;
+    std::size_t errorByte = 0;
+    std::string error;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(std::move(v)); }
+    bool binary(binary_t& v) override { return put(json::binary(std::move(v))); }
+    bool start_object(std::size_t) override { return open(json::object()); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& k) override {
+        // A repeated key keeps its last value, as the DOM parser does.
+        key_ = &(*open_.back())[k];
+        return true;
+    }
+    bool parse_error(std::size_t position, const std::string&, const json::exception& e) override {
+        errorByte = position;
+        error = e.what();
+        return false;
+    }
+
+private:
+    // Where the next value goes. Only the innermost open container grows, so pointers to
+    // the containers around it stay valid.
+    json* slot() {
+        if (open_.empty()) return &root;
+        json* top = open_.back();
+        if (top->is_array()) {
+            top->push_back(nullptr);
+            return &top->back();
+        }
+        return key_;
+    }
+    bool put(json v) {
+        *slot() = std::move(v);
+        return true;
+    }
+    bool open(json empty) {
+        if (open_.size() >= kMaxJsonDepth) {
+            tooDeep = true;
+            return false;
+        }
+        json* s = slot();
+        *s = std::move(empty);
+        open_.push_back(s);
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<json*> open_;
+    json* key_ = nullptr;
+};
+
+// The byte (1-based) that opens the first list or object past kMaxJsonDepth.
+std::size_t firstTooDeep(const std::string& text) {
+    std::size_t depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return i + 1;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+        }
+    }
+    return text.size();
+}
+
 json parseFile(const fs::path& full, const std::string& rel) {
     std::ifstream in(full, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     if (!in.good() && !in.eof()) throw SceneLoadError(rel + ": the file cannot be read");
     std::string text = ss.str();
-    try {
-        return json::parse(text);
-    } catch (const json::parse_error& e) {
-        // Keep the parser's description, but give the position ourselves, 1-based.
-        std::string what = e.what();
-        std::size_t col = what.find("column ");
-        std::size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
-        std::string detail = colon == std::string::npos ? what : what.substr(colon + 2);
-        throw SceneLoadError(rel + ": " + lineColumn(text, e.byte) + ": invalid JSON: " + detail);
-    }
+    DocumentBuilder doc;
+    if (json::sax_parse(text, &doc)) return std::move(doc.root);
+    if (doc.tooDeep)
+        throw SceneLoadError(rel + ": " + lineColumn(text, firstTooDeep(text)) + ": lists and objects nested deeper than " +
+                             std::to_string(kMaxJsonDepth) + " levels");
+    // Keep the parser's description, but give the position ourselves, 1-based.
+    std::string what = doc.error;
+    std::size_t col = what.find("column ");
+    std::size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
+    std::string detail;
+    if (colon != std::string::npos) detail = what.substr(colon + 2);
+    else if (std::size_t tag = what.find("] "); what.rfind("[json.exception.", 0) == 0 && tag != std::string::npos)
+        detail = what.substr(tag + 2);
+    else detail = what;
+    throw SceneLoadError(rel + ": " + lineColumn(text, doc.errorByte) + ": invalid JSON: " + detail);
 }
 
 // Builds the objects of one file (a scene, a template, or a template placed inside another
@@ -204,10 +302,11 @@ private:
             const FieldList::Entry* e = fields.find(key);
             if (!e) fail(w, "unknown field " + inQuotes(key));
             if (e->isState) fail(w, inQuotes(key) + " is a state field; files cannot set it");
+            const std::string& name = key;  // clang 14 lambdas cannot capture a structured binding
             try {
                 readValue(value, e->view, [&](const json& v, const FieldView& ref, const std::string& sub) {
                     Where rw = w;
-                    rw.field = key + sub;
+                    rw.field = name + sub;
                     pending_.push_back({ref, v, rw});
                 });
             } catch (const ValueError& err) {
@@ -403,6 +502,9 @@ const TemplateCache::Entry& SceneLoader::entryOf(const std::string& rel, const F
             for (std::size_t k = i; k < chain_.size(); ++k) cycle += chain_[k] + " -> ";
             fail("template " + inQuotes(rel) + ": templates form a cycle: " + cycle + rel);
         }
+    if (chain_.size() >= kMaxTemplateNesting)
+        fail("template " + inQuotes(rel) + ": templates placed inside each other more than " +
+             std::to_string(kMaxTemplateNesting) + " deep");
     try {
         return buildTemplate(rel, r);
     } catch (const SceneLoadError& e) {
