@@ -2,6 +2,7 @@
 // automated player, and the scenario runner.
 #include "platform/app/App.h"
 
+#include "platform/app/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "platform/app/ScenarioRunner.h"
 #include "platform/serial/SceneFiles.h"
@@ -40,10 +41,13 @@ int runApp(int argc, char** argv) {
     std::string store;
     std::uint64_t seed = 0;
     std::vector<std::string> ads;
+    int autoplay = 0;
     cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
     cli.add_option("--seed", seed, "Seed of the game's random generator (default: from the clock)");
     cli.add_option("--store", store, "Stored-settings file (default: the user's data folder; :memory: for none)");
     cli.add_option("--frames", frames, "Run this many frames, then exit 0");
+    cli.add_option("--autoplay", autoplay, "Play N battles with the automated player, headless, and print their progress")
+        ->check(CLI::Range(1, 1000000));
     cli.add_option("--ads", ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
 #ifdef TS_WINDOW
     WindowOptions window;
@@ -68,6 +72,7 @@ int runApp(int argc, char** argv) {
         config.store = store;
         config.seed = cli.count("--seed") ? seed : clockSeed();
         config.ads = ads;
+        if (autoplay > 0) return runAutoplay(config, autoplay, std::cout);
         if (headless || frames >= 0) return runHeadless(config, frames);
 #ifdef TS_WINDOW
         return runWindow(config, window);

@@ -1,0 +1,98 @@
+// The automated player: plays N battles of the real game headless, as a player would - the
+// real menu's buttons (privacy prompt, shop, modes in turn, reward offers), the battle's
+// buttons (start, revive, the ways out) and the virtual input package for driving, aiming and
+// firing. It reads the game only through the engine: objects by path, fields through the
+// reflection, the stored settings. One progress line per battle, and a summary at the end.
+#pragma once
+
+#include "platform/app/GameHost.h"
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ts {
+
+struct AutoplayOptions {
+    int battles = 1;
+    // Simulated real seconds one battle may take, from its scene load to its outcome; past
+    // it the player leaves through the pause menu.
+    float battleLimit = 240;
+    // Seconds of free-mode fighting before the player gives up (free mode has no goal).
+    float freeModeLimit = 40;
+    // Seconds a menu or revive video may take before the player stops waiting for it.
+    float videoPatience = 8;
+    // Where "Engine error: " lines are echoed as they are written (nullptr: nowhere).
+    std::ostream* errors = nullptr;
+};
+
+// One battle as the player saw it, once its outcome was stored.
+struct BattleReport {
+    int number = 0;        // 1-based
+    std::string mode;      // "normal", "time" or "free"
+    std::string outcome;   // "won", "lost", or "left" (through the pause menu: nothing credited)
+    int kills = 0;         // what this outcome credited
+    int revivesTaken = 0;  // granted revives within this battle
+    // Stored after the outcome.
+    int coins = 0;
+    int level = 0;
+    int totalKills = 0;
+    int vehiclesOwned = 0;
+    double seconds = 0;    // simulated seconds from the battle's scene load to its outcome
+};
+
+// What the player counted over the run, from its own observations.
+struct AutoplayTally {
+    int won = 0, lost = 0, left = 0;
+    int cutOff = 0;                 // battles that had to be ended from outside the game
+    long long creditedKills = 0;    // the kills the outcomes showed
+    int coinOffers = 0, levelOffers = 0;  // menu videos asked for
+    int coinRewards = 0;            // menu coin videos whose reward reached the store
+    int levelRewards = 0;           // menu level videos whose reward reached the store
+    int purchases = 0;
+    long long spent = 0;            // coins paid in the shop
+    int revivesGranted = 0;
+    double simulatedSeconds = 0;
+    double wallSeconds = 0;
+    int engineErrors = 0;
+    std::vector<std::string> firstEngineErrors;  // up to a few, for the message
+    std::uint64_t traceHash = 0;    // of every battle frame the player saw: same seed, same hash
+};
+
+class AutoPlayer {
+public:
+    AutoPlayer(GameHost& host, AutoplayOptions options);
+    ~AutoPlayer();
+    AutoPlayer(const AutoPlayer&) = delete;
+    AutoPlayer& operator=(const AutoPlayer&) = delete;
+
+    // Just before the player leaves the menu for battle `number` (1-based).
+    std::function<void(int number)> beforeBattle;
+    // After each battle's progress line, with the store already holding its outcome.
+    std::function<void(const BattleReport&)> afterBattle;
+
+    // Starts the game on its first scene and plays the battles; progress lines and the
+    // summary go to `out`. 0 when every battle ended inside the game; 1 when one had to be
+    // cut off; 2 when a screen could not be driven (its message on `out`).
+    int run(std::ostream& out);
+
+    const AutoplayTally& tally() const;
+    const std::vector<BattleReport>& reports() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// `treadstorm --headless --autoplay N`: a host on `config` (its log kept off the terminal,
+// engine errors on stderr) and N battles.
+int runAutoplay(HostConfig config, int battles, std::ostream& out);
+
+// The progress line of one battle and the closing summary, as printed.
+std::string progressLine(const BattleReport& r, int battles);
+std::string summaryLine(const AutoplayTally& t, int battles, int coins, int level, std::uint64_t seed);
+
+}  // namespace ts

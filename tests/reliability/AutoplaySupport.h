@@ -1,0 +1,76 @@
+// Helpers of the automated player's tests: a temporary folder removed afterwards, a host
+// set up as the game runs (real scenes, seeded, fast fixed step, log kept off the
+// terminal), the shop's prices read from the menu scene, and store snapshots.
+#pragma once
+
+#include "platform/app/GameHost.h"
+#include "platform/core/SettingsStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace autoplay_test {
+
+namespace fs = std::filesystem;
+
+class ScratchDir {
+public:
+    ScratchDir() {
+        std::string tmpl = (fs::temp_directory_path() / "ts-autoplay-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
+        path_ = tmpl;
+    }
+    ~ScratchDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+inline fs::path assetsRoot() {
+    if (const char* dir = std::getenv("TS_SOURCE_DIR"); dir && *dir) return fs::path(dir) / "assets";
+    return ts::findAssetsRoot();
+}
+
+// A fast step keeps long runs short; the game's delays and the ad network count simulated
+// time, so the run is the same game, only in fewer frames.
+inline ts::HostConfig hostConfig(std::uint64_t seed, std::string store = ":memory:", float step = 1.f / 20.f) {
+    ts::HostConfig c;
+    c.assets = assetsRoot();
+    c.store = std::move(store);
+    c.seed = seed;
+    c.fixedStep = step;
+    c.echoLog = false;
+    return c;
+}
+
+// The price of each shop vehicle, from the menu scene's MenuManager.
+inline std::vector<int> shopPrices() {
+    std::ifstream in(assetsRoot() / "scenes/Menu.json");
+    nlohmann::json scene = nlohmann::json::parse(in);
+    std::vector<nlohmann::json> todo(scene.at("objects").begin(), scene.at("objects").end());
+    while (!todo.empty()) {
+        nlohmann::json o = std::move(todo.back());
+        todo.pop_back();
+        for (const auto& c : o.value("components", nlohmann::json::array()))
+            if (c.value("type", "") == "MenuManager") return c.at("Gunprice").get<std::vector<int>>();
+        for (const auto& ch : o.value("children", nlohmann::json::array())) todo.push_back(ch);
+    }
+    throw std::runtime_error("the menu scene has no MenuManager");
+}
+
+using Snapshot = std::vector<std::pair<std::string, int>>;
+
+}  // namespace autoplay_test
