@@ -1,6 +1,7 @@
 // NavMeshService: marker and agent registries, the bake and its log line, path queries on
-// one reused Detour query object with fixed buffers, and the per-frame agent movement:
-// steer, keep apart, slide along the mesh surface, take the mesh height, turn.
+// one reused Detour query object with fixed buffers, the corridors agents share when they
+// chase one target, and the per-frame agent movement: steer, keep apart, slide along the
+// mesh surface, take the mesh height, turn.
 #include "platform/nav/NavMeshService.h"
 
 #include "platform/core/GameObject.h"
@@ -110,10 +111,38 @@ struct NavMeshService::Impl {
     dtPolyRef endRef = 0;
     Vec3 endPoint{0, 0, 0};
 
+    // A polygon corridor and how it ends: the search's result, fresh or shared.
+    struct Route {
+        const dtPolyRef* polys = nullptr;
+        int count = 0;         // 0: no corridor
+        bool partial = false;  // the goal polygon was not reached
+        Vec3 end{0, 0, 0};     // where the corners end: the goal, or the reachable point nearest it
+    };
+    // Corridors to one goal (end polygon and point, in one bake generation), by the index of
+    // their start polygon. A corridor depends on nothing else, so an agent whose polygon
+    // already has one for the goal gets that one instead of a search of its own. A slot is
+    // current while its epoch is the table's; a new goal starts a new epoch.
+    struct RouteSlot {
+        std::uint32_t epoch = 0;
+        std::uint32_t offset = 0;  // into routePolys
+        int count = 0;
+        bool partial = false;
+        Vec3 end{0, 0, 0};
+    };
+    bool reuse = true;
+    std::vector<RouteSlot> routeSlots;
+    std::vector<dtPolyRef> routePolys;
+    std::uint32_t routeEpoch = 1;
+    std::uint64_t routeGeneration = 0;
+    dtPolyRef routeGoalRef = 0;
+    Vec3 routeGoal{0, 0, 0};
+    std::uint64_t searches = 0, reuses = 0;
+
     // Per-frame movement scratch, kept for its capacity.
     struct Move {
         Vec3 from, to, heading;
         dtPolyRef ref;
+        float radius, height;  // the agent's, copied so that keeping apart stays in this list
         bool active;
         bool place;  // first time on the mesh: write the transform even without travel
     };
@@ -200,6 +229,7 @@ struct NavMeshService::Impl {
         }
         polygons = r.polygons;
         heightBias = r.heightBias;
+        prepareRoutes();
         lastBakeMs = elapsedMs(started);
         world.log().write("Navigation mesh baked: " + std::to_string(polygons) + " polygons in " +
                           formatMilliseconds(lastBakeMs) + " ms");
@@ -211,6 +241,95 @@ struct NavMeshService::Impl {
     }
 
     // ---- queries
+
+    // One slot per polygon of the (single) tile, and room for every start polygon's corridor
+    // up to a bound, so that sharing corridors does not allocate from frame to frame.
+    void prepareRoutes() {
+        const dtMeshTile* tile = mesh ? static_cast<const dtNavMesh*>(mesh.get())->getTile(0) : nullptr;
+        const int n = tile && tile->header ? tile->header->polyCount : 0;
+        routeSlots.assign(static_cast<std::size_t>(n), RouteSlot{});
+        routeEpoch = 1;
+        const std::size_t longest = static_cast<std::size_t>(std::min(n, kMaxPathPolys));
+        routePolys.clear();
+        routePolys.reserve(std::min<std::size_t>(static_cast<std::size_t>(n) * longest, std::size_t{1} << 18));
+    }
+
+    // The slot for corridors from `startRef` to this goal; null when the polygon has none
+    // (not on the first tile).
+    RouteSlot* routeSlot(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal) {
+        if (routeGeneration != generation || routeGoalRef != goalRef || routeGoal != goal) {
+            routeGeneration = generation;
+            routeGoalRef = goalRef;
+            routeGoal = goal;
+            routePolys.clear();  // keeps the capacity
+            if (++routeEpoch == 0) {
+                for (RouteSlot& s : routeSlots) s.epoch = 0;
+                routeEpoch = 1;
+            }
+        }
+        unsigned int salt = 0, tileIndex = 0, polyIndex = 0;
+        mesh->decodePolyId(startRef, salt, tileIndex, polyIndex);
+        if (tileIndex != 0 || polyIndex >= routeSlots.size()) return nullptr;
+        return &routeSlots[polyIndex];
+    }
+
+    // The A* search for the corridor from `startRef` to `goalRef`. It runs from the middle of
+    // the start polygon, not from the point asked about, so that the corridor is the same for
+    // every start within one polygon - which is what lets agents share it. The corners are
+    // then pulled from each one's own start.
+    Route search(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal) {
+        ++searches;
+        Route r;
+        const dtMeshTile* tile = nullptr;
+        const dtPoly* poly = nullptr;
+        if (dtStatusFailed(mesh->getTileAndPolyByRef(startRef, &tile, &poly))) return r;
+        Vec3 middle(0);
+        for (int i = 0; i < poly->vertCount; ++i) {
+            const float* v = &tile->verts[poly->verts[i] * 3];
+            middle += Vec3(v[0], v[1], v[2]);
+        }
+        middle /= static_cast<float>(std::max<int>(poly->vertCount, 1));
+        int count = 0;
+        dtStatus st =
+            query->findPath(startRef, goalRef, &middle.x, &goal.x, &filter, polys.data(), &count, kMaxPathPolys);
+        if (dtStatusFailed(st) || count == 0) return r;
+        const dtPolyRef last = polys[static_cast<std::size_t>(count - 1)];
+        r.polys = polys.data();
+        r.count = count;
+        r.partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || last != goalRef;
+        r.end = goal;
+        if (r.partial) {
+            // Short of an unreachable goal: end at the reachable point nearest to it.
+            float c[3];
+            if (dtStatusSucceed(query->closestPointOnPoly(last, &goal.x, c, nullptr))) r.end = Vec3(c[0], c[1], c[2]);
+        }
+        return r;
+    }
+
+    // The corridor from `startRef` to the goal: shared when another start in the same
+    // polygon already searched it for this goal, else searched (and kept, when `share`).
+    Route route(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal, bool share) {
+        RouteSlot* slot = share && reuse ? routeSlot(startRef, goalRef, goal) : nullptr;
+        if (slot && slot->epoch == routeEpoch) {
+            ++reuses;
+            Route r;
+            r.polys = routePolys.data() + slot->offset;
+            r.count = slot->count;
+            r.partial = slot->partial;
+            r.end = slot->end;
+            return r;
+        }
+        Route r = search(startRef, goalRef, goal);
+        if (slot) {
+            slot->epoch = routeEpoch;
+            slot->offset = static_cast<std::uint32_t>(routePolys.size());
+            slot->count = r.count;
+            slot->partial = r.partial;
+            slot->end = r.end;
+            routePolys.insert(routePolys.end(), r.polys, r.polys + r.count);
+        }
+        return r;
+    }
 
     Vec3 toWorld(Vec3 p) const {
         p.y -= heightBias;
@@ -261,23 +380,16 @@ struct NavMeshService::Impl {
         return true;
     }
 
-    bool corridor(dtPolyRef startRef, const Vec3& start, dtPolyRef goalRef, const Vec3& goal, NavPath& path) {
-        int count = 0;
-        dtStatus st =
-            query->findPath(startRef, goalRef, &start.x, &goal.x, &filter, polys.data(), &count, kMaxPathPolys);
-        if (dtStatusFailed(st) || count == 0) return false;
-        const dtPolyRef last = polys[static_cast<std::size_t>(count - 1)];
-        bool partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || last != goalRef;
-        Vec3 end = goal;
-        if (partial) {
-            // Short of an unreachable goal: end at the reachable point nearest to it.
-            float c[3];
-            if (dtStatusSucceed(query->closestPointOnPoly(last, &goal.x, c, nullptr)))
-                end = Vec3(c[0], c[1], c[2]);
-        }
+    // The path from `start` (on polygon `startRef`) to `goal`: the corridor, then its corners
+    // pulled tight from `start`.
+    bool corridor(dtPolyRef startRef, const Vec3& start, dtPolyRef goalRef, const Vec3& goal, NavPath& path,
+                  bool share) {
+        const Route r = route(startRef, goalRef, goal, share);
+        if (r.count == 0) return false;
+        bool partial = r.partial;
         int n = 0;
-        st = query->findStraightPath(&start.x, &end.x, polys.data(), count, corners.data(), nullptr, nullptr, &n,
-                                     kMaxCorners, 0);
+        dtStatus st = query->findStraightPath(&start.x, &r.end.x, r.polys, r.count, corners.data(), nullptr, nullptr,
+                                              &n, kMaxCorners, 0);
         if (dtStatusFailed(st) || n == 0) return false;
         if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL)) partial = true;
         // Room for a typical path at once, so re-planning rarely has to grow the list.
@@ -310,6 +422,8 @@ struct NavMeshService::Impl {
             m.active = true;
             m.place = !wasPlaced || math::sqrDistance(before, toWorld(m.from)) > 1e-8f;
             m.to = a.steer(m.from, dt, m.heading);
+            m.radius = a.radius;
+            m.height = a.height;
             maxRadius = std::max(maxRadius, a.radius);
         }
         if (settings.separation && n > 1) separate(2 * maxRadius);
@@ -386,7 +500,7 @@ struct NavMeshService::Impl {
         for (std::size_t i = 0; i < n; ++i) {
             Move& mi = moves[i];
             if (!mi.active) continue;
-            const float ri = agents[i]->radius;
+            const float ri = mi.radius;
             int looked = 0;
             for (int dz = -1; dz <= 1 && looked < kMaxNeighbours; ++dz)
                 for (int dx = -1; dx <= 1 && looked < kMaxNeighbours; ++dx) {
@@ -398,8 +512,8 @@ struct NavMeshService::Impl {
                         ++looked;
                         Move& mj = moves[uj];
                         // One above the other (a bridge and the ground under it) is no contact.
-                        if (std::abs(mj.from.y - mi.from.y) > std::max(agents[i]->height, agents[uj]->height)) continue;
-                        const float reach = ri + agents[uj]->radius;
+                        if (std::abs(mj.from.y - mi.from.y) > std::max(mi.height, mj.height)) continue;
+                        const float reach = ri + mj.radius;
                         Vec3 d(mj.from.x - mi.from.x, 0, mj.from.z - mi.from.z);
                         const float dist = flatLength(d);
                         if (dist >= reach) continue;
@@ -461,7 +575,7 @@ bool NavMeshService::findPath(const Vec3& from, const Vec3& to, NavPath& path) {
     dtPolyRef startRef, endRef;
     Vec3 start, end;
     if (!m.nearest(from, startRef, start) || !m.nearest(to, endRef, end)) return false;
-    return m.corridor(startRef, start, endRef, end, path);
+    return m.corridor(startRef, start, endRef, end, path, false);
 }
 
 bool NavMeshService::samplePosition(const Vec3& p, Vec3& onMesh) {
@@ -480,7 +594,7 @@ bool NavMeshService::agentPath(NavAgent& a, const Vec3& target, NavPath& path) {
     dtPolyRef startRef, endRef;
     Vec3 start, end;
     if (!m.agentPolygon(a, start, startRef) || !m.endOf(target, endRef, end)) return false;
-    return m.corridor(startRef, start, endRef, end, path);
+    return m.corridor(startRef, start, endRef, end, path, true);
 }
 
 bool NavMeshService::agentWarp(NavAgent& a, const Vec3& position) {
@@ -533,5 +647,9 @@ void NavMeshService::removeAgent(NavAgent* a) {
 }
 
 std::size_t NavMeshService::agentCount() const { return impl_->agents.size(); }
+
+void NavMeshService::setPathReuse(bool on) { impl_->reuse = on; }
+bool NavMeshService::pathReuse() const { return impl_->reuse; }
+NavPathStats NavMeshService::pathStats() const { return {impl_->searches, impl_->reuses}; }
 
 }  // namespace ts

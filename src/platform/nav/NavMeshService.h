@@ -1,7 +1,8 @@
 // NavMeshService: the navigation mesh of the running scene and everything that queries it.
 // It bakes the mesh from the enabled NavSurface and NavObstacle markers when a scene has
 // loaded, and again on the first query after the markers changed; it answers path queries
-// and moves every enabled NavAgent in the navigation phase of each frame.
+// (agents chasing one target share the corridors they have in common) and moves every
+// enabled NavAgent in the navigation phase of each frame.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -9,6 +10,7 @@
 #include "platform/nav/NavPath.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 namespace ts {
@@ -30,6 +32,12 @@ struct NavMeshSettings {
     int maxGridCells = 2048;      // per side; a larger ground is baked with coarser cells
     Vec3 queryExtents{2, 4, 2};   // half extents of the box searched for the mesh near a point
     bool separation = true;       // agents push apart when their radii overlap
+};
+
+// Corridor searches run and searches saved by sharing, since the service began.
+struct NavPathStats {
+    std::uint64_t searches = 0;
+    std::uint64_t reuses = 0;
 };
 
 class NavMeshService : public Service {
@@ -61,6 +69,14 @@ public:
 
     // A full path query: the mesh near both ends, the polygon corridor, its corners.
     // True when a path exists (complete, or partial up to the point nearest the target).
+    // Always searches afresh.
+    //
+    // The corridor is searched from the middle of the start polygon, so every start in one
+    // polygon gets the same corridor to a given end; the corners are pulled from the start
+    // itself. Agents' queries (NavAgent::calculatePath) rely on this: while they ask for the
+    // same end point, an agent whose polygon was searched already takes that corridor and
+    // only pulls its own corners - the same path a fresh search gives, at a fraction of the
+    // cost when many chase one target.
     bool findPath(const Vec3& from, const Vec3& to, NavPath& path);
     // The nearest point of the mesh within the query extents of `p`.
     bool samplePosition(const Vec3& p, Vec3& onMesh);
@@ -73,6 +89,12 @@ public:
     void addAgent(NavAgent* a);
     void removeAgent(NavAgent* a);
     std::size_t agentCount() const;
+
+    // Sharing corridors between agents' queries (on unless switched off): results are the
+    // same either way; off, every query searches.
+    void setPathReuse(bool on);
+    bool pathReuse() const;
+    NavPathStats pathStats() const;
 
 private:
     friend class NavAgent;

@@ -264,6 +264,24 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<btCollisionShape>> retired;
     std::uint64_t seq = 0;
     bool pending = false;
+    // While the physics phase pushes transforms just before a step, moved geometry's boxes
+    // are left to the step, which refreshes every active object's box anyway; only when the
+    // step runs no sub-step are they refreshed here.
+    bool stepFollows = false;
+    std::vector<ColliderRec*> movedBeforeStep;
+    // The placed triggers in registration order, refreshed when one is placed or leaves.
+    std::vector<ColliderRec*> triggerList;
+    bool triggersStale = true;
+
+    const std::vector<ColliderRec*>& triggers() {
+        if (triggersStale) {
+            triggersStale = false;
+            triggerList.clear();
+            for (ColliderRec* c : colliderList)
+                if (c->isTrigger && c->own) triggerList.push_back(c);
+        }
+        return triggerList;
+    }
 
     struct TriggerPair {
         Ref<GameObject> first, second;   // the trigger's object first
@@ -285,6 +303,10 @@ struct PhysicsWorld::Impl {
     explicit Impl(World& w) : world(w) {
         dyn.setGravity(btVector3(0, -9.81f, 0));
         dyn.setForceUpdateAllAabbs(false);
+        // A moving proxy's box is stretched ahead by its size in the direction it moves, so
+        // that a collider moving a little every frame (a crowd of enemies) is re-sorted in the
+        // tree, and looked up for new overlaps, every few frames rather than every frame.
+        broadphase.setVelocityPrediction(2);
         dyn.setLatencyMotionStateInterpolation(false);
         dyn.setInternalTickCallback(&Impl::onPreTick, this, true);
         dyn.setInternalTickCallback(&Impl::onTick, this, false);
@@ -429,7 +451,8 @@ struct PhysicsWorld::Impl {
         rec.inCompound = false;
         rec.childIndex = -1;
         if (rec.own) {
-            if (auto* rb = btRigidBody::upcast(rec.own.get())) dyn.removeRigidBody(rb);
+            if (rec.isTrigger) triggersStale = true;
+            if (auto* rb = btRigidBody::upcast(rec.own.get())) removeGeometry(*rb);
             else dyn.removeCollisionObject(rec.own.get());
             rec.own.reset();
         }
@@ -455,6 +478,7 @@ struct PhysicsWorld::Impl {
             rec.own->setUserPointer(&rec);
             // Mask 0: the simulation never pairs it; overlaps are asked for explicitly.
             dyn.addCollisionObject(rec.own.get(), kTriggerGroup, 0);
+            triggersStale = true;
             return;
         }
         if (rec.body && s.kind != ColliderShape::Kind::Mesh) {
@@ -471,9 +495,21 @@ struct PhysicsWorld::Impl {
         if (rec.kinematic) makeKinematic(*rb);
         // A mesh under a body follows it without ever blocking it.
         if (rec.body && rec.body->body) rb->setIgnoreCollisionCheck(rec.body->body.get(), true);
-        dyn.addRigidBody(rb.get());
+        addGeometry(*rb);
         rec.own = std::move(rb);
     }
+
+    // A collider's own geometry (mass 0: static, or moving once code has moved it) joins the
+    // collision world the way the dynamics world would add it, with the same filter groups,
+    // but stays off the dynamics' list of moving bodies: every pass over that list does
+    // nothing for mass-0 geometry, and a crowd of moving colliders would make each of those
+    // passes visit thousands of them every step. Contacts still see a moving one's velocity.
+    void addGeometry(btRigidBody& rb) {
+        if (rb.isStaticObject()) rb.setActivationState(ISLAND_SLEEPING);
+        dyn.btCollisionWorld::addCollisionObject(&rb, btBroadphaseProxy::StaticFilter,
+                                                 btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+    }
+    void removeGeometry(btRigidBody& rb) { dyn.btCollisionWorld::removeCollisionObject(&rb); }
 
     static void makeKinematic(btRigidBody& rb) {
         rb.setCollisionFlags((rb.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
@@ -593,33 +629,34 @@ struct PhysicsWorld::Impl {
 
     void push() {
         flush();
+        // One pass over every collider, so that a crowd of moving ones is read once a frame:
+        // a changed shape is rebuilt (where its object now is) by the flush below; geometry
+        // of its own that moved follows its transform now.
         for (ColliderRec* c : colliderList) {
-            Vec3 scale = absScale(*c->object);
-            if (!(makeKey(*c->comp, c->comp->shape(), scale) == c->key)) {
+            if (!(makeKey(*c->comp, c->comp->shape(), absScale(*c->object)) == c->key)) {
                 c->dirty = true;
                 pending = true;
+            } else if (!c->inCompound && c->own && !c->isTrigger) {
+                moveStandalone(*c);
             }
         }
         for (BodyRec* b : bodyList)
             if (b->object->transform().lossyScale() != b->bodyScale) b->rebuild = true, pending = true;
         flush();
-        for (ColliderRec* c : colliderList) {
-            if (c->inCompound) {
-                Pose rel = relativePose(*c, *c->body);
-                if (!(rel == c->relPose)) {
-                    c->relPose = rel;
-                    if (c->body->direct) {
-                        c->body->rebuild = true;
-                        pending = true;
-                    } else {
-                        c->body->compound->updateChildTransform(c->childIndex, btTransform(toBt(rel.rot), toBt(rel.pos)), true);
-                        if (c->body->inWorld) dyn.updateSingleAabb(c->body->body.get());
-                    }
+        // The parts of bodies: their place in the body's frame.
+        for (BodyRec* b : bodyList)
+            for (ColliderRec* c : b->children) {
+                Pose rel = relativePose(*c, *b);
+                if (rel == c->relPose) continue;
+                c->relPose = rel;
+                if (b->direct) {
+                    b->rebuild = true;
+                    pending = true;
+                } else {
+                    b->compound->updateChildTransform(c->childIndex, btTransform(toBt(rel.rot), toBt(rel.pos)), true);
+                    if (b->inWorld) dyn.updateSingleAabb(b->body.get());
                 }
-            } else if (c->own && !c->isTrigger) {
-                moveStandalone(*c);
             }
-        }
         flush();
         for (BodyRec* b : bodyList) pushBody(*b);
     }
@@ -632,12 +669,13 @@ struct PhysicsWorld::Impl {
         if (!c.kinematic) {
             // Static geometry that moves becomes moving geometry, which pushes bodies aside.
             c.kinematic = true;
-            dyn.removeRigidBody(rb);
+            removeGeometry(*rb);
             makeKinematic(*rb);
-            dyn.addRigidBody(rb);
+            addGeometry(*rb);
         }
         rb->setWorldTransform(colliderTransform(p, c.center));
-        dyn.updateSingleAabb(rb);
+        if (stepFollows) movedBeforeStep.push_back(&c);
+        else dyn.updateSingleAabb(rb);
     }
 
     void pushBody(BodyRec& b) {
@@ -837,6 +875,10 @@ struct PhysicsWorld::Impl {
     void step(float dt) {
         subStepped = false;
         if (dt > 0) dyn.stepSimulation(dt, kMaxSubSteps, kFixedStep);
+        if (!subStepped)
+            for (ColliderRec* c : movedBeforeStep)
+                if (c->own) dyn.updateSingleAabb(c->own.get());
+        movedBeforeStep.clear();
     }
 
     void pull() {
@@ -854,8 +896,7 @@ struct PhysicsWorld::Impl {
             b->comp->velocity = b->lastVelocity = toVec(rb.getLinearVelocity());
             b->comp->angularVelocity = b->lastAngular = toVec(rb.getAngularVelocity());
         }
-        for (ColliderRec* c : colliderList) {
-            if (!c->isTrigger || !c->own) continue;
+        for (ColliderRec* c : triggers()) {
             Pose p = worldPose(*c->object);
             if (p == c->lastPose || !finite(p.pos) || !finite(p.rot)) continue;
             c->lastPose = p;
@@ -945,8 +986,7 @@ struct PhysicsWorld::Impl {
 
     void detectTriggers() {
         std::map<PairKey, TriggerPair> now;
-        for (ColliderRec* c : colliderList) {
-            if (!c->isTrigger || !c->own) continue;
+        for (ColliderRec* c : triggers()) {
             OverlapProbe probe(*this, c->own.get(), c);
             dyn.contactTest(c->own.get(), probe);
             for (ColliderRec* o : probe.found)
@@ -1231,6 +1271,8 @@ struct PhysicsWorld::Impl {
         colliders.clear();
         retired.clear();
         pending = false;
+        triggerList.clear();
+        triggersStale = true;
     }
 };
 
@@ -1241,8 +1283,11 @@ PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::phase(Phase p) {
     if (p != Phase::Physics) return;
+    const float dt = impl_->world.time().deltaTime;
+    impl_->stepFollows = dt > 0;
     impl_->push();
-    impl_->step(impl_->world.time().deltaTime);
+    impl_->stepFollows = false;
+    impl_->step(dt);
     impl_->pull();
     impl_->detectTriggers();
     impl_->deliverContacts();
