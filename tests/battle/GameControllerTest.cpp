@@ -72,6 +72,19 @@ TEST_F(Battle, EnvironmentIsNeverThePreviousOne) {
     }
 }
 
+// The environment's sky and fog are the battle's: the menu after it has its own look again.
+TEST_F(Battle, TheEnvironmentsLookEndsWithTheBattle) {
+    GameWorld g;
+    g.load(kBattle);
+    g.frame();
+    const SkyMaterial battleSky = g.service<RenderSettings>().skybox;
+    ASSERT_NE(battleSky, SkyMaterial{});
+    g.load(0);  // the menu
+    g.frame();
+    EXPECT_EQ(g.service<RenderSettings>().skybox, SkyMaterial{});
+    EXPECT_EQ(g.service<RenderSettings>().fogColor, SceneLook{}.fogColor);
+}
+
 TEST_F(Battle, EmptyStoreNeverUsesEnvironmentZero) {
     for (std::uint64_t seed = 1; seed <= 10; ++seed) {
         GameWorld g;

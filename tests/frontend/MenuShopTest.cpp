@@ -152,3 +152,19 @@ INSTANTIATE_TEST_SUITE_P(Menu, ShopToBattle,
                          ::testing::Values(RoadCase{"BrowsedAndBoughtButNotSelected", false, 0},
                                            RoadCase{"Selected", true, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The vehicle on show turns slowly, a whole turn in well under a minute, paused game or not.
+TEST_F(Shop, TheVehicleOnShowTurnsSlowly) {
+    open();
+    GameObject& shown = *menu().Guns.at(0);
+    auto yaw = [&] { return shown.transform().localEulerAngles().y; };
+    float before = yaw();
+    w.runSeconds(1);
+    float turned = std::remainder(yaw() - before, 360.f);
+    EXPECT_GT(std::abs(turned), 5);
+    EXPECT_LT(std::abs(turned), 45);
+    w.time().timeScale = 0;
+    before = yaw();
+    w.runSeconds(1);
+    EXPECT_NEAR(std::abs(std::remainder(yaw() - before, 360.f)), std::abs(turned), 1);
+}

@@ -65,7 +65,7 @@ TEST(EventScript, RefusesABadLineWithItsNumber) {
         const char* error;
     };
     const Case cases[] = {
-        {"ten key down W", "ev:1: a line starts with its frame number (1 or more), not \"ten\""},
+        {"-3 key down W", "ev:1: a line starts with its frame number (1 or more), not \"-3\""},
         {"0 quit", "ev:1: a line starts with its frame number (1 or more), not \"0\""},
         {"\n5 key down Wx", "ev:2: unknown key \"Wx\""},
         {"5 key down", "ev:1: expected: FRAME key down KEYNAME"},

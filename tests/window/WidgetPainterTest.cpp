@@ -106,7 +106,7 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
     const Case cases[] = {{"bar", Kind::Rect, 1},       {"button", Kind::Rect, 1}, {"panel", Kind::Rect, 2},
                           {"blood", Kind::Gradient, 4}, {"circle", Kind::Circle, 1}, {"Ring", Kind::Ring, 1},
                           {"pause", Kind::Rect, 2},     {"play", Kind::Triangle, 1}, {"close", Kind::Line, 2},
-                          {"whatever", Kind::Rect, 1}};
+                          {"backdrop", Kind::Rect, 1}, {"whatever", Kind::Rect, 1}};
     GameObject* o = widget("Icon", {0, 0}, {100, 100});
     auto* img = o->addComponent<Image>();
     for (const Case& k : cases) {
@@ -117,6 +117,12 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
     }
     img->sprite = "button";
     EXPECT_GT(paint()[0].rounding, 0);
+    img->sprite = "panel";
+    EXPECT_GT(paint()[0].rounding, 0);
+    img->sprite = "backdrop";
+    auto backdrop = paint();
+    ASSERT_EQ(backdrop.size(), 1u);
+    EXPECT_EQ(backdrop[0].rounding, 0);  // no corners showing the scene behind a full-screen panel
 }
 
 TEST_F(WidgetPainterTest, SliderTrackAndFill) {
@@ -158,6 +164,20 @@ TEST_F(WidgetPainterTest, ButtonLooks) {
         if (k.veil) {
             EXPECT_EQ(c[1].color, *k.veil);
         }
+    }
+}
+
+// A full-screen panel's button that only stops clicks is no control: no veil darkens the panel.
+TEST_F(WidgetPainterTest, ABackdropsButtonGetsNoLook) {
+    GameObject* o = widget("Prompt", {0, 0}, {1280, 720});
+    auto* img = o->addComponent<Image>();
+    img->sprite = "backdrop";
+    img->color = {0, 0, 0, 0.7f};
+    o->addComponent<Button>()->interactable = false;
+    for (std::optional<Vec2> pointer : {std::optional<Vec2>{}, std::optional<Vec2>{Vec2(640, 360)}}) {
+        auto c = paint({1280, 720}, {pointer, false});
+        ASSERT_EQ(c.size(), 1u);
+        EXPECT_EQ(c[0].color, img->color);
     }
 }
 

@@ -1,6 +1,7 @@
 // EventScript: a file of input events that the window replays into itself through SDL's
-// event queue, so the game sees them exactly as it sees a player's. One event a line,
-// prefixed by the window frame (counted from 1) in which it arrives:
+// event queue, so the game sees them exactly as it sees a player's. Two kinds of line:
+//
+// A line that starts with a number is an event at that window frame (counted from 1):
 //
 //     # frame  event
 //     10  key down W            (key names as the input package has them: W, Escape, F3, Space)
@@ -22,10 +23,43 @@
 //     120 screenshot after-click   (saves after-click.png in the screenshot folder)
 //     300 quit
 //
-// Blank lines and text after # are ignored. A bad line stops the load with its line number.
+// Any other line is a step of the script's sequence, which runs in file order from the first
+// frame on, beside the numbered lines. A step may take frames: the next one starts when it is
+// done, in the same frame. Every event above can be a step (without its number), and:
+//
+//     wait Canvas/MainPanel active [max 30]   (or inactive: the object in the scene's hierarchy)
+//     wait store Coins >= 50 [max 30]         (== != < <= > >=; a stored value that is absent never holds)
+//     wait text Canvas/HUD/KillCounter/Count " 1 / 1" [max 30]   (a shown Text widget reads exactly that)
+//     wait scene Battlefield [max 30]
+//     wait seconds 1.5                        (the game's unscaled clock)
+//     wait frames 10
+//     click-on Canvas/MainPanel/Play [max 10] (a real left press on the widget's centre, released next
+//                                              frame, once it can be clicked: shown, the topmost button
+//                                              there, under no advert, the pointer not locked by the game)
+//     hold W 2.5                              (down now, up after 2.5 s of the unscaled clock)
+//     hold mouse left 2                       (where the mouse is)
+//     mouse glide 0 -1 2                      (a relative motion of 0 -1 pixels in every frame for 2 s:
+//                                              aiming that turns by motion times frame time turns by
+//                                              the same amount at any frame rate)
+//     track tag Enemy near Player keys A D mouse aim Vehicle0/Turret/Gun 0.6 fire left 40
+//     track off
+//         From now on, each frame: the object with that tag nearest to the one tagged `near` (else
+//         to the camera; kept until another is clearly nearer) is aimed at - A or D held while it
+//         is left or right, and/or the mouse moved towards it. Without `aim` the aim is the
+//         screen's centre line; with it, the forward of the object at PATH, onto the point that
+//         far above the target's feet, sideways and up and down (the mouse down lowers the aim).
+//         With `fire`, that mouse button is held while the aim is on a target within RANGE.
+//     dump menu-after-win                     (saves menu-after-win.json: scene, store, widgets)
+//
+// A wait that does not hold within its `max` (seconds of the game's unscaled clock, 60 by
+// default: with the window's --fixed-step the same on a slow machine as on a fast one) stops the run
+// with the step's line. Blank lines and text after # (outside quotes) are ignored. A bad line
+// stops the load with its line number. Reading the game's state decides only when and where
+// input goes in: the game itself only ever receives SDL events.
 #pragma once
 
 #include "platform/core/Math.h"
+#include "platform/core/Object.h"
 #include "platform/input/Key.h"
 
 #include <cstdint>
@@ -37,6 +71,9 @@
 union SDL_Event;
 
 namespace ts {
+
+class GameObject;
+class World;
 
 struct ScriptedEvent {
     enum class Action {
@@ -54,6 +91,34 @@ struct ScriptedEvent {
     int padButton = 0;        // SDL game controller button
     float value = 0;
     std::string name;         // screenshot name
+    bool atMouse = false;     // a mouse button where the mouse is now, not at `point`
+};
+
+// One line of the sequence.
+struct ScriptStep {
+    enum class Kind {
+        Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitSeconds, WaitFrames, ClickOn,
+        HoldKey, HoldMouse, Glide, Track, TrackOff, Dump
+    };
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
+    int line = 0;
+    Kind kind = Kind::Event;
+    ScriptedEvent event;        // Event
+    std::string target;         // object path, store key, scene name, tag, dump name
+    std::string text;           // WaitText; Track's `near` tag
+    Op op = Op::Eq;             // WaitStore
+    int number = 0;             // WaitStore's value, WaitFrames' count
+    double seconds = 0;         // WaitSeconds, holds
+    double max = 60;            // waits: unscaled game seconds before the run stops
+    Key key = Key::Escape;      // HoldKey; Track's left key
+    Key otherKey = Key::Escape; // Track's right key
+    int mouseButton = 1;        // HoldMouse; Track's fire button
+    Vec2 motion{0, 0};          // Glide: pixels a frame
+    bool trackKeys = false;     // Track: turn with the keys
+    bool trackMouse = false;    // Track: aim with mouse motion
+    std::string aimPath;        // Track: the object whose forward aims (empty: the screen's centre)
+    float aimHeight = 0;        // Track: aimed at this far above the target's feet
+    float fireRange = 0;        // Track: fire (mouseButton) while on a target this near; 0: no fire
 };
 
 class EventScript {
@@ -66,9 +131,61 @@ public:
     // The events of one frame, in file order.
     std::vector<const ScriptedEvent*> at(long frame) const;
     long lastFrame() const;
+    const std::vector<ScriptStep>& steps() const { return steps_; }
+    const std::string& source() const { return source_; }
 
 private:
     std::vector<ScriptedEvent> events_;  // sorted by frame, file order within a frame
+    std::vector<ScriptStep> steps_;      // file order
+    std::string source_;
+};
+
+// What the sequence asks of the window in one frame.
+struct StepOutput {
+    std::vector<ScriptedEvent> events;  // to replay now, in order (screenshots, resizes and quit too)
+    std::vector<std::string> dumps;     // state dumps to save, by name
+    std::string error;                  // "SOURCE:LINE: what": the run stops
+};
+
+// Plays a script's sequence against a running world, one call a frame before the world's
+// frame runs (so it sees the state the previous frame left).
+class ScriptPlayer {
+public:
+    explicit ScriptPlayer(const EventScript& script) : script_(script) {}
+
+    // `screen`: the drawable in pixels, as the widgets are laid out; `window`: the window's
+    // size in its own pixels, where events are aimed.
+    void frame(World& world, Vec2 screen, Vec2 window, StepOutput& out);
+    // Every step has run (a track may still be on).
+    bool finished() const { return next_ >= script_.steps().size(); }
+
+private:
+    bool run(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out);
+    void steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out);
+    void release(int line, StepOutput& out);
+    void fire(bool on, int line, StepOutput& out);
+
+    const EventScript& script_;
+    std::size_t next_ = 0;
+    bool started_ = false;       // the current step has begun
+    double startClock_ = 0;      // the unscaled clock when the current step began
+    long startFrame_ = 0;
+    long frames_ = 0;
+    Vec2 clickAt_{0, 0};         // a click-on's point in window pixels
+    bool clickPressed_ = false;  // a click-on's press is in; its release comes next
+    bool tracking_ = false;
+    std::string trackTag_;
+    std::string trackNear_;
+    std::string trackAim_;
+    float trackAimHeight_ = 0;
+    int trackFireButton_ = 1;
+    float trackFireRange_ = 0;   // 0: the tracking does not fire
+    bool trackFiring_ = false;
+    bool trackWithKeys_ = false;
+    bool trackWithMouse_ = false;
+    Ref<GameObject> trackTarget_;
+    Key trackKeys_[2] = {Key::A, Key::D};
+    int trackHeld_ = -1;         // the tracking's key held now: -1 none, 0 left, 1 right
 };
 
 // Where replayed events are aimed: the window, its size, the mouse's last position and the
@@ -85,5 +202,10 @@ struct ReplayTarget {
 // The SDL events one scripted event stands for (at most 2; none for screenshots and resizes,
 // which the window does itself). Returns how many were written to `out`.
 int toSdlEvents(const ScriptedEvent& e, ReplayTarget& target, SDL_Event* out);
+
+// What a harness reads after a run, as JSON: the scene, frame and time scale, every stored
+// setting, and each object below a Canvas that carries a Text or a Button - whether it is
+// shown, its text, and its rectangle on a screen of that size while shown.
+std::string stateDump(World& world, Vec2 screen);
 
 }  // namespace ts

@@ -31,6 +31,9 @@ void paintSprite(const std::string& sprite, const Rect& r, Color c, PaintList& o
         float round = std::min(0.04f * side + 2, 12.f);
         out.rect(min, max, c, round);
         out.rectOutline(min, max, {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, std::min(1.f, c.a * 0.8f)}, 1.5f, round);
+    } else if (name == "backdrop") {
+        // Square to the screen's edges: a panel that covers everything behind it.
+        out.rect(min, max, c);
     } else if (name == "blood") {
         // Red at the edges fading to nothing inside, as if the screen itself were hurt.
         float t = 0.22f * side;
@@ -125,18 +128,21 @@ struct Painter {
     float scale = 1;
 
     void object(const GameObject& obj, const Rect& rect) {
-        bool hasImage = false;
+        bool hasImage = false, backdrop = false;
         for (auto& c : obj.components()) {
             if (!c->enabled()) continue;
             if (auto* img = dynamic_cast<const Image*>(c.get())) {
                 paintImage(*img, rect, out);
                 hasImage = true;
+                backdrop = backdrop || lower(img->sprite) == "backdrop";
             } else if (auto* s = dynamic_cast<const Slider*>(c.get())) {
                 paintSlider(*s, rect, out);
             }
         }
+        // A backdrop's button only stops clicks reaching what lies behind: it is not a control
+        // and gets no disabled or hover veil.
         for (auto& c : obj.components())
-            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled())
+            if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled() && !backdrop)
                 paintButtonLook(*b, rect, hasImage, pointer, out);
         for (auto& c : obj.components())
             if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->enabled()) paintText(*t, rect, scale, metrics, out);

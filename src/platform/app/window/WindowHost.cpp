@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <deque>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <thread>
@@ -145,6 +146,7 @@ public:
             std::string error;
             script_ = EventScript::load(opt_.events, error);
             if (!script_) return fail("events: " + error);
+            player_.emplace(*script_);
         }
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
@@ -183,7 +185,7 @@ public:
         if (!layer_.painter.init(window_, context_, opt_.font, warning, error)) return fail(error);
 
         HostConfig config = config_;
-        config.fixedStep = 0;  // the real clock
+        if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
         host_ = std::make_unique<GameHost>(std::move(config));
         World& w = host_->world();
         if (!warning.empty()) w.log().write("Window: " + warning);
@@ -218,11 +220,22 @@ public:
             float dt = std::chrono::duration<float>(start - last).count();
             last = start;
 
+            // A new scene starts with the pointer free: the lock belongs to the scene that
+            // asked for it (the battle asks again every frame it drives), and a menu that never
+            // unlocks would otherwise stay unclickable after a battle.
+            if (w.loadsCompleted() != loadsSeen_) {
+                loadsSeen_ = w.loadsCompleted();
+                w.service<Input>().setCursorLocked(false);
+            }
+            // The lock follows the last frame before this frame's events are read: a press in
+            // the first frame after the game stopped is a press on a panel, not a shot.
+            applyCursorLock(w);
             std::vector<std::string> shots;
             if (script_) replayFrame(frame, shots, quit);
+            if (player_) playSteps(shots, quit);
             SDL_Event e;
             while (SDL_PollEvent(&e)) quit |= handle(e);
-            applyCursorLock(w);
+            applyCursorLock(w);  // the focus may have changed
             render().setGizmosVisible(layer_.debug);
 
             w.setRealDelta(dt);
@@ -243,13 +256,23 @@ public:
             layer_.info.worstMs = times_.worst();
             layer_.info.fps = times_.fps();
 
-            int target = w.time().targetFrameRate;
+            int target = opt_.fixedStep ? 0 : w.time().targetFrameRate;
+            if (opt_.maxFps > 0 && (target <= 0 || target > opt_.maxFps)) target = opt_.maxFps;
             if (!vsync_ && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
-            if (w.quitRequested() || (opt_.frames > 0 && frame >= opt_.frames)) quit = true;
+            if (w.quitRequested()) quit = true;
+            if (opt_.frames > 0 && frame >= opt_.frames && !quit) {
+                quit = true;
+                if (player_ && !player_->finished()) {
+                    std::cerr << "treadstorm: events: " << script_->source() << ": the frame limit (" << opt_.frames
+                              << ") came before the script's steps were done\n";
+                    exitCode_ = 1;
+                }
+            }
             frames_ = frame;
         }
         if (opt_.stats) printStats();
-        return 0;
+        if (!opt_.stateDump.empty()) writeDump(opt_.stateDump);
+        return exitCode_;
     }
 
 private:
@@ -364,25 +387,55 @@ private:
     }
 
     void replayFrame(long frame, std::vector<std::string>& shots, bool& quit) {
-        for (const ScriptedEvent* e : script_->at(frame)) {
-            if (e->action == ScriptedEvent::Action::Screenshot) {
-                shots.push_back(e->name);
-                continue;
-            }
-            if (e->action == ScriptedEvent::Action::Resize) {
-                SDL_SetWindowSize(window_, static_cast<int>(e->point.x), static_cast<int>(e->point.y));
-                updateSizes();
-                continue;
-            }
-            replay_.ticks = SDL_GetTicks();
-            std::array<SDL_Event, 2> evs{};
-            int n = toSdlEvents(*e, replay_, evs.data());
-            for (int i = 0; i < n; ++i)
-                if (SDL_PushEvent(&evs[static_cast<std::size_t>(i)]) < 0) {
-                    // A full queue would lose the script's intent: handle the event directly.
-                    quit |= handle(evs[static_cast<std::size_t>(i)]);
-                }
+        for (const ScriptedEvent* e : script_->at(frame)) replay(*e, shots, quit);
+    }
+
+    void replay(const ScriptedEvent& e, std::vector<std::string>& shots, bool& quit) {
+        if (e.action == ScriptedEvent::Action::Screenshot) {
+            shots.push_back(e.name);
+            return;
         }
+        if (e.action == ScriptedEvent::Action::Resize) {
+            SDL_SetWindowSize(window_, static_cast<int>(e.point.x), static_cast<int>(e.point.y));
+            updateSizes();
+            return;
+        }
+        replay_.ticks = SDL_GetTicks();
+        std::array<SDL_Event, 2> evs{};
+        int n = toSdlEvents(e, replay_, evs.data());
+        for (int i = 0; i < n; ++i)
+            if (SDL_PushEvent(&evs[static_cast<std::size_t>(i)]) < 0) {
+                // A full queue would lose the script's intent: handle the event directly.
+                quit |= handle(evs[static_cast<std::size_t>(i)]);
+            }
+    }
+
+    // The script's sequence: its events for this frame, state dumps, and a step that fails
+    // stopping the run.
+    void playSteps(std::vector<std::string>& shots, bool& quit) {
+        StepOutput out;
+        player_->frame(host_->world(), layer_.screen, replay_.windowSize, out);
+        for (const ScriptedEvent& e : out.events) replay(e, shots, quit);
+        for (const std::string& name : out.dumps) writeDump(screenshotDir() / (name + ".json"));
+        if (!out.error.empty()) {
+            // What the window showed when the script gave up.
+            shots.emplace_back("step-failed");
+            std::cerr << "treadstorm: events: " << out.error << "\n";
+            exitCode_ = 1;
+            quit = true;
+        }
+    }
+
+    std::filesystem::path screenshotDir() const {
+        return opt_.screenshotDir.empty() ? std::filesystem::path("screenshots") : opt_.screenshotDir;
+    }
+
+    void writeDump(const std::filesystem::path& file) {
+        std::error_code ec;
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << stateDump(host_->world(), layer_.screen);
+        if (!out.flush()) std::cerr << "treadstorm: cannot write the state dump " << file << "\n";
     }
 
     // The cursor lock asked for by the game holds only while the game runs and the window has
@@ -397,7 +450,7 @@ private:
     }
 
     void screenshot(const std::string& name) {
-        std::filesystem::path dir = opt_.screenshotDir.empty() ? std::filesystem::path("screenshots") : opt_.screenshotDir;
+        std::filesystem::path dir = screenshotDir();
         int w = static_cast<int>(layer_.screen.x), h = static_cast<int>(layer_.screen.y);
         std::string error;
         if (!writePng(dir / (name + ".png"), w, h, gl_->readPixels(w, h), error)) std::cerr << "treadstorm: " << error << "\n";
@@ -437,6 +490,9 @@ private:
     SdlInputSource* input_ = nullptr;
     LayerState layer_;
     std::optional<EventScript> script_;
+    std::optional<ScriptPlayer> player_;
+    int exitCode_ = 0;
+    std::uint64_t loadsSeen_ = 0;
     ReplayTarget replay_;
     std::array<bool, 8> swallowedButtons_{};
     std::set<SDL_FingerID> swallowedFingers_;

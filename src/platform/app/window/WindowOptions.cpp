@@ -29,8 +29,15 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_option("--screenshot-every", o.screenshotEvery, "Save a PNG every N frames (0: none)");
     cli.add_option("--events", o.events, "Replay the input events of this file into the window");
     cli.add_option("--window-frames", o.frames, "Close the window after this many frames");
+    cli.add_option("--max-fps", o.maxFps,
+                   "Without vsync, at most this many frames a second (default: the game's own cap, if any)");
+    cli.add_flag("--fixed-step", o.fixedStep,
+                 "Advance the game 1/60 s every frame, however long it took, so that a scripted run plays the same "
+                 "on a slow machine as on a fast one (the game's own frame-rate cap is then ignored; --max-fps is not)");
     cli.add_flag("--debug-overlay", o.debugOverlay, "Start with the debug overlay (F3) on");
     cli.add_flag("--window-stats", o.stats, "Print frame timings and draw calls when the window closes");
+    cli.add_option("--state-dump", o.stateDump,
+                   "When the window closes, write the scene, stored settings and widgets' texts to this file (JSON)");
 }
 
 std::string checkWindowOptions(const WindowOptions& o) {
@@ -40,6 +47,7 @@ std::string checkWindowOptions(const WindowOptions& o) {
     if (o.msaa < 0 || o.msaa > 16) return "--msaa must be between 0 and 16, not " + std::to_string(o.msaa);
     if (o.screenshotEvery < 0) return "--screenshot-every must be 0 or more, not " + std::to_string(o.screenshotEvery);
     if (o.frames == 0 || o.frames < -1) return "--window-frames must be 1 or more";
+    if (o.maxFps < 0 || o.maxFps > 1000) return "--max-fps must be between 0 and 1000, not " + std::to_string(o.maxFps);
     return "";
 }
 

@@ -1,7 +1,7 @@
 // WindowOptions: how the window runs - size, fullscreen, vsync, multisampling, the key
 // bindings file, screenshots (PNG frames every N frames and on a script's request), a file
-// of input events to replay into the window, a frame limit and the debug overlay - and the
-// command-line options that set them.
+// of input events to replay into the window, a frame limit, the debug overlay and a dump of
+// the game's state at the end - and the command-line options that set them.
 #pragma once
 
 #include <filesystem>
@@ -25,12 +25,16 @@ struct WindowOptions {
     int screenshotEvery = 0;              // 0: none but the script's
     std::filesystem::path events;         // a script of input events to replay (EventScript.h)
     long frames = -1;                     // quit after this many frames; -1: run until closed
+    int maxFps = 0;                       // without vsync, at most this many frames a second; 0: the game's cap
+    bool fixedStep = false;               // the game advances 1/60 s a frame, however long the frame took
     bool debugOverlay = false;            // start with the F3 overlay on
     bool stats = false;                   // print a line of frame timings when the window closes
+    std::filesystem::path stateDump;      // write the game's state here (JSON) when the window closes
 };
 
 // --size WxH, --fullscreen, --no-vsync, --msaa N, --bindings FILE, --screenshot-dir DIR,
-// --screenshot-every N, --events FILE, --window-frames N, --debug-overlay, --window-stats.
+// --screenshot-every N, --events FILE, --window-frames N, --debug-overlay, --window-stats,
+// --state-dump FILE, --max-fps N, --fixed-step.
 void addWindowOptions(CLI::App& cli, WindowOptions& options);
 
 // "" when the options can be used, otherwise what is wrong with them.

@@ -1,0 +1,142 @@
+// The whole game in a real window under Xvfb, played by input events only (the script in
+// fixtures/full_game.events): the privacy prompt accepted, coins earned with the shop's
+// rewarded video, a vehicle bought and selected, a normal battle won by driving, aiming and
+// firing through the mouse and keys, the menu, a battle lost with the revive declined, and the
+// menu again. A frame is saved at each step; the menu's coins, kills and level are checked
+// against the stored settings, in the state the window dumped and in the store file on disk.
+#include "WindowHarness.h"
+
+#include "battle/StoredKeys.h"
+#include "platform/core/SqliteSettingsStore.h"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+namespace ts::test::window {
+namespace {
+
+using nlohmann::json;
+
+// The frames the script saves, in order.
+const char* const kFrames[] = {"01-privacy",      "02-menu",         "03-garage-for-sale", "04-garage-bought",
+                               "05-loading",      "06-battle-start", "07-battle-firing",   "08-battle-kill",
+                               "09-battle-won",   "10-menu-after-win", "11-revive-offer",  "12-battle-lost",
+                               "13-menu-after-loss"};
+
+constexpr int kVideoReward = 500;  // the shop's rewarded video
+constexpr int kVehiclePrice = 300; // the second vehicle
+constexpr int kCoinsPerKill = 50;  // a won battle's reward
+
+std::optional<json> readJson(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    json j = json::parse(in, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
+
+int stored(const json& dump, const char* key) { return dump.at("store").value(key, -1); }
+
+// The text a widget showed, "" when it was not shown.
+std::string shownText(const json& dump, const std::string& path) {
+    const json& objects = dump.at("objects");
+    if (!objects.contains(path)) return "";
+    const json& o = objects.at(path);
+    return o.value("active", false) ? o.value("text", "") : "";
+}
+
+class FullGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xvfb_ = findOnPath("xvfb-run");
+        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
+        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
+    }
+
+    // The fixed step makes the run the same on a slow machine as on a fast one: the script's
+    // waits count game time, and the wall-clock limit only guards against a hang.
+    RunResult play(const fs::path& out) {
+        std::vector<std::string> args = {xvfb_->string(), "-a", "-s", "-screen 0 800x450x24", gameBinary().string(),
+                                         "--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
+                                         "--no-vsync", "--msaa", "0", "--fixed-step",
+                                         "--screenshot-dir", out.string(),
+                                         "--events", (fixtures() / "full_game.events").string(),
+                                         "--state-dump", (out / "final.json").string(), "--window-stats"};
+        // Leaks are not checked in the window: the software OpenGL driver keeps allocations
+        // past exit that cannot be told from ours (the game's own are checked headless).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::string asanOptions = (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
+        return run(args,
+                   {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
+                    {"XDG_CONFIG_HOME", (out / "config").string()},
+                    {"ASAN_OPTIONS", asanOptions}},
+                   out / "output.txt", std::chrono::seconds(1200));
+    }
+
+    std::optional<fs::path> xvfb_;
+};
+
+TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
+    fs::path out = outputDir("full-game");
+    RunResult r = play(out);
+    ASSERT_FALSE(r.timedOut) << r.output;
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;
+
+    // Every frame saved, none blank, each different from the one before.
+    std::optional<Picture> previous;
+    for (const char* name : kFrames) {
+        Picture p;
+        ASSERT_TRUE(p.load(out / (std::string(name) + ".png"))) << name;
+        ASSERT_EQ(p.width(), 800) << name;
+        ASSERT_EQ(p.height(), 450) << name;
+        EXPECT_GT(p.brightnessSpread(), 8) << name << " is blank";
+        if (previous) {
+            EXPECT_GT(p.difference(*previous, 0, 0, 800, 450), 2) << name << " shows what the frame before did";
+        }
+        previous = std::move(p);
+    }
+
+    std::optional<json> won = readJson(out / "menu-after-win.json");
+    std::optional<json> lost = readJson(out / "menu-after-loss.json");
+    ASSERT_TRUE(won && lost);
+
+    // After the won battle: the privacy choice, the vehicle bought and selected, the kills
+    // (at least the one the first level asks for) paid for, one level up.
+    EXPECT_EQ(won->at("scene"), "Menu");
+    EXPECT_EQ(stored(*won, keys::privacypolicy), 1);
+    EXPECT_EQ(stored(*won, ownershipKey(1).c_str()), 1);
+    EXPECT_EQ(stored(*won, keys::weapon), 1);
+    int kills = stored(*won, keys::TotalKills);
+    EXPECT_GE(kills, 1);
+    int coins = kVideoReward - kVehiclePrice + kills * kCoinsPerKill;
+    EXPECT_EQ(stored(*won, keys::Coins), coins);
+    EXPECT_EQ(stored(*won, keys::Level), 1);
+    // What the menu showed: its top bar and the level choice it opened on.
+    EXPECT_EQ(shownText(*won, "Canvas/TopBar/Coins"), std::to_string(coins));
+    EXPECT_EQ(shownText(*won, "Canvas/TopBar/Kills"), std::to_string(kills));
+    EXPECT_EQ(shownText(*won, "Canvas/ModeLevelPanel/Levels/Level1/Label"), "2");
+
+    // After the lost battle: nothing earned, nothing lost, the same level.
+    EXPECT_EQ(lost->at("scene"), "Menu");
+    EXPECT_EQ(stored(*lost, keys::TotalKills), kills);
+    EXPECT_EQ(stored(*lost, keys::Coins), coins);
+    EXPECT_EQ(stored(*lost, keys::Level), 1);
+    EXPECT_EQ(shownText(*lost, "Canvas/TopBar/Coins"), std::to_string(coins));
+    EXPECT_EQ(shownText(*lost, "Canvas/TopBar/Kills"), std::to_string(kills));
+
+    // And all of it on disk once the window has closed.
+    std::vector<std::string> problems;
+    SqliteSettingsStore disk(out / "settings.db", [&](const std::string& line) { problems.push_back(line); });
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(disk.getInt(keys::privacypolicy), 1);
+    EXPECT_EQ(disk.getInt(ownershipKey(1)), 1);
+    EXPECT_EQ(disk.getInt(keys::weapon), 1);
+    EXPECT_EQ(disk.getInt(keys::Coins), coins);
+    EXPECT_EQ(disk.getInt(keys::TotalKills), kills);
+    EXPECT_EQ(disk.getInt(keys::Level), 1);
+}
+
+}  // namespace
+}  // namespace ts::test::window
