@@ -1,5 +1,5 @@
-// Scripts of input events for the window: reading them (a bad line is refused with its line
-// number) and the SDL events each line stands for.
+// Scripts of input events for the window: reading them, numbered events and the sequence's
+// steps (a bad line is refused with its line number), and the SDL events each line stands for.
 #include "platform/app/window/EventScript.h"
 
 #include "platform/input/SdlInputSource.h"
@@ -171,6 +171,197 @@ TEST(EventReplay, ControllerFocusAndQuit) {
     EXPECT_EQ(ev[0].type, SDL_QUIT);
     EXPECT_EQ(toSdlEvents(one("1 screenshot x"), t, ev), 0);  // the window's own
     EXPECT_EQ(toSdlEvents(one("1 resize 800 600"), t, ev), 0);
+}
+
+// ---- the steps of the sequence: every line that does not start with a frame number
+
+using K = ScriptStep::Kind;
+using Op = ScriptStep::Op;
+
+void expectStep(const ScriptStep& got, const ScriptStep& want) {
+    EXPECT_EQ(got.line, 1);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.target, want.target);
+    EXPECT_EQ(got.text, want.text);
+    EXPECT_EQ(got.op, want.op);
+    EXPECT_EQ(got.number, want.number);
+    EXPECT_EQ(got.seconds, want.seconds);
+    EXPECT_EQ(got.max, want.max);
+    EXPECT_EQ(got.key, want.key);
+    EXPECT_EQ(got.otherKey, want.otherKey);
+    EXPECT_EQ(got.mouseButton, want.mouseButton);
+    EXPECT_EQ(got.motion, want.motion);
+    EXPECT_EQ(got.trackKeys, want.trackKeys);
+    EXPECT_EQ(got.trackMouse, want.trackMouse);
+    EXPECT_EQ(got.aimPath, want.aimPath);
+    EXPECT_EQ(got.aimHeight, want.aimHeight);
+    EXPECT_EQ(got.fireRange, want.fireRange);
+    EXPECT_EQ(got.event.line, 1);
+    if (want.kind == K::Event) {
+        EXPECT_EQ(got.event.action, want.event.action);
+        EXPECT_EQ(got.event.key, want.event.key);
+        EXPECT_EQ(got.event.mouseButton, want.event.mouseButton);
+        EXPECT_EQ(got.event.point, want.event.point);
+        EXPECT_EQ(got.event.name, want.event.name);
+    }
+}
+
+TEST(EventScript, ReadsEachStepIntoItsFields) {
+    struct Case {
+        const char* text;
+        void (*want)(ScriptStep&);  // sets what differs from a default step
+    };
+    const Case cases[] = {
+        {"wait Canvas/MainPanel active", [](ScriptStep& s) { s.kind = K::WaitActive; s.target = "Canvas/MainPanel"; }},
+        {"wait Canvas/MainPanel inactive max 30",
+         [](ScriptStep& s) { s.kind = K::WaitInactive; s.target = "Canvas/MainPanel"; s.max = 30; }},
+        {"wait store Coins >= 50 max 30",
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Coins"; s.op = Op::Ge; s.number = 50; s.max = 30; }},
+        {"wait store Lives != -2",
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Lives"; s.op = Op::Ne; s.number = -2; }},
+        {"wait store a.b < 7",
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "a.b"; s.op = Op::Lt; s.number = 7; }},
+        {"wait store X <= 0", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::Le; }},
+        {"wait store X > 1", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::Gt; s.number = 1; }},
+        {"wait store X == 2147483647",
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.number = 2147483647; }},
+        {"wait text Canvas/HUD/KillCounter/Count \" 1 / 1\" max 30",
+         [](ScriptStep& s) {
+             s.kind = K::WaitText; s.target = "Canvas/HUD/KillCounter/Count"; s.text = " 1 / 1"; s.max = 30;
+         }},
+        {R"(wait text Canvas/T "say \"hi\" # not a comment")",
+         [](ScriptStep& s) { s.kind = K::WaitText; s.target = "Canvas/T"; s.text = "say \"hi\" # not a comment"; }},
+        {R"(wait text Canvas/T "")", [](ScriptStep& s) { s.kind = K::WaitText; s.target = "Canvas/T"; }},
+        {"wait scene Battlefield max 12.5",
+         [](ScriptStep& s) { s.kind = K::WaitScene; s.target = "Battlefield"; s.max = 12.5; }},
+        {"wait seconds 1.5", [](ScriptStep& s) { s.kind = K::WaitSeconds; s.seconds = 1.5; }},
+        {"wait frames 10", [](ScriptStep& s) { s.kind = K::WaitFrames; s.number = 10; }},
+        {"click-on Canvas/MainPanel/Play",  // 10 s unless told
+         [](ScriptStep& s) { s.kind = K::ClickOn; s.target = "Canvas/MainPanel/Play"; s.max = 10; }},
+        {"click-on Canvas/MainPanel/Play max 3",
+         [](ScriptStep& s) { s.kind = K::ClickOn; s.target = "Canvas/MainPanel/Play"; s.max = 3; }},
+        {"hold W 2.5", [](ScriptStep& s) { s.kind = K::HoldKey; s.seconds = 2.5; s.key = Key::W; }},
+        {"hold mouse right 2",
+         [](ScriptStep& s) { s.kind = K::HoldMouse; s.seconds = 2; s.mouseButton = SDL_BUTTON_RIGHT; }},
+        {"mouse glide 0 -1 2", [](ScriptStep& s) { s.kind = K::Glide; s.seconds = 2; s.motion = {0, -1}; }},
+        {"track tag Enemy near Player keys A D mouse aim Vehicle0/Turret/Gun 0.6 fire left 40",
+         [](ScriptStep& s) {
+             s.kind = K::Track; s.target = "Enemy"; s.text = "Player"; s.key = Key::A; s.otherKey = Key::D;
+             s.mouseButton = SDL_BUTTON_LEFT; s.trackKeys = true; s.trackMouse = true;
+             s.aimPath = "Vehicle0/Turret/Gun"; s.aimHeight = 0.6f; s.fireRange = 40;
+         }},
+        {"track tag Enemy fire right 25 keys Left Right",  // in any order
+         [](ScriptStep& s) {
+             s.kind = K::Track; s.target = "Enemy"; s.key = Key::Left; s.otherKey = Key::Right;
+             s.mouseButton = SDL_BUTTON_RIGHT; s.trackKeys = true; s.fireRange = 25;
+         }},
+        {"track tag Enemy mouse", [](ScriptStep& s) { s.kind = K::Track; s.target = "Enemy"; s.trackMouse = true; }},
+        {"track off", [](ScriptStep& s) { s.kind = K::TrackOff; }},
+        {"dump menu-after-win", [](ScriptStep& s) { s.kind = K::Dump; s.target = "menu-after-win"; }},
+        {"key tap Q  # a comment", [](ScriptStep& s) { s.event.action = A::KeyTap; s.event.key = Key::Q; }},
+        {"mouse move 640 360", [](ScriptStep& s) { s.event.action = A::MouseMove; s.event.point = {640, 360}; }},
+        {"mouse down middle 5 6",
+         [](ScriptStep& s) {
+             s.event.action = A::MouseDown; s.event.mouseButton = SDL_BUTTON_MIDDLE; s.event.point = {5, 6};
+         }},
+        {"screenshot after-click", [](ScriptStep& s) { s.event.action = A::Screenshot; s.event.name = "after-click"; }},
+        {"quit", [](ScriptStep& s) { s.event.action = A::Quit; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string error;
+        auto s = EventScript::parse(c.text, "ev", error);
+        ASSERT_TRUE(s) << error;
+        EXPECT_TRUE(s->events().empty()) << "a step is not a numbered event";
+        ASSERT_EQ(s->steps().size(), 1u);
+        ScriptStep want;
+        c.want(want);
+        expectStep(s->steps()[0], want);
+    }
+}
+
+TEST(EventScript, RefusesABadStepWithItsNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const char* const storeUsage = "expected: wait store KEY ==|!=|<|<=|>|>= NUMBER [max SECONDS]";
+    const char* const waitUsage =
+        "expected: wait PATH active|inactive [max SECONDS] (or: wait store, text, scene, seconds, frames)";
+    const char* const trackUsage =
+        "expected: track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [aim PATH HEIGHT] "
+        "[fire left|right|middle RANGE] (or: track off)";
+    const std::string cases[][2] = {
+        {"jump high",
+         "unknown step \"jump high\" (wait, click-on, hold, track, dump, or an event: key, mouse, click, touch, pad, "
+         "focus, resize, screenshot, quit)"},
+        {"wait store Coins => 5", storeUsage},
+        {"wait store Coins >= lots", storeUsage},
+        {"wait store Coins >= 2.5", storeUsage},
+        {"wait store Coins >= 3000000000", storeUsage},
+        {"wait store Coins >=", storeUsage},
+        {"wait store Coins >= 5 max", storeUsage},
+        {"wait text Canvas/T \"abc", "a quoted text is not closed"},
+        {"wait text Canvas/T", "expected: wait text PATH \"TEXT\" [max SECONDS]"},
+        {"wait text Canvas/T/ \"abc\"", "expected: wait text PATH \"TEXT\" [max SECONDS]"},
+        {"wait scene Battle max", "expected: wait scene NAME [max SECONDS]"},
+        {"wait seconds -1", "expected: wait seconds SECONDS"},
+        {"wait seconds", "expected: wait seconds SECONDS"},
+        {"wait frames 0", "expected: wait frames N (1 or more)"},
+        {"wait Canvas/P active max", waitUsage},
+        {"wait Canvas/P active max soon", waitUsage},
+        {"wait Canvas/P active max 0", waitUsage},
+        {"wait Canvas/P active max 5 more", waitUsage},
+        {"wait Canvas/P shown", waitUsage},
+        {"wait /Canvas/P active", waitUsage},
+        {"click-on Canvas/Play/", "expected: click-on PATH [max SECONDS]"},
+        {"click-on \"Canvas/Play\"", "expected: click-on PATH [max SECONDS]"},
+        {"click-on Canvas/Play max", "expected: click-on PATH [max SECONDS]"},
+        {"hold W 0", "expected: hold KEYNAME SECONDS"},
+        {"hold W", "expected: hold KEYNAME SECONDS (or: hold mouse BUTTON SECONDS)"},
+        {"hold Wx 1", "unknown key \"Wx\""},
+        {"hold mouse left 0", "expected: hold mouse BUTTON SECONDS"},
+        {"hold mouse thumb 1", "unknown mouse button \"thumb\" (left, right, middle)"},
+        {"mouse glide 1 1 0", "expected: mouse glide DX DY SECONDS"},
+        {"mouse glide 1 1", "expected: mouse glide DX DY SECONDS"},
+        {"track tag Enemy", trackUsage},
+        {"track tag Enemy near Player", trackUsage},
+        {"track tag Enemy fire left 0", trackUsage},
+        {"track tag Enemy keys A", trackUsage},
+        {"track tag Enemy keys A Dx", "unknown key \"Dx\""},
+        {"track Enemy keys A D", trackUsage},
+        {"dump ../escape", "expected: dump NAME (letters, digits, - _ .)"},
+        {"dump a/b", "expected: dump NAME (letters, digits, - _ .)"},
+        {"dump", "expected: dump NAME (letters, digits, - _ .)"},
+        {"key down", "expected: key down KEYNAME"},  // an event step's usage, without a frame
+        {"click 1", "expected: click X Y"},
+    };
+    for (const auto& [text, what] : cases) {
+        SCOPED_TRACE(text);
+        std::string error;
+        EXPECT_FALSE(EventScript::parse("# steps\n\n" + text + "\nwait frames 1\n", "ev", error));
+        EXPECT_EQ(error, "ev:3: " + what);
+    }
+}
+
+TEST(EventScript, KeepsNumberedEventsAndStepsSideBySide) {
+    std::string error;
+    auto s = EventScript::parse(R"(20 key up W
+wait Canvas/Menu active
+10 key down W
+click-on Canvas/Menu/Play   # after the menu shows
+5 quit
+dump done
+)", "ev", error);
+    ASSERT_TRUE(s) << error;
+    std::vector<long> frames;
+    for (auto& e : s->events()) frames.push_back(e.frame);
+    EXPECT_EQ(frames, (std::vector<long>{5, 10, 20}));
+    EXPECT_EQ(s->lastFrame(), 20);
+    std::vector<std::pair<int, K>> steps;
+    for (auto& st : s->steps()) steps.emplace_back(st.line, st.kind);
+    EXPECT_EQ(steps, (std::vector<std::pair<int, K>>{{2, K::WaitActive}, {4, K::ClickOn}, {6, K::Dump}}));
+    EXPECT_EQ(s->source(), "ev");
 }
 
 }  // namespace

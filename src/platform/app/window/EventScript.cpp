@@ -599,7 +599,7 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
         case K::WaitText: {
             GameObject* o = object();
             Text* t = o ? o->getComponent<Text>() : nullptr;
-            bool shown = o && o->activeInHierarchy();
+            bool shown = o && o->activeInHierarchy() && t && t->enabled();
             if (t && shown && t->text == s.text) return true;
             if (!o) timedOut(s.target + " does not exist");
             else if (!t) timedOut(s.target + " has no Text");
@@ -636,8 +636,10 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
                 if (Button* own = o->getComponent<Button>()) {
                     const UiService* ui = world.findService<UiService>();
                     Button* top = ui ? ui->buttonAt(centre) : nullptr;
-                    if (top != own)
-                        why = "covered by " + (top ? top->gameObject().path() : std::string("something that is not a button"));
+                    if (!own->enabled()) why = "its button is disabled";
+                    else if (!own->interactable) why = "its button is not interactable";
+                    else if (top != own)
+                        why = top ? "covered by " + top->gameObject().path() : std::string("no button takes a click there");
                 }
             if (why.empty())
                 if (const AdSdk* ads = world.findService<AdSdk>(); ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)

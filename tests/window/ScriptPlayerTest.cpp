@@ -1,0 +1,562 @@
+// The script's sequence played against a small world built in code: waits that hold or run
+// out of time, clicks aimed at widgets as a player would make them, holds and glides on the
+// unscaled clock, tracking a tagged target, dumps, and the state dump a harness reads.
+#include "platform/app/window/EventScript.h"
+
+#include "platform/adsdk/AdSdk.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Widgets.h"
+#include "support/TestWorld.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace ts::test {
+namespace {
+
+using A = ScriptedEvent::Action;
+
+// A widget laid out from its parent's top-left corner, in canvas units.
+GameObject* widget(World& w, const std::string& name, GameObject* parent, Vec2 topLeft, Vec2 size) {
+    GameObject* o = w.createObject(name, parent);
+    auto* r = o->addComponent<UiRect>();
+    r->anchorMin = r->anchorMax = {0, 0};
+    r->pivot = {0, 0};
+    r->anchoredPosition = topLeft;
+    r->sizeDelta = size;
+    return o;
+}
+
+// A world at a quarter-second step (exact in binary, so the clock's sums are exact) in the
+// scene "Menu", with:
+//   Canvas/Menu (hidden)        Canvas/Menu/Play  button at (100, 200) size 200 x 100
+//                               Canvas/Menu/Title text "Play"
+//   Canvas/HUD                  Canvas/HUD/Count  text " 0 / 1" at (20, 10) size 300 x 40
+//   Game                        not a widget
+// The drawable is twice the window in each direction, as on a high-density display, so the
+// canvas scales by 2 and events land at half the drawable's pixels.
+struct Played {
+    TestWorld w{0.25f};
+    Vec2 screen{2560, 1440};
+    Vec2 window{1280, 720};
+    GameObject* canvas = nullptr;
+    GameObject* menu = nullptr;
+    GameObject* play = nullptr;
+    GameObject* hud = nullptr;
+    Text* count = nullptr;
+    std::optional<EventScript> script;
+    std::optional<ScriptPlayer> player;
+
+    Played() {
+        w.setBuildList({{"Menu", ""}, {"Battle", ""}});
+        w.setSceneLoader([](World&, const SceneEntry&) {});
+        w.loadSceneNow(0);
+        canvas = w.createObject("Canvas");
+        canvas->addComponent<Canvas>();
+        menu = w.createObject("Menu", canvas);
+        play = widget(w, "Play", menu, {100, 200}, {200, 100});
+        play->addComponent<Button>();
+        widget(w, "Title", menu, {100, 150}, {200, 40})->addComponent<Text>()->text = "Play";
+        menu->setActive(false);
+        hud = w.createObject("HUD", canvas);
+        count = widget(w, "Count", hud, {20, 10}, {300, 40})->addComponent<Text>();
+        count->text = " 0 / 1";
+        w.createObject("Game");
+        w.service<UiService>().setScreenSize(screen);
+        w.frame();
+    }
+
+    void load(const std::string& text) {
+        std::string error;
+        script = EventScript::parse(text, "play.events", error);
+        ASSERT_TRUE(script) << error;
+        player.emplace(*script);
+    }
+    // One frame as the window runs it: the sequence first, then the world's frame.
+    StepOutput frame() {
+        StepOutput out;
+        player->frame(w, screen, window, out);
+        w.frame();
+        return out;
+    }
+    // Frames until the sequence reports an error or dumps something; how many it took.
+    int framesUntilOutput(int limit, StepOutput& out) {
+        for (int i = 1; i <= limit; ++i) {
+            out = frame();
+            if (!out.error.empty() || !out.dumps.empty()) return i;
+        }
+        return -1;
+    }
+};
+
+std::vector<A> actions(const StepOutput& out) {
+    std::vector<A> v;
+    for (auto& e : out.events) v.push_back(e.action);
+    return v;
+}
+
+TEST(ScriptPlayer, AWaitForAnObjectHoldsUntilItChangesAndTheNextStepsRunInThatFrame) {
+    struct Case {
+        const char* wait;
+        std::function<void(Played&)> change;  // what makes the wait hold
+    };
+    const Case cases[] = {
+        {"wait Canvas/Menu active", [](Played& p) { p.menu->setActive(true); }},
+        {"wait Canvas/HUD inactive", [](Played& p) { p.hud->setActive(false); }},
+        // the object's own flag is set, but its panel is hidden
+        {"wait Canvas/Menu/Play active", [](Played& p) { p.menu->setActive(true); }},
+        {"wait Canvas/Later active", [](Played& p) { p.w.createObject("Later", p.canvas); }},
+        {"wait Canvas/HUD/Count inactive", [](Played& p) { p.w.destroy(&p.count->gameObject()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        Played p;
+        p.load(std::string(c.wait) + "\nkey tap Q\ndump shown\nwait frames 1\n");
+        for (int i = 0; i < 3; ++i) {
+            StepOutput out = p.frame();
+            EXPECT_TRUE(out.events.empty());
+            EXPECT_TRUE(out.dumps.empty());
+            EXPECT_EQ(out.error, "");
+        }
+        c.change(p);
+        p.w.frame();  // a destroy takes effect at the end of a frame
+        StepOutput out = p.frame();
+        ASSERT_EQ(actions(out), std::vector<A>{A::KeyTap});
+        EXPECT_EQ(out.events[0].key, Key::Q);
+        EXPECT_EQ(out.events[0].line, 2);
+        EXPECT_EQ(out.dumps, std::vector<std::string>{"shown"});
+        EXPECT_FALSE(p.player->finished());
+        p.frame();
+        EXPECT_TRUE(p.player->finished());
+    }
+}
+
+TEST(ScriptPlayer, AWaitThatDoesNotHoldInTimeStopsTheRunWithItsLine) {
+    struct Case {
+        const char* wait;
+        int frames;  // at a quarter second each, counted from the wait's first frame
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wait Canvas/Menu active max 1", 5, "waited 1 s in vain: Canvas/Menu is inactive"},
+        {"wait Canvas/Menu active", 241, "waited 60 s in vain: Canvas/Menu is inactive"},
+        {"wait Canvas/Nowhere active max 1", 5, "waited 1 s in vain: Canvas/Nowhere does not exist"},
+        {"wait Canvas/HUD inactive max 2.5", 11, "waited 2.5 s in vain: Canvas/HUD is active"},
+        {"wait store Coins >= 50 max 1", 5, "waited 1 s in vain: store Coins is absent, not >= 50"},
+        {"wait store Lives == 0 max 1", 5, "waited 1 s in vain: store Lives is 3, not == 0"},
+        {"wait text Canvas/HUD/Count \" 1 / 1\" max 1", 5,
+         "waited 1 s in vain: Canvas/HUD/Count reads \" 0 / 1\", not \" 1 / 1\""},
+        {"wait text Canvas/HUD \"x\" max 1", 5, "waited 1 s in vain: Canvas/HUD has no Text"},
+        {"wait text Canvas/Menu/Title \"Play\" max 1", 5, "waited 1 s in vain: Canvas/Menu/Title is not shown"},
+        {"wait text Canvas/Gone \"x\" max 1", 5, "waited 1 s in vain: Canvas/Gone does not exist"},
+        {"wait scene Battle max 1", 5, "waited 1 s in vain: the scene is Menu, not Battle"},
+    };
+    // The limit counts the unscaled clock: a paused game runs out just as soon.
+    for (float scale : {1.f, 0.f}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.wait) + " at time scale " + formatFloat(scale));
+            Played p;
+            p.w.store().setInt("Lives", 3);
+            p.w.time().timeScale = scale;
+            p.load(std::string("# waits\n") + c.wait + "\nkey tap Q\ndump never\n");
+            StepOutput out;
+            ASSERT_EQ(p.framesUntilOutput(300, out), c.frames + 1);
+            EXPECT_EQ(out.error, std::string("play.events:2: ") + c.error);
+            EXPECT_TRUE(out.events.empty());
+            EXPECT_TRUE(out.dumps.empty());
+            EXPECT_TRUE(p.player->finished());
+            p.menu->setActive(true);
+            p.hud->setActive(false);
+            p.w.store().setInt("Coins", 100);
+            for (int i = 0; i < 3; ++i) {
+                out = p.frame();
+                EXPECT_TRUE(out.events.empty());
+                EXPECT_TRUE(out.dumps.empty());
+                EXPECT_EQ(out.error, "");  // reported once
+            }
+        }
+    }
+}
+
+TEST(ScriptPlayer, WaitStoreComparesWithEachOperatorAndAnAbsentValueNeverHolds) {
+    struct Case {
+        const char* op;
+        int miss;
+        int hit;
+    };
+    const Case cases[] = {{"==", 4, 5}, {"!=", 5, 6}, {"<", 5, 4}, {"<=", 6, 5}, {">", 5, 6}, {">=", 4, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.op);
+        Played p;
+        p.load(std::string("wait store Coins ") + c.op + " 5\ndump held\n");
+        EXPECT_TRUE(p.frame().dumps.empty()) << "absent";
+        p.w.store().setInt("Coins", c.miss);
+        EXPECT_TRUE(p.frame().dumps.empty()) << c.miss;
+        p.w.store().setInt("Coins", c.hit);
+        EXPECT_EQ(p.frame().dumps, std::vector<std::string>{"held"}) << c.hit;
+    }
+}
+
+TEST(ScriptPlayer, WaitTextHoldsOnlyForTheExactTextShown) {
+    Played p;
+    p.load("wait text Canvas/HUD/Count \" 1 / 1\"\ndump read\n");
+    EXPECT_TRUE(p.frame().dumps.empty());
+    p.count->text = "1 / 1";  // without the leading space
+    EXPECT_TRUE(p.frame().dumps.empty());
+    p.count->text = " 1 / 1";
+    p.hud->setActive(false);
+    EXPECT_TRUE(p.frame().dumps.empty()) << "not shown";
+    p.hud->setActive(true);
+    EXPECT_EQ(p.frame().dumps, std::vector<std::string>{"read"});
+}
+
+TEST(ScriptPlayer, WaitSceneHoldsOnceTheLoadHasTakenEffect) {
+    Played p;
+    p.load("wait scene Battle\ndump arrived\n");
+    EXPECT_TRUE(p.frame().dumps.empty());
+    p.w.loadScene("Battle");  // takes effect after the next frame
+    EXPECT_TRUE(p.frame().dumps.empty());
+    EXPECT_EQ(p.frame().dumps, std::vector<std::string>{"arrived"});
+}
+
+TEST(ScriptPlayer, ClickOnPressesTheWidgetsCentreInWindowPixelsAndReleasesTheNextFrame) {
+    Played p;
+    p.menu->setActive(true);
+    p.load("# the play button\nclick-on Canvas/Menu/Play\ndump clicked\n");
+    // On the drawable the button spans (200, 400) to (600, 600): its centre is (400, 500),
+    // which is (200, 250) in the window's pixels.
+    StepOutput press = p.frame();
+    ASSERT_EQ(actions(press), (std::vector<A>{A::MouseMove, A::MouseDown}));
+    for (const ScriptedEvent& e : press.events) {
+        EXPECT_EQ(e.point, Vec2(200, 250));
+        EXPECT_FALSE(e.atMouse);
+        EXPECT_EQ(e.line, 2);
+    }
+    EXPECT_EQ(press.events[1].mouseButton, SDL_BUTTON_LEFT);
+    EXPECT_TRUE(press.dumps.empty());
+    StepOutput release = p.frame();
+    ASSERT_EQ(actions(release), std::vector<A>{A::MouseUp});
+    EXPECT_EQ(release.events[0].point, Vec2(200, 250));
+    EXPECT_EQ(release.events[0].mouseButton, SDL_BUTTON_LEFT);
+    EXPECT_EQ(release.dumps, std::vector<std::string>{"clicked"}) << "the next step runs with the release";
+    EXPECT_TRUE(p.player->finished());
+}
+
+TEST(ScriptPlayer, ClickOnWaitsUntilTheWidgetCanBeClicked) {
+    struct Case {
+        const char* name;
+        std::function<void(Played&)> block;
+        std::function<void(Played&)> unblock;
+        const char* why;  // in the error when it never can
+    };
+    const Case cases[] = {
+        {"hidden", [](Played& p) { p.menu->setActive(false); }, [](Played& p) { p.menu->setActive(true); },
+         "not shown (inactive)"},
+        {"under a later button",
+         [](Played& p) { widget(p.w, "Cover", p.menu, {150, 225}, {100, 50})->addComponent<Button>(); },
+         [](Played& p) { p.w.findByPath("Canvas/Menu/Cover")->setActive(false); }, "covered by Canvas/Menu/Cover"},
+        {"under a canvas sorted above",
+         [](Played& p) {
+             GameObject* popup = p.w.createObject("Popup");
+             popup->addComponent<Canvas>()->sortOrder = 1;
+             p.w.createObject("Shade", popup)->addComponent<Button>();
+         },
+         [](Played& p) { p.w.findByPath("Popup")->setActive(false); }, "covered by Popup/Shade"},
+        {"button disabled", [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->setEnabled(false); },
+         [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->setEnabled(true); },
+         "its button is disabled"},
+        {"button not interactable",
+         [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->interactable = false; },
+         [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->interactable = true; },
+         "its button is not interactable"},
+        {"pointer locked", [](Played& p) { p.w.service<Input>().setCursorLocked(true); },
+         [](Played& p) { p.w.service<Input>().setCursorLocked(false); }, "the pointer is locked by the running game"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Played p;
+            p.menu->setActive(true);
+            c.block(p);
+            p.load("click-on Canvas/Menu/Play\n");
+            for (int i = 0; i < 3; ++i) {
+                StepOutput out = p.frame();
+                EXPECT_TRUE(out.events.empty());
+                EXPECT_EQ(out.error, "");
+            }
+            c.unblock(p);
+            StepOutput out = p.frame();
+            ASSERT_EQ(actions(out), (std::vector<A>{A::MouseMove, A::MouseDown}));
+            EXPECT_EQ(out.events[0].point, Vec2(200, 250));
+        }
+        {
+            Played p;
+            p.menu->setActive(true);
+            c.block(p);
+            p.load("click-on Canvas/Menu/Play\ndump never\n");
+            StepOutput out;
+            EXPECT_EQ(p.framesUntilOutput(100, out), 42) << "10 s by default, then the run stops";
+            EXPECT_EQ(out.error, std::string("play.events:1: click-on Canvas/Menu/Play: ") + c.why);
+            EXPECT_TRUE(out.events.empty());
+            EXPECT_TRUE(p.player->finished());
+        }
+    }
+}
+
+TEST(ScriptPlayer, ClickOnAnObjectThatIsNotThereRunsOutOfTime) {
+    struct Case {
+        const char* path;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Canvas/Menu/Nothing", "no such object"},
+        {"Game", "not a widget on screen"},  // below no canvas
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Played p;
+        p.load(std::string("click-on ") + c.path + " max 1\n");
+        StepOutput out;
+        EXPECT_EQ(p.framesUntilOutput(100, out), 6);
+        EXPECT_EQ(out.error, std::string("play.events:1: click-on ") + c.path + ": " + c.why);
+    }
+}
+
+TEST(ScriptPlayer, ALockedPointerDoesNotHoldBackAClickWhileTheGameIsPaused) {
+    Played p;
+    p.menu->setActive(true);
+    p.w.service<Input>().setCursorLocked(true);
+    p.w.time().timeScale = 0;  // a pause panel over the battle
+    p.load("click-on Canvas/Menu/Play\n");
+    EXPECT_EQ(actions(p.frame()), (std::vector<A>{A::MouseMove, A::MouseDown}));
+}
+
+TEST(ScriptPlayer, ClickOnWaitsWhileAnAdvertCoversTheWidget) {
+    Played p;
+    AdSdk& ads = p.w.service<AdSdk>();
+    ASSERT_TRUE(ads.start("app"));
+    p.w.runSeconds(0.5f);
+    ASSERT_TRUE(ads.initialised());
+    ASSERT_TRUE(ads.registerUnits({"banner1"}, AdFormat::Banner));
+    ASSERT_EQ(ads.script("banner", "fill"), "");
+    ASSERT_TRUE(ads.requestBanner("banner1", 4, 0, "", ""));  // bottom left
+    p.w.runSeconds(2);
+    ASSERT_EQ(ads.presentation().banners.size(), 1u);
+    // The button's centre (200, 1400) on the drawable is inside the banner along the bottom.
+    widget(p.w, "Bottom", p.canvas, {0, 680}, {200, 40})->addComponent<Button>();
+    p.load("click-on Canvas/Bottom max 1\n");
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(p.frame().events.empty());
+    ASSERT_TRUE(ads.destroyBanner("banner1"));
+    p.w.frame();
+    StepOutput out = p.frame();
+    ASSERT_EQ(actions(out), (std::vector<A>{A::MouseMove, A::MouseDown}));
+    EXPECT_EQ(out.events[0].point, Vec2(100, 700));
+}
+
+TEST(ScriptPlayer, WaitSecondsCountsTheUnscaledClock) {
+    for (float scale : {1.f, 0.5f, 0.f}) {
+        SCOPED_TRACE(scale);
+        Played p;
+        p.w.time().timeScale = scale;
+        double gameTime = p.w.time().time;
+        p.load("wait seconds 1\ndump after\n");
+        StepOutput out;
+        EXPECT_EQ(p.framesUntilOutput(20, out), 5) << "begun at the first frame, 1 s later at the fifth";
+        if (scale == 0) {
+            EXPECT_EQ(p.w.time().time, gameTime) << "the game's own clock stood still";
+        }
+    }
+}
+
+TEST(ScriptPlayer, WaitFramesCountsFramesFromItsStart) {
+    Played p;
+    p.load("wait frames 3\ndump after\n");
+    StepOutput out;
+    EXPECT_EQ(p.framesUntilOutput(20, out), 4);
+}
+
+TEST(ScriptPlayer, HoldPressesNowAndReleasesAfterItsSecondsOfTheUnscaledClock) {
+    struct Case {
+        const char* step;
+        A down, up;
+        int button;
+        bool atMouse;
+    };
+    const Case cases[] = {
+        {"hold W 1", A::KeyDown, A::KeyUp, 1, false},
+        {"hold mouse right 1", A::MouseDown, A::MouseUp, SDL_BUTTON_RIGHT, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        Played p;
+        p.w.time().timeScale = 0;
+        p.load(std::string(c.step) + "\ndump released\n");
+        StepOutput first = p.frame();
+        ASSERT_EQ(actions(first), std::vector<A>{c.down});
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(p.frame().events.empty());
+        StepOutput last = p.frame();
+        ASSERT_EQ(actions(last), std::vector<A>{c.up});
+        EXPECT_EQ(last.dumps, std::vector<std::string>{"released"});
+        for (const ScriptedEvent* e : {&first.events[0], &last.events[0]}) {
+            EXPECT_EQ(e->atMouse, c.atMouse);
+            if (c.atMouse) {
+                EXPECT_EQ(e->mouseButton, c.button);
+            } else {
+                EXPECT_EQ(e->key, Key::W);
+            }
+        }
+    }
+}
+
+TEST(ScriptPlayer, AGlideMovesTheSameMotionTimesFrameTimeAtAnyFrameRate) {
+    for (float step : {0.5f, 0.25f, 0.125f, 0.0625f}) {
+        SCOPED_TRACE(step);
+        Played p;
+        p.w.time().fixedStep = step;
+        p.load("mouse glide 3 -2 2\ndump done\n");
+        int motions = 0;
+        StepOutput out;
+        for (int i = 0; i < 100 && out.dumps.empty(); ++i) {
+            out = p.frame();
+            for (const ScriptedEvent& e : out.events) {
+                ASSERT_EQ(e.action, A::MouseRel);
+                EXPECT_EQ(e.point, Vec2(3, -2));
+                ++motions;
+            }
+        }
+        ASSERT_EQ(out.dumps, std::vector<std::string>{"done"});
+        EXPECT_TRUE(out.events.empty()) << "the frame the glide ends in moves no more";
+        EXPECT_FLOAT_EQ(static_cast<float>(motions) * step, 2.f);
+    }
+}
+
+TEST(ScriptPlayer, DumpNamesReachTheOutputInOrder) {
+    Played p;
+    p.load("dump first\nwait frames 1\ndump second\ndump third\n");
+    EXPECT_EQ(p.frame().dumps, std::vector<std::string>{"first"});
+    EXPECT_EQ(p.frame().dumps, (std::vector<std::string>{"second", "third"}));
+    EXPECT_TRUE(p.player->finished());
+    EXPECT_TRUE(p.frame().dumps.empty());
+}
+
+TEST(ScriptPlayer, EventStepsAreReplayedAsTheyAreWritten) {
+    Played p;
+    p.load("key down LeftAlt\nkey tap Return\nwait frames 1\nmouse move 640 360\nscreenshot menu\nquit\n");
+    StepOutput one = p.frame();
+    ASSERT_EQ(actions(one), (std::vector<A>{A::KeyDown, A::KeyTap}));
+    EXPECT_EQ(one.events[0].key, Key::LeftAlt);
+    StepOutput two = p.frame();
+    ASSERT_EQ(actions(two), (std::vector<A>{A::MouseMove, A::Screenshot, A::Quit}));
+    EXPECT_EQ(two.events[0].point, Vec2(640, 360));
+    EXPECT_EQ(two.events[1].name, "menu");
+    EXPECT_EQ(two.events[2].line, 6);
+}
+
+// A camera at the origin looking along +z, and an enemy in front of it.
+struct Tracked : Played {
+    GameObject* enemy = nullptr;
+    Tracked() {
+        w.createObject("Camera")->addComponent<Camera>();
+        enemy = w.createObject("Enemy");
+        enemy->tag = "Enemy";
+        enemy->transform().setPosition({6, 0, 10});
+    }
+};
+
+TEST(ScriptPlayer, TrackingHoldsTheKeyThatTurnsTowardsTheTargetAndLetsGoWhenOff) {
+    Tracked p;
+    p.load("track tag Enemy keys A D\nwait store Done == 1\ntrack off\ndump off\n");
+    StepOutput out = p.frame();
+    ASSERT_EQ(actions(out), std::vector<A>{A::KeyDown});
+    EXPECT_EQ(out.events[0].key, Key::D) << "the enemy is to the right";
+    EXPECT_TRUE(p.frame().events.empty()) << "held, not pressed again";
+    p.enemy->transform().setPosition({-6, 0, 10});
+    out = p.frame();
+    ASSERT_EQ(actions(out), (std::vector<A>{A::KeyUp, A::KeyDown}));
+    EXPECT_EQ(out.events[0].key, Key::D);
+    EXPECT_EQ(out.events[1].key, Key::A);
+    p.w.store().setInt("Done", 1);
+    out = p.frame();
+    ASSERT_EQ(actions(out), std::vector<A>{A::KeyUp});
+    EXPECT_EQ(out.events[0].key, Key::A);
+    EXPECT_EQ(out.dumps, std::vector<std::string>{"off"});
+    p.enemy->transform().setPosition({6, 0, 10});
+    EXPECT_TRUE(p.frame().events.empty()) << "no longer tracking";
+}
+
+TEST(ScriptPlayer, AFailedWaitLetsGoOfWhatTheTrackingHolds) {
+    Tracked p;
+    p.enemy->transform().setPosition({0, 0, 10});  // straight ahead
+    p.load("track tag Enemy keys A D fire left 20\nwait Canvas/Nowhere active max 1\n");
+    ASSERT_EQ(actions(p.frame()), std::vector<A>{A::MouseDown});
+    p.enemy->transform().setPosition({6, 0, 10});
+    ASSERT_EQ(actions(p.frame()), (std::vector<A>{A::MouseUp, A::KeyDown}));
+    StepOutput out;
+    ASSERT_EQ(p.framesUntilOutput(20, out), 4);
+    EXPECT_EQ(out.error, "play.events:2: waited 1 s in vain: Canvas/Nowhere does not exist");
+    ASSERT_EQ(actions(out), std::vector<A>{A::KeyUp});
+    EXPECT_EQ(out.events[0].key, Key::D);
+    EXPECT_TRUE(p.frame().events.empty());
+}
+
+TEST(ScriptPlayer, TrackingFiresOnlyAtATargetAheadAndInRange) {
+    struct Case {
+        Vec3 at;
+        const char* step;
+        bool fires;
+    };
+    const Case cases[] = {
+        {{0, 0, 10}, "track tag Enemy fire left 20", true},
+        {{0, 0, 10}, "track tag Enemy fire left 5", false},    // too far
+        {{6, 0, 10}, "track tag Enemy fire left 20", false},   // off to the side
+        {{0, 0, -10}, "track tag Enemy fire left 20", false},  // behind
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << " at z " << c.at.z << ", x " << c.at.x);
+        Tracked p;
+        p.enemy->transform().setPosition(c.at);
+        p.load(c.step);
+        StepOutput out = p.frame();
+        if (c.fires) {
+            ASSERT_EQ(actions(out), std::vector<A>{A::MouseDown});
+            EXPECT_EQ(out.events[0].mouseButton, SDL_BUTTON_LEFT);
+            EXPECT_TRUE(out.events[0].atMouse);
+        } else {
+            EXPECT_TRUE(out.events.empty());
+        }
+    }
+}
+
+TEST(ScriptPlayer, StateDumpListsTheStoreAndEachTextAndButtonWithItsRectWhileShown) {
+    Played p;
+    p.w.store().setInt("Coins", 120);
+    p.w.store().setInt("Lives", 3);
+    p.w.time().timeScale = 0.5f;
+    nlohmann::json d = nlohmann::json::parse(stateDump(p.w, p.screen));
+    EXPECT_EQ(d["scene"], "Menu");
+    EXPECT_EQ(d["frame"], p.w.time().frameCount);
+    EXPECT_EQ(d["timeScale"], 0.5);
+    EXPECT_EQ(d["store"], (nlohmann::json{{"Coins", 120}, {"Lives", 3}}));
+    nlohmann::json objects = d["objects"];
+    EXPECT_EQ(objects["Canvas/HUD/Count"],
+              (nlohmann::json{{"active", true}, {"text", " 0 / 1"}, {"rect", {40, 20, 600, 80}}}));
+    EXPECT_EQ(objects["Canvas/Menu/Play"], (nlohmann::json{{"active", false}, {"button", true}})) << "hidden: no rect";
+    EXPECT_EQ(objects["Canvas/Menu/Title"], (nlohmann::json{{"active", false}, {"text", "Play"}}));
+    EXPECT_EQ(objects.size(), 3u) << "only texts and buttons below a canvas: " << objects.dump();
+
+    p.menu->setActive(true);
+    p.count->text = " 1 / 1";
+    objects = nlohmann::json::parse(stateDump(p.w, {1280, 720}))["objects"];
+    EXPECT_EQ(objects["Canvas/Menu/Play"],
+              (nlohmann::json{{"active", true}, {"button", true}, {"rect", {100, 200, 200, 100}}}));
+    EXPECT_EQ(objects["Canvas/HUD/Count"]["text"], " 1 / 1");
+}
+
+}  // namespace
+}  // namespace ts::test
