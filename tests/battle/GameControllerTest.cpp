@@ -7,6 +7,7 @@
 #include "battle/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
+#include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 
@@ -83,6 +84,21 @@ TEST_F(Battle, TheEnvironmentsLookEndsWithTheBattle) {
     g.frame();
     EXPECT_EQ(g.service<RenderSettings>().skybox, SkyMaterial{});
     EXPECT_EQ(g.service<RenderSettings>().fogColor, SceneLook{}.fogColor);
+}
+
+// Loading a battle bakes its navigation mesh once, with the chosen environment's obstacles:
+// not once for the bare field and again when the set-up switches the environment on.
+TEST_F(Battle, ALoadBakesTheMeshOnceWithTheChosenEnvironment) {
+    GameWorld g;
+    std::size_t mark = g.log().size();
+    g.load(kBattle);
+    ASSERT_TRUE(g.runUntil([&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 10));
+    g.runFrames(30);
+    auto lines = g.log().since(mark);
+    long bakes = std::count_if(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.rfind("Navigation mesh baked: ", 0) == 0; });
+    EXPECT_EQ(bakes, 1);
+    EXPECT_EQ(g.service<NavMeshService>().bakeCount(), 1);
 }
 
 TEST_F(Battle, EmptyStoreNeverUsesEnvironmentZero) {

@@ -542,10 +542,10 @@ void NavMeshService::phase(Phase p) {
     if (m.mesh && dt > 0 && !m.agents.empty()) m.moveAgents(dt);
 }
 
-void NavMeshService::sceneLoaded() {
-    impl_->checkedFrame = -1;
-    impl_->ensureMesh();
-}
+// No bake here: the new scene's first start (a battle switching its environment's obstacles
+// on) would change the markers at once and cost a second bake. The first query or the first
+// navigation phase bakes.
+void NavMeshService::sceneLoaded() { impl_->checkedFrame = -1; }
 
 void NavMeshService::shutdown() {
     impl_->agents.clear();

@@ -1,6 +1,6 @@
 // NavMeshService: the navigation mesh of the running scene and everything that queries it.
-// It bakes the mesh from the enabled NavSurface and NavObstacle markers when a scene has
-// loaded, and again on the first query after the markers changed; it answers path queries
+// It bakes the mesh from the enabled NavSurface and NavObstacle markers on the first query
+// (or navigation phase) after a scene load or a change of the markers; it answers path queries
 // (agents chasing one target share the corridors they have in common) and moves every
 // enabled NavAgent in the navigation phase of each frame.
 #pragma once

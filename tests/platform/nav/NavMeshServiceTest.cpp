@@ -108,7 +108,9 @@ TEST_F(NavMeshTest, BakeLogLineNamesPolygonsAndMilliseconds) {
     EXPECT_NEAR(std::stod(m[2]), nav().lastBakeMilliseconds(), 0.051);
 }
 
-TEST_F(NavMeshTest, SceneLoadBakesOnceAndQueriesReuseTheMesh) {
+// The load itself does not bake: its first start may switch markers on (a battle's chosen
+// environment), which would cost a second bake at once.
+TEST_F(NavMeshTest, ALoadedSceneBakesOnceAtItsFirstQueryAndQueriesReuseTheMesh) {
     w.setBuildList({{"Field", ""}});
     w.setSceneLoader([](World& world, const SceneEntry&) {
         auto& tw = static_cast<TestWorld&>(world);
@@ -116,7 +118,7 @@ TEST_F(NavMeshTest, SceneLoadBakesOnceAndQueriesReuseTheMesh) {
         addBlock(tw, kWallFoot, kWallSize);
     });
     w.loadSceneNow(0);
-    EXPECT_EQ(bakeLines(w), 1) << "baked when the scene loaded";
+    EXPECT_EQ(bakeLines(w), 0) << "not baked by the load";
     NavPath path;
     for (int i = 0; i < 5; ++i) {
         EXPECT_TRUE(nav().findPath({-10, 0, 0}, {10, 0, float(i)}, path));
@@ -126,7 +128,8 @@ TEST_F(NavMeshTest, SceneLoadBakesOnceAndQueriesReuseTheMesh) {
     EXPECT_EQ(nav().bakeCount(), 1);
 
     w.loadSceneNow(0);
-    EXPECT_EQ(bakeLines(w), 2) << "a reloaded scene has new markers";
+    w.frame();
+    EXPECT_EQ(bakeLines(w), 2) << "a reloaded scene has new markers, baked by its first frame";
 }
 
 TEST_F(NavMeshTest, ChangedMarkersTriggerOneRebakeEach) {
