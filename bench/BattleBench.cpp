@@ -349,10 +349,14 @@ int objectsIn(const GameObject& o) {
     return n;
 }
 
-// The Battlefield scene through the real loader, its navigation mesh baked on load.
+// The Battlefield scene through the real loader and its first frame, in which the set-up
+// switches the chosen environment on and the navigation mesh is baked.
 void BM_BattlefieldSceneLoad(benchmark::State& state) {
     test::GameWorld w;
-    for (auto _ : state) w.load(1);
+    for (auto _ : state) {
+        w.load(1);
+        w.frame();
+    }
     NavMeshService& nav = w.service<NavMeshService>();
     state.counters["polygons"] = nav.polygonCount();
     state.counters["bake_ms"] = nav.lastBakeMilliseconds();
