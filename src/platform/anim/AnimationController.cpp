@@ -68,11 +68,36 @@ void AnimationController::onDestroy() {
     if (auto* s = world().findService<AnimationService>()) s->remove(this);
 }
 
-void AnimationController::setBool(const std::string& name, bool value) { bools_[name] = value; }
+namespace {
+constexpr const char* kMotionNames[] = {"Walk", "Bite", "Fire", "Hit"};  // in Motion's order
+}  // namespace
 
-bool AnimationController::getBool(const std::string& name) const {
-    auto it = bools_.find(name);
+int AnimationController::motionOf(std::string_view name) {
+    for (int i = 0; i < kMotions; ++i)
+        if (name == kMotionNames[i]) return i;
+    return -1;
+}
+
+void AnimationController::setBool(std::string_view name, bool value) {
+    if (int m = motionOf(name); m >= 0) {
+        motion_[m] = value;
+        motionSet_[m] = true;
+    } else {
+        bools_[std::string(name)] = value;
+    }
+}
+
+bool AnimationController::getBool(std::string_view name) const {
+    if (int m = motionOf(name); m >= 0) return motion_[m];
+    auto it = bools_.find(std::string(name));
     return it != bools_.end() && it->second;
+}
+
+std::unordered_map<std::string, bool> AnimationController::parameters() const {
+    std::unordered_map<std::string, bool> all = bools_;
+    for (int i = 0; i < kMotions; ++i)
+        if (motionSet_[i]) all[kMotionNames[i]] = motion_[i];
+    return all;
 }
 
 void AnimationController::setRestPose(const Vec3& localPosition, const Quat& localRotation) {
@@ -81,7 +106,7 @@ void AnimationController::setRestPose(const Vec3& localPosition, const Quat& loc
     hasRest_ = true;
 }
 
-void AnimationController::setBoolOnChild(GameObject& obj, int childIndex, const std::string& name, bool value) {
+void AnimationController::setBoolOnChild(GameObject& obj, int childIndex, std::string_view name, bool value) {
     GameObject* child = obj.childOrNull(childIndex);
     if (!child) return;
     if (auto* c = child->getComponent<AnimationController>()) c->setBool(name, value);
@@ -89,10 +114,10 @@ void AnimationController::setBoolOnChild(GameObject& obj, int childIndex, const 
 
 void AnimationController::step(float dt) {
     if (dt < 0) dt = 0;
-    const bool walking = getBool("Walk");
-    const bool biting = getBool("Bite");
-    const bool firing = getBool("Fire");
-    const bool hit = getBool("Hit");
+    const bool walking = motion_[kWalk];
+    const bool biting = motion_[kBite];
+    const bool firing = motion_[kFire];
+    const bool hit = motion_[kHit];
 
     Vec3 pos(0);
     Vec3 rot(0);

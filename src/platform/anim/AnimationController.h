@@ -9,6 +9,7 @@
 #include "platform/core/Math.h"
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -44,9 +45,10 @@ public:
     void onDestroy() override;
 
     // Parameters: an unknown name reads false; setting one creates it.
-    void setBool(const std::string& name, bool value);
-    bool getBool(const std::string& name) const;
-    const std::unordered_map<std::string, bool>& parameters() const { return bools_; }
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;
+    // Every parameter set so far, with its value.
+    std::unordered_map<std::string, bool> parameters() const;
 
     // One step of the motions by `dt` seconds (the animation phase calls it).
     void step(float dt);
@@ -59,7 +61,7 @@ public:
 
     // Sets a parameter on the controller of `obj`'s child `childIndex` (the body of vehicles
     // and enemies is child 2); skipped when that child or its controller is missing.
-    static void setBoolOnChild(GameObject& obj, int childIndex, const std::string& name, bool value);
+    static void setBoolOnChild(GameObject& obj, int childIndex, std::string_view name, bool value);
 
 private:
     struct Tinted {
@@ -70,6 +72,12 @@ private:
     void applyFlash();
     void restoreFlash();
 
+    // The four parameters the motions read live in place (a crowd sets and reads them every
+    // frame); any other name goes to the map.
+    enum Motion { kWalk, kBite, kFire, kHit, kMotions };
+    static int motionOf(std::string_view name);
+    bool motion_[kMotions] = {};
+    bool motionSet_[kMotions] = {};
     std::unordered_map<std::string, bool> bools_;
     Vec3 restPosition_{0, 0, 0};
     Quat restRotation_{1, 0, 0, 0};
