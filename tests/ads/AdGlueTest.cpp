@@ -90,6 +90,8 @@ struct ForwardCase {
     std::string firstLine;  // the manager's first line for it
 };
 
+void PrintTo(const ForwardCase& c, std::ostream* os) { *os << c.op; }
+
 class Forwarding : public AdsTest, public ::testing::WithParamInterface<ForwardCase> {};
 
 TEST_P(Forwarding, EachOperationPassesStraightToTheManager) {
@@ -184,6 +186,8 @@ struct OrientationCase {
     bool enabled0, enabled1;    // children's own active flags after enabling
     bool disabled0, disabled1;  // and after disabling
 };
+
+void PrintTo(const OrientationCase& c, std::ostream* os) { *os << c.name; }
 
 class Orientation : public AdsTest, public ::testing::WithParamInterface<OrientationCase> {};
 

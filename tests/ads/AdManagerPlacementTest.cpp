@@ -30,6 +30,8 @@ struct OperationCase {
     Lines whenEmpty;
 };
 
+void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.op; }
+
 }  // namespace
 
 class OperationLines : public AdsTest, public ::testing::WithParamInterface<OperationCase> {};
@@ -165,6 +167,10 @@ struct TakenCase {
     int leftUnderReward;
 };
 
+void PrintTo(const TakenCase& c, std::ostream* os) {
+    *os << (c.takenAfterShown ? "taken after shown" : "left alone") << " (" << c.leftUnderReward << " left)";
+}
+
 class RewardedPlays : public AdsTest, public ::testing::WithParamInterface<TakenCase> {};
 
 TEST_P(RewardedPlays, RequestsAtOnceAndOnShownAndRewardAndStoresOneOutcome) {
@@ -274,6 +280,8 @@ struct RetryCase {
     float retry;
 };
 
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << c.name << " (retry after " << c.retry << " s)"; }
+
 class LoadRetries : public AdsTest, public ::testing::WithParamInterface<RetryCase> {};
 
 TEST_P(LoadRetries, AFailedLoadIsRequestedAgainAfterItsDelay) {
@@ -346,6 +354,8 @@ struct HideCase {
     bool emptyArray;
     bool shownAfter;
 };
+
+void PrintTo(const HideCase& c, std::ostream* os) { *os << c.op << (c.emptyArray ? " with no ids" : " with ids"); }
 
 class NativeHide : public AdsTest, public ::testing::WithParamInterface<HideCase> {};
 

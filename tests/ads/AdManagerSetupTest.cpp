@@ -96,6 +96,8 @@ struct TestAdsCase {
     const char* rewarded;
 };
 
+void PrintTo(const TestAdsCase& c, std::ostream* os) { *os << (c.testAds ? "test ads" : "own ids"); }
+
 class TestAdsChoice : public AdsTest, public ::testing::WithParamInterface<TestAdsCase> {};
 
 TEST_P(TestAdsChoice, ElementZeroOfEachActiveArrayComesFromTheAndroidSet) {
@@ -172,6 +174,10 @@ struct AutoLoadCase {
     bool native;
 };
 
+void PrintTo(const AutoLoadCase& c, std::ostream* os) {
+    *os << "banner " << (c.banner ? "on" : "off") << ", native " << (c.native ? "on" : "off");
+}
+
 class FirstRequests : public AdsTest, public ::testing::WithParamInterface<AutoLoadCase> {};
 
 TEST_P(FirstRequests, ComeThreeSecondsAfterReadyAndBannersOnlyWhenAskedFor) {
@@ -235,6 +241,8 @@ struct ConsentCase {
     int status;
     bool shown;
 };
+
+void PrintTo(const ConsentCase& c, std::ostream* os) { *os << "gdpr " << c.gdpr << ", status " << c.status; }
 
 class ConsentDialog : public AdsTest, public ::testing::WithParamInterface<ConsentCase> {};
 

@@ -60,6 +60,8 @@ struct OutcomeCase {
     const char* notice;
 };
 
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << "reward " << c.reward << " (" << c.notice << ")"; }
+
 class NoticeOutcome : public Notice, public ::testing::WithParamInterface<OutcomeCase> {};
 
 TEST_P(NoticeOutcome, WritesEachOutcomeOnceAndConsumesIt) {
@@ -102,6 +104,8 @@ struct OrderCase {
     int credited;
     const char* notice;
 };
+
+void PrintTo(const OrderCase& c, std::ostream* os) { *os << (c.requesterFirst ? "requester first" : "notice first"); }
 
 class SceneOrder : public Notice, public ::testing::WithParamInterface<OrderCase> {};
 

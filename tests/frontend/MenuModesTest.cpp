@@ -45,6 +45,8 @@ struct FlagCase {
     Flags after;
 };
 
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name << " (" << c.op << ")"; }
+
 class ModeFlags : public Modes, public ::testing::WithParamInterface<FlagCase> {};
 
 TEST_P(ModeFlags, EachOperationWritesItsFlags) {
@@ -115,6 +117,8 @@ struct StartCase {
     bool interstitial;
     Flags flags;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class BattleStart : public Modes, public ::testing::WithParamInterface<StartCase> {};
 

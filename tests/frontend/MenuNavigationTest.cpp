@@ -55,6 +55,8 @@ struct OverlayCase {
     std::vector<int> after;            // the panels shown after the back key
 };
 
+void PrintTo(const OverlayCase& c, std::ostream* os) { *os << c.name; }
+
 class BackWithOverlay : public MenuNav, public ::testing::WithParamInterface<OverlayCase> {};
 
 TEST_P(BackWithOverlay, FollowsTheFirstRuleThatHolds) {

@@ -92,6 +92,10 @@ struct BuyCase {
     int balance;
 };
 
+void PrintTo(const BuyCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.coins << " coins, vehicle " << c.vehicle << ")";
+}
+
 class Buying : public Shop, public ::testing::WithParamInterface<BuyCase> {};
 
 TEST_P(Buying, PaysThePriceOnlyWhenTheBalanceCoversIt) {
@@ -129,6 +133,8 @@ struct RoadCase {
     bool selectAfterBuying;
     int battleVehicle;
 };
+
+void PrintTo(const RoadCase& c, std::ostream* os) { *os << c.name; }
 
 class ShopToBattle : public Shop, public ::testing::WithParamInterface<RoadCase> {};
 

@@ -32,6 +32,8 @@ struct StoredProgress {
     bool soundOn, musicOn;
 };
 
+void PrintTo(const StoredProgress& c, std::ostream* os) { *os << c.name; }
+
 class StartFromStore : public MenuTest, public ::testing::WithParamInterface<StoredProgress> {};
 
 TEST_P(StartFromStore, ShowsWhatIsStored) {
@@ -116,6 +118,8 @@ struct ClickCase {
     const char* op;
     bool clicks;
 };
+
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.op << (c.clicks ? " (clicks)" : " (silent)"); }
 
 class ClickSound : public MenuTest, public ::testing::WithParamInterface<ClickCase> {};
 

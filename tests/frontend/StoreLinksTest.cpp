@@ -46,6 +46,8 @@ struct LinkCase {
     std::string StoreLinks::*address;
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.op; }
+
 class StoreLink : public MenuTest, public ::testing::WithParamInterface<LinkCase> {
 protected:
     void SetUp() override { store(keys::privacypolicy, 1); }

@@ -82,6 +82,8 @@ struct BadScript {
     std::string output;  // how the output starts
 };
 
+void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
+
 std::vector<BadScript> badScripts() {
     const std::string children = repeat(".child[0]", kNestedDepth);
     return {
@@ -172,6 +174,8 @@ struct BudgetCase {
     std::string script;
     std::string output;
 };
+
+void PrintTo(const BudgetCase& c, std::ostream* os) { *os << c.name; }
 
 class ScenarioFrameBudget : public ::testing::TestWithParam<BudgetCase> {};
 

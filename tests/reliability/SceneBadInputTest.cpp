@@ -280,6 +280,8 @@ struct BadFile {
     bool prefix = false;
 };
 
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.name; }
+
 std::string witnessScene(const std::string& fields) {
     return "{\"objects\": [\n  {\"name\": \"Main\", \"components\": [{\"type\": \"Witness\", " + fields + "}]}\n]}";
 }

@@ -289,6 +289,8 @@ struct ReadOnlyCase {
     bool folderReadOnly;
 };
 
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << "read-only " << c.name; }
+
 class StoreReadOnly : public ::testing::TestWithParam<ReadOnlyCase> {};
 
 TEST_P(StoreReadOnly, GivesItsValuesKeepsNewOnesInMemoryAndSavesThemOnceWritable) {

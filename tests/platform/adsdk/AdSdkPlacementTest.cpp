@@ -16,6 +16,10 @@ struct BannerCase {
     const char* event;
 };
 
+void PrintTo(const BannerCase& c, std::ostream* os) {
+    *os << c.fill << ", size " << c.sizeCode << ", latency " << c.latency << " (" << c.event << ")";
+}
+
 class BannerLoadTest : public AdSdkTest, public ::testing::WithParamInterface<BannerCase> {};
 
 TEST_P(BannerLoadTest, AnswersAfterTheLatency) {
@@ -176,6 +180,8 @@ struct RewardedCase {
     const char* mode;
     Texts events;
 };
+
+void PrintTo(const RewardedCase& c, std::ostream* os) { *os << c.mode; }
 
 class RewardedModeTest : public AdSdkTest, public ::testing::WithParamInterface<RewardedCase> {};
 

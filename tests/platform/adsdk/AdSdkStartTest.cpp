@@ -28,6 +28,8 @@ struct InitCase {
     std::int64_t frame;  // at 1/60 s a frame, started before the first frame
 };
 
+void PrintTo(const InitCase& c, std::ostream* os) { *os << "delay " << c.delay << " (frame " << c.frame << ")"; }
+
 class InitDelayTest : public AdSdkTest, public ::testing::WithParamInterface<InitCase> {};
 
 TEST_P(InitDelayTest, InitialisedEventArrivesAfterInitDelay) {

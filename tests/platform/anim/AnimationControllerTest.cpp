@@ -81,6 +81,8 @@ struct MotionCase {
     float atLeast;  // of the motion's size
 };
 
+void PrintTo(const MotionCase& c, std::ostream* os) { *os << c.flag; }
+
 class AnimMotion : public AnimTest, public ::testing::WithParamInterface<MotionCase> {};
 
 TEST_P(AnimMotion, MovesThePartAndReturnsToRest) {

@@ -86,6 +86,8 @@ struct Case {
     const char* output;  // a piece the output must contain ("" for none)
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name << " (exit " << c.code << ")"; }
+
 }  // namespace
 
 class ScenarioSteps : public ::testing::TestWithParam<Case> {};

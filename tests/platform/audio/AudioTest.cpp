@@ -25,6 +25,8 @@ struct ClipCase {
     bool loopable;
 };
 
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name << (c.loopable ? " (loop)" : " (one-shot)"); }
+
 class ClipSynthesis : public ::testing::TestWithParam<ClipCase> {};
 
 TEST_P(ClipSynthesis, LengthLevelAndLoop) {

@@ -106,6 +106,8 @@ struct PitchCase {
     int every;
 };
 
+void PrintTo(const PitchCase& c, std::ostream* os) { *os << c.name << " (pitch " << c.pitch << ")"; }
+
 class PitchResampling : public Mix, public ::testing::WithParamInterface<PitchCase> {};
 
 TEST_P(PitchResampling, FrameReadsTheClipAtPitchTimesItsIndex) {
@@ -159,6 +161,8 @@ struct PanCase {
     enum Side { Centre, LeftOnly, RightOnly, LeansRight } side;
 };
 
+void PrintTo(const PanCase& c, std::ostream* os) { *os << c.name; }
+
 class SpatialBlend : public Mix, public ::testing::WithParamInterface<PanCase> {};
 
 TEST_P(SpatialBlend, PansByThePositionAlongTheListenersRight) {
@@ -197,6 +201,10 @@ struct DistanceCase {
     float distance, minDistance, maxDistance, gain;
 };
 
+void PrintTo(const DistanceCase& c, std::ostream* os) {
+    *os << "at " << c.distance << " within " << c.minDistance << "-" << c.maxDistance << " (gain " << c.gain << ")";
+}
+
 class Attenuation : public Mix, public ::testing::WithParamInterface<DistanceCase> {};
 
 TEST_P(Attenuation, FullUpToTheMinimumThenFallsAsItsInverseAndIsSilentFromTheMaximum) {
@@ -227,6 +235,8 @@ struct LoopCase {
     const char* clip;
     float pitch;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* os) { *os << c.name << " (" << c.clip << " at pitch " << c.pitch << ")"; }
 
 class LoopWrap : public Mix, public ::testing::WithParamInterface<LoopCase> {};
 

@@ -117,6 +117,15 @@ TEST_P(AIDriverFar, DrivesTowardsADistantTarget) {
     EXPECT_EQ(vehicle->shots, 0) << "out of its fire distance";
 }
 
+}  // namespace
+
+// Found by argument lookup for the target positions above; internal, so it clashes with nothing.
+namespace glm {
+static void PrintTo(const ts::Vec3& v, std::ostream* os) { *os << ts::formatVec3(v); }
+}  // namespace glm
+
+namespace {
+
 INSTANTIATE_TEST_SUITE_P(Targets, AIDriverFar, ::testing::Values(Vec3(0, 0, 50), Vec3(10, 0, 90)));
 
 TEST_F(AIDriverTest, PicksTheNearestTaggedObject) {
@@ -140,6 +149,10 @@ struct AimCase {
     float error;
     bool fires;
 };
+
+void PrintTo(const AimCase& c, std::ostream* os) {
+    *os << c.error << " degrees off" << (c.fires ? " (fires)" : " (holds)");
+}
 
 class AIDriverAim : public AIDriverTest, public ::testing::WithParamInterface<AimCase> {};
 
@@ -179,6 +192,8 @@ struct SwitchCase {
     float chance;
     bool switches;
 };
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.chance << " percent"; }
 
 class AIDriverSwitch : public AIDriverTest, public ::testing::WithParamInterface<SwitchCase> {};
 

@@ -83,6 +83,10 @@ struct HitCase {
     int deaths;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name << " (" << c.hp << " hp, " << c.hits.size() << " hits)";
+}
+
 class DamageBaseHits : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(DamageBaseHits, HitRulesAndOneDeath) {

@@ -107,6 +107,8 @@ struct DefaultCase {
     const char* expected;
 };
 
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << c.name << " (follows " << c.expected << ")"; }
+
 class TankCameraDefault : public ::testing::TestWithParam<DefaultCase> {};
 
 TEST_P(TankCameraDefault, TakesThePlayersVehicle) {

@@ -371,6 +371,8 @@ struct OwnerCase {
     int kills;
 };
 
+void PrintTo(const OwnerCase& c, std::ostream* os) { *os << "fired by " << c.shooterTag; }
+
 class ShellOwner : public ShellTest, public ::testing::WithParamInterface<OwnerCase> {};
 
 TEST_P(ShellOwner, OnlyThePlayersShellsKillTheChasingEnemy) {

@@ -128,6 +128,8 @@ struct StopCase {
     bool autoBraking;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name << " (stopping at " << c.stoppingDistance << ")"; }
+
 class NavAgentStopTest : public NavAgentTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(NavAgentStopTest, StopsWithinStoppingDistanceOfTheEnd) {
@@ -232,6 +234,8 @@ struct SeparationCase {
     float minApart;
     float maxApart;
 };
+
+void PrintTo(const SeparationCase& c, std::ostream* os) { *os << "separation " << c.name; }
 
 class NavSeparationTest : public NavAgentTest, public ::testing::WithParamInterface<SeparationCase> {};
 

@@ -46,6 +46,8 @@ struct UnreachableCase {
     NavPathStatus status;
 };
 
+void PrintTo(const UnreachableCase& c, std::ostream* os) { *os << c.name << " at " << formatVec3(c.target); }
+
 class NavUnreachableTest : public NavMeshTest, public ::testing::WithParamInterface<UnreachableCase> {};
 
 TEST_P(NavUnreachableTest, ReportsWhatIsLeft) {
@@ -213,6 +215,8 @@ struct BadInputCase {
     void (*spoil)(NavMeshService&, NavSurface&, NavObstacle&);
     const char* line;
 };
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
 
 class NavBadInputTest : public NavMeshTest, public ::testing::WithParamInterface<BadInputCase> {};
 

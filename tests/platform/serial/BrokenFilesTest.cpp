@@ -84,6 +84,8 @@ struct BrokenCase {
     std::vector<std::pair<std::string, std::string>> links = {};  // link -> target, relative to the root
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
 const std::string kBad = "scenes/Bad.json";
 const std::string kMain = "scenes/Bad.json: object \"Main\", component Probe";
 

@@ -30,6 +30,8 @@ struct RoundTrip {
     json value;
 };
 
+void PrintTo(const RoundTrip& c, std::ostream* os) { *os << c.field << " = " << c.value.dump(); }
+
 class FieldValues : public ::testing::TestWithParam<RoundTrip> {};
 
 // What is read is written back the same way, shortest float forms included.
