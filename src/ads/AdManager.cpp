@@ -210,133 +210,84 @@ void AdManager::GrantConsent() { world().service<AdSdk>().grantConsent(); }
 
 void AdManager::RevokeConsent() { world().service<AdSdk>().revokeConsent(); }
 
+AdSdk& AdManager::sdk() { return world().service<AdSdk>(); }
+
+template <class Call>
+AdManager::Walk AdManager::walkUnits(const std::vector<std::string>& ids, const char* noUnits, const char* verb,
+                                     Call call) {
+    stoppedBySdk_ = false;
+    if (IsAdUnitArrayNullOrEmpty(&ids)) {
+        if (noUnits) world().log().write(noUnits);
+        return Walk::NoUnits;
+    }
+    for (const std::string& id : ids) {
+        world().log().write(std::string(verb) + " with AdUnit: " + id);
+        if (!sdkAccepted(call(id))) return Walk::Stopped;
+    }
+    return Walk::Done;
+}
+
 // ---- banners
 
+namespace {
+constexpr const char* kNoBanners = "No banner AdUnits available";
+}  // namespace
+
 void AdManager::RequestBanner() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
-        world().log().write("No banner AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _bannerAdUnits) {
-        world().log().write("requesting banner with AdUnit: " + id);
-        if (!sdkAccepted(sdk.requestBanner(id, position, size, "", ""))) return;
-    }
+    walkUnits(_bannerAdUnits, kNoBanners, "requesting banner",
+              [&](const std::string& id) { return sdk().requestBanner(id, position, size, "", ""); });
 }
 
 void AdManager::ShowBanner() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
-        world().log().write("No banner AdUnits available");
-    } else {
-        AdSdk& sdk = world().service<AdSdk>();
-        for (const std::string& id : _bannerAdUnits) {
-            world().log().write("showing banner with AdUnit: " + id);
-            if (!sdkAccepted(sdk.showBanner(id, true))) return;
-        }
-    }
+    if (walkUnits(_bannerAdUnits, kNoBanners, "showing banner",
+                  [&](const std::string& id) { return sdk().showBanner(id, true); }) == Walk::Stopped)
+        return;
     RequestBanner();
 }
 
 void AdManager::HideBanner() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
-        world().log().write("No banner AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _bannerAdUnits) {
-        world().log().write("hiding banner with AdUnit: " + id);
-        if (!sdkAccepted(sdk.showBanner(id, false))) return;
-    }
+    walkUnits(_bannerAdUnits, kNoBanners, "hiding banner",
+              [&](const std::string& id) { return sdk().showBanner(id, false); });
 }
 
 void AdManager::DestroyBanner() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_bannerAdUnits)) {
-        world().log().write("No banner AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _bannerAdUnits) {
-        world().log().write("destroying banner with AdUnit: " + id);
-        if (!sdkAccepted(sdk.destroyBanner(id))) return;
-    }
+    walkUnits(_bannerAdUnits, kNoBanners, "destroying banner",
+              [&](const std::string& id) { return sdk().destroyBanner(id); });
 }
 
 // ---- natives: a second banner slot with its own units, position and size. Apart from the
 // request, their log lines use the banner wording.
 
 void AdManager::RequestNative() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
-        world().log().write("No native AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _nativeAdUnits) {
-        world().log().write("requesting native with AdUnit: " + id);
-        if (!sdkAccepted(sdk.requestBanner(id, nativeposition, nativesize, "", ""))) return;
-    }
+    walkUnits(_nativeAdUnits, "No native AdUnits available", "requesting native",
+              [&](const std::string& id) { return sdk().requestBanner(id, nativeposition, nativesize, "", ""); });
 }
 
 void AdManager::ShowNative() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
-        world().log().write("No banner AdUnits available");
-    } else {
-        AdSdk& sdk = world().service<AdSdk>();
-        for (const std::string& id : _nativeAdUnits) {
-            world().log().write("showing banner with AdUnit: " + id);
-            if (!sdkAccepted(sdk.showBanner(id, true))) return;
-        }
-        isshownative = true;
-    }
+    Walk w = walkUnits(_nativeAdUnits, kNoBanners, "showing banner",
+                       [&](const std::string& id) { return sdk().showBanner(id, true); });
+    if (w == Walk::Stopped) return;
+    if (w == Walk::Done) isshownative = true;
     RequestNative();
 }
 
 void AdManager::HideNative() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
-        world().log().write("No banner AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _nativeAdUnits) {
-        world().log().write("hiding banner with AdUnit: " + id);
-        if (!sdkAccepted(sdk.showBanner(id, false))) return;
-    }
-    isshownative = false;
+    if (walkUnits(_nativeAdUnits, kNoBanners, "hiding banner",
+                  [&](const std::string& id) { return sdk().showBanner(id, false); }) == Walk::Done)
+        isshownative = false;
 }
 
 void AdManager::DestroyNative() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_nativeAdUnits)) {
-        world().log().write("No banner AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _nativeAdUnits) {
-        world().log().write("destroying banner with AdUnit: " + id);
-        if (!sdkAccepted(sdk.destroyBanner(id))) return;
-    }
-    isshownative = false;
+    if (walkUnits(_nativeAdUnits, kNoBanners, "destroying banner",
+                  [&](const std::string& id) { return sdk().destroyBanner(id); }) == Walk::Done)
+        isshownative = false;
 }
 
 // ---- interstitials
 
 void AdManager::RequestInterstitial() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_interstitialAdUnits)) {
-        world().log().write("No Interstitial AdUnits available");
-        return;
-    }
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _interstitialAdUnits) {
-        world().log().write("requesting interstitial with AdUnit: " + id);
-        if (!sdkAccepted(sdk.requestInterstitial(id, "", ""))) return;
-    }
+    walkUnits(_interstitialAdUnits, "No Interstitial AdUnits available", "requesting interstitial",
+              [&](const std::string& id) { return sdk().requestInterstitial(id, "", ""); });
 }
 
 // Starts the ad break: the overlay goes up now, the advert follows once the break is over.
@@ -371,26 +322,17 @@ void AdManager::ShowIntestetialafterdelay() {
 // ---- rewarded videos
 
 void AdManager::RequestRewarded() {
-    stoppedBySdk_ = false;
-    if (IsAdUnitArrayNullOrEmpty(&_rewardedVideoAdUnits)) return;
-    AdSdk& sdk = world().service<AdSdk>();
-    for (const std::string& id : _rewardedVideoAdUnits) {
-        world().log().write("requesting rewarded video with AdUnit: " + id);
-        if (!sdkAccepted(sdk.requestRewardedVideo(id, {}, kRewardedKeywords, "", kLatitude, kLongitude, kCustomerId)))
-            return;
-    }
+    walkUnits(_rewardedVideoAdUnits, nullptr, "requesting rewarded video", [&](const std::string& id) {
+        return sdk().requestRewardedVideo(id, {}, kRewardedKeywords, "", kLatitude, kLongitude, kCustomerId);
+    });
 }
 
 void AdManager::showRewardedVideo() {
-    stoppedBySdk_ = false;
-    if (!IsAdUnitArrayNullOrEmpty(&_rewardedVideoAdUnits)) {
-        storedoutcome = 0;  // a new show: its outcome is still to come
-        AdSdk& sdk = world().service<AdSdk>();
-        for (const std::string& id : _rewardedVideoAdUnits) {
-            world().log().write("showing rewarded video with AdUnit: " + id);
-            if (!sdkAccepted(sdk.showRewardedVideo(id, ""))) return;
-        }
-    }
+    // A new show: its outcome is still to come.
+    if (!IsAdUnitArrayNullOrEmpty(&_rewardedVideoAdUnits)) storedoutcome = 0;
+    if (walkUnits(_rewardedVideoAdUnits, nullptr, "showing rewarded video",
+                  [&](const std::string& id) { return sdk().showRewardedVideo(id, ""); }) == Walk::Stopped)
+        return;
     RequestRewarded();
 }
 

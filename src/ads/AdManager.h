@@ -184,6 +184,14 @@ private:
     void storeOutcome(int outcome);
     // Records an SDK call's answer; false means the operation stops here.
     bool sdkAccepted(bool ok);
+    ts::AdSdk& sdk();
+    // How a walk over a placement's ad units ended.
+    enum class Walk { NoUnits, Stopped, Done };
+    // One operation over every unit of a placement: an empty list logs `noUnits` (unless
+    // null); otherwise each id logs "`verb` with AdUnit: ID" and goes to `call`, until the SDK
+    // stops the operation.
+    template <class Call>
+    Walk walkUnits(const std::vector<std::string>& ids, const char* noUnits, const char* verb, Call call);
 
     bool stoppedBySdk_ = false;
     ts::AdSdk* connectedTo_ = nullptr;  // the SDK whose events the handlers below are on
