@@ -57,21 +57,15 @@ protected:
     // The fixed step makes the run the same on a slow machine as on a fast one: the script's
     // waits count game time, and the wall-clock limit only guards against a hang.
     RunResult play(const fs::path& out) {
-        std::vector<std::string> args = {xvfb_->string(), "-a", "-s", "-screen 0 800x450x24", gameBinary().string(),
-                                         "--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
+        std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
                                          "--no-vsync", "--msaa", "0", "--fixed-step",
                                          "--screenshot-dir", out.string(),
                                          "--events", (fixtures() / "full_game.events").string(),
                                          "--state-dump", (out / "final.json").string(), "--window-stats"};
-        // Leaks are not checked in the window: the software OpenGL driver keeps allocations
-        // past exit that cannot be told from ours (the game's own are checked headless).
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        std::string asanOptions = (asan && *asan ? std::string(asan) + ":" : "") + "detect_leaks=0";
-        return run(args,
-                   {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
-                    {"XDG_CONFIG_HOME", (out / "config").string()},
-                    {"ASAN_OPTIONS", asanOptions}},
-                   out / "output.txt", std::chrono::seconds(1200));
+        return runGameInXvfb(*xvfb_, "800x450x24", args,
+                             {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
+                              {"XDG_CONFIG_HOME", (out / "config").string()}},
+                             out / "output.txt", std::chrono::seconds(1200));
     }
 
     std::optional<fs::path> xvfb_;

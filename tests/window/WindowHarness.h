@@ -116,6 +116,32 @@ inline RunResult run(const std::vector<std::string>& args, const std::vector<std
     return r;
 }
 
+// In a sanitizer build the window's system libraries (the software OpenGL driver, D-Bus)
+// keep allocations past exit that the leak checker cannot tell from ours, so it is off for
+// the window; every other check stays on, and the game's own leaks are checked headless.
+inline std::string windowSanitizerOptions() {
+    const char* current = std::getenv("ASAN_OPTIONS");
+    std::string opts = current && *current ? std::string(current) + ":" : "";
+    return opts + "detect_leaks=0";
+}
+
+// Runs the game binary with `gameArgs` on a fresh Xvfb display with a screen of `screen`
+// ("WIDTHxHEIGHTxDEPTH"), the sanitizer options above added to `env`. Test processes running
+// side by side start their search for a free display at different numbers, and a display
+// taken by another at the last moment is tried once more.
+inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen, const std::vector<std::string>& gameArgs,
+                               std::vector<std::pair<std::string, std::string>> env, const fs::path& log,
+                               std::chrono::seconds timeout = std::chrono::seconds(240)) {
+    env.emplace_back("ASAN_OPTIONS", windowSanitizerOptions());
+    std::vector<std::string> args = {xvfb.string(), "-n", std::to_string(100 + ::getpid() % 800), "-a", "-s",
+                                     "-screen 0 " + screen, gameBinary().string()};
+    args.insert(args.end(), gameArgs.begin(), gameArgs.end());
+    RunResult r = run(args, env, log, timeout);
+    if (!r.timedOut && r.exitCode != 0 && r.output.find("Xvfb failed to start") != std::string::npos)
+        r = run(args, env, log, timeout);
+    return r;
+}
+
 struct Pixel {
     int r = 0, g = 0, b = 0;
 };

@@ -19,15 +19,6 @@
 namespace ts::test::window {
 namespace {
 
-// In a sanitizer build the window's system libraries (the software OpenGL driver, D-Bus)
-// keep allocations past exit that the leak checker cannot tell from ours, so it is off for
-// the window; every other check stays on, and the game's own leaks are checked headless.
-std::string windowSanitizerOptions() {
-    const char* current = std::getenv("ASAN_OPTIONS");
-    std::string opts = current && *current ? std::string(current) + ":" : "";
-    return opts + "detect_leaks=0";
-}
-
 class WindowRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -36,28 +27,17 @@ protected:
         ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
     }
 
-    // Runs the game in a 1280 x 720 window on a fresh Xvfb display. Test processes running side
-    // by side start their search for a free display at different numbers, and a display taken
-    // at the last moment is tried once more.
-    RunResult runGame(const fs::path& out, const fs::path& assets, std::vector<std::string> extra) {
-        RunResult r = runGameOnce(out, assets, extra);
-        if (!r.timedOut && r.exitCode != 0 && r.output.find("Xvfb failed to start") != std::string::npos)
-            r = runGameOnce(out, assets, extra);
+    // Runs the game in a 1280 x 720 window on a fresh Xvfb display.
+    RunResult runGame(const fs::path& out, const fs::path& assets, const std::vector<std::string>& extra) {
+        std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--no-vsync", "--msaa", "0",
+                                         "--screenshot-dir", out.string(), "--window-stats"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        RunResult r = runGameInXvfb(*xvfb_, "1280x720x24", args,
+                                    {{"TREADSTORM_ASSETS", assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+                                    out / "output.txt");
         EXPECT_FALSE(r.timedOut) << r.output;
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return r;
-    }
-
-    RunResult runGameOnce(const fs::path& out, const fs::path& assets, const std::vector<std::string>& extra) {
-        std::string firstDisplay = std::to_string(100 + ::getpid() % 800);
-        std::vector<std::string> args = {xvfb_->string(), "-n", firstDisplay, "-a", "-s", "-screen 0 1280x720x24",
-                                         gameBinary().string(),
-                                         "--store", ":memory:", "--seed", "1", "--no-vsync", "--msaa", "0",
-                                         "--screenshot-dir", out.string(), "--window-stats"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return run(args, {{"TREADSTORM_ASSETS", assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()},
-                          {"ASAN_OPTIONS", windowSanitizerOptions()}},
-                   out / "output.txt");
     }
 
     static Picture frame(const fs::path& out, const std::string& name) {
