@@ -508,7 +508,10 @@ struct NavMeshService::Impl {
                     for (int j = bucketHead[bucket(cx, cz)]; j >= 0 && looked < kMaxNeighbours;
                          j = bucketNext[static_cast<std::size_t>(j)]) {
                         const std::size_t uj = static_cast<std::size_t>(j);
-                        if (uj <= i || cellX[uj] != cx || cellZ[uj] != cz) continue;
+                        // A chain runs from the latest agent down, so the pairs with j > i
+                        // come first: stopping here keeps a crowded cell linear.
+                        if (uj <= i) break;
+                        if (cellX[uj] != cx || cellZ[uj] != cz) continue;
                         ++looked;
                         Move& mj = moves[uj];
                         // One above the other (a bridge and the ground under it) is no contact.
