@@ -2,6 +2,7 @@
 // out of time, clicks aimed at widgets as a player would make them, holds and glides on the
 // unscaled clock, tracking a tagged target, dumps, and the state dump a harness reads.
 #include "platform/app/window/EventScript.h"
+#include "platform/app/window/ScriptPlayer.h"
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/GameObject.h"

@@ -24,8 +24,9 @@
 //     300 quit
 //
 // Any other line is a step of the script's sequence, which runs in file order from the first
-// frame on, beside the numbered lines. A step may take frames: the next one starts when it is
-// done, in the same frame. Every event above can be a step (without its number), and:
+// frame on, beside the numbered lines (ScriptPlayer.h plays it). A step may take frames: the
+// next one starts when it is done, in the same frame. Every event above can be a step
+// (without its number), and:
 //
 //     wait Canvas/MainPanel active [max 30]   (or inactive: the object in the scene's hierarchy)
 //     wait store Coins >= 50 [max 30]         (== != < <= > >=; a stored value that is absent never holds)
@@ -59,7 +60,6 @@
 #pragma once
 
 #include "platform/core/Math.h"
-#include "platform/core/Object.h"
 #include "platform/input/Key.h"
 
 #include <cstdint>
@@ -71,9 +71,6 @@
 union SDL_Event;
 
 namespace ts {
-
-class GameObject;
-class World;
 
 struct ScriptedEvent {
     enum class Action {
@@ -140,54 +137,6 @@ private:
     std::string source_;
 };
 
-// What the sequence asks of the window in one frame.
-struct StepOutput {
-    std::vector<ScriptedEvent> events;  // to replay now, in order (screenshots, resizes and quit too)
-    std::vector<std::string> dumps;     // state dumps to save, by name
-    std::string error;                  // "SOURCE:LINE: what": the run stops
-};
-
-// Plays a script's sequence against a running world, one call a frame before the world's
-// frame runs (so it sees the state the previous frame left).
-class ScriptPlayer {
-public:
-    explicit ScriptPlayer(const EventScript& script) : script_(script) {}
-
-    // `screen`: the drawable in pixels, as the widgets are laid out; `window`: the window's
-    // size in its own pixels, where events are aimed.
-    void frame(World& world, Vec2 screen, Vec2 window, StepOutput& out);
-    // Every step has run (a track may still be on).
-    bool finished() const { return next_ >= script_.steps().size(); }
-
-private:
-    bool run(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out);
-    void steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out);
-    void release(int line, StepOutput& out);
-    void fire(bool on, int line, StepOutput& out);
-
-    const EventScript& script_;
-    std::size_t next_ = 0;
-    bool started_ = false;       // the current step has begun
-    double startClock_ = 0;      // the unscaled clock when the current step began
-    long startFrame_ = 0;
-    long frames_ = 0;
-    Vec2 clickAt_{0, 0};         // a click-on's point in window pixels
-    bool clickPressed_ = false;  // a click-on's press is in; its release comes next
-    bool tracking_ = false;
-    std::string trackTag_;
-    std::string trackNear_;
-    std::string trackAim_;
-    float trackAimHeight_ = 0;
-    int trackFireButton_ = 1;
-    float trackFireRange_ = 0;   // 0: the tracking does not fire
-    bool trackFiring_ = false;
-    bool trackWithKeys_ = false;
-    bool trackWithMouse_ = false;
-    Ref<GameObject> trackTarget_;
-    Key trackKeys_[2] = {Key::A, Key::D};
-    int trackHeld_ = -1;         // the tracking's key held now: -1 none, 0 left, 1 right
-};
-
 // Where replayed events are aimed: the window, its size, the mouse's last position and the
 // modifier keys held (both updated as events are replayed, since SDL keeps no state for
 // pushed events: "key down LeftAlt" then "key tap Return" is Alt+Enter).
@@ -202,10 +151,5 @@ struct ReplayTarget {
 // The SDL events one scripted event stands for (at most 2; none for screenshots and resizes,
 // which the window does itself). Returns how many were written to `out`.
 int toSdlEvents(const ScriptedEvent& e, ReplayTarget& target, SDL_Event* out);
-
-// What a harness reads after a run, as JSON: the scene, frame and time scale, every stored
-// setting, and each object below a Canvas that carries a Text or a Button - whether it is
-// shown, its text, and its rectangle on a screen of that size while shown.
-std::string stateDump(World& world, Vec2 screen);
 
 }  // namespace ts

@@ -8,6 +8,7 @@
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/BindingsFile.h"
 #include "platform/app/window/EventScript.h"
+#include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
 #include "platform/app/window/WidgetPainter.h"

@@ -1,0 +1,380 @@
+// ScriptPlayer: the steps run frame by frame, the tracking aim, and the state dump.
+#include "platform/app/window/ScriptPlayer.h"
+
+#include "platform/adsdk/AdSdk.h"
+#include "platform/app/window/Overlays.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/World.h"
+#include "platform/input/Input.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiService.h"
+
+#include <SDL.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ts {
+
+// ---- the sequence
+
+namespace {
+
+std::string inQuotes(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\n') out += "\\n";
+        else if (c == '"' || c == '\\') out += std::string("\\") + c;
+        else out += c;
+    }
+    return out + "\"";
+}
+
+bool compare(int have, ScriptStep::Op op, int want) {
+    using Op = ScriptStep::Op;
+    switch (op) {
+        case Op::Eq: return have == want;
+        case Op::Ne: return have != want;
+        case Op::Lt: return have < want;
+        case Op::Le: return have <= want;
+        case Op::Gt: return have > want;
+        case Op::Ge: return have >= want;
+    }
+    return false;
+}
+
+const char* opName(ScriptStep::Op op) {
+    using Op = ScriptStep::Op;
+    switch (op) {
+        case Op::Eq: return "==";
+        case Op::Ne: return "!=";
+        case Op::Lt: return "<";
+        case Op::Le: return "<=";
+        case Op::Gt: return ">";
+        case Op::Ge: return ">=";
+    }
+    return "?";
+}
+
+ScriptedEvent made(ScriptedEvent::Action a, int line) {
+    ScriptedEvent e;
+    e.action = a;
+    e.line = line;
+    return e;
+}
+
+ScriptedEvent keyEvent(bool down, Key k, int line) {
+    ScriptedEvent e = made(down ? ScriptedEvent::Action::KeyDown : ScriptedEvent::Action::KeyUp, line);
+    e.key = k;
+    return e;
+}
+
+}  // namespace
+
+void ScriptPlayer::frame(World& world, Vec2 screen, Vec2 window, StepOutput& out) {
+    ++frames_;
+    const auto& steps = script_.steps();
+    int line = 0;
+    while (next_ < steps.size()) {
+        const ScriptStep& s = steps[next_];
+        line = s.line;
+        if (!started_) {
+            started_ = true;
+            startClock_ = world.time().realtime;
+            startFrame_ = frames_;
+        }
+        bool done = run(s, world, screen, window, out);
+        if (!out.error.empty()) {
+            out.error = script_.source() + ":" + std::to_string(s.line) + ": " + out.error;
+            next_ = steps.size();  // nothing after a failed step runs
+            release(s.line, out);
+            tracking_ = false;
+            return;
+        }
+        if (!done) break;
+        started_ = false;
+        ++next_;
+    }
+    if (tracking_) steer(world, screen, window, line, out);
+}
+
+bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out) {
+    using K = ScriptStep::Kind;
+    const bool first = frames_ == startFrame_;
+    auto timedOut = [&](const std::string& seen) {
+        if (world.time().realtime - startClock_ <= s.max) return false;
+        out.error = "waited " + formatFloat(static_cast<float>(s.max)) + " s in vain: " + seen;
+        return true;
+    };
+    auto object = [&]() -> GameObject* { return world.findByPath(s.target); };
+    switch (s.kind) {
+        case K::Event: out.events.push_back(s.event); return true;
+        case K::WaitActive:
+        case K::WaitInactive: {
+            GameObject* o = object();
+            bool active = o && o->activeInHierarchy();
+            if (active == (s.kind == K::WaitActive)) return true;
+            timedOut(s.target + (o ? active ? " is active" : " is inactive" : " does not exist"));
+            return false;
+        }
+        case K::WaitStore: {
+            SettingsStore& store = world.store();
+            bool has = store.has(s.target);
+            int v = has ? store.getInt(s.target) : 0;
+            if (has && compare(v, s.op, s.number)) return true;
+            timedOut("store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + opName(s.op) + " " +
+                     std::to_string(s.number));
+            return false;
+        }
+        case K::WaitText: {
+            GameObject* o = object();
+            Text* t = o ? o->getComponent<Text>() : nullptr;
+            bool shown = o && o->activeInHierarchy() && t && t->enabled();
+            if (t && shown && t->text == s.text) return true;
+            if (!o) timedOut(s.target + " does not exist");
+            else if (!t) timedOut(s.target + " has no Text");
+            else if (!shown) timedOut(s.target + " is not shown");
+            else timedOut(s.target + " reads " + inQuotes(t->text) + ", not " + inQuotes(s.text));
+            return false;
+        }
+        case K::WaitScene:
+            if (world.sceneName() == s.target) return true;
+            timedOut("the scene is " + world.sceneName() + ", not " + s.target);
+            return false;
+        case K::WaitSeconds: return world.time().realtime - startClock_ >= s.seconds;
+        case K::WaitFrames: return frames_ - startFrame_ >= s.number;
+        case K::ClickOn: {
+            if (clickPressed_) {
+                ScriptedEvent up = made(ScriptedEvent::Action::MouseUp, s.line);
+                up.mouseButton = SDL_BUTTON_LEFT;
+                up.point = clickAt_;
+                out.events.push_back(up);
+                clickPressed_ = false;
+                return true;
+            }
+            // As a player would, wait until the widget can be clicked: shown, on top where it
+            // is pressed, not under an advert, and the pointer free.
+            GameObject* o = object();
+            Rect rect;
+            if (o && o->activeInHierarchy()) rect = screenRect(*o, screen).value_or(Rect{});
+            std::string why;
+            if (!o) why = "no such object";
+            else if (!o->activeInHierarchy()) why = "not shown (inactive)";
+            else if (rect.size.x <= 0 || rect.size.y <= 0) why = "not a widget on screen";
+            Vec2 centre = rect.center();
+            if (why.empty())
+                if (Button* own = o->getComponent<Button>()) {
+                    const UiService* ui = world.findService<UiService>();
+                    Button* top = ui ? ui->buttonAt(centre) : nullptr;
+                    if (!own->enabled()) why = "its button is disabled";
+                    else if (!own->interactable) why = "its button is not interactable";
+                    else if (top != own)
+                        why = top ? "covered by " + top->gameObject().path() : std::string("no button takes a click there");
+                }
+            if (why.empty())
+                if (const AdSdk* ads = world.findService<AdSdk>(); ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)
+                    why = "covered by an advert";
+            if (why.empty())
+                if (const Input* in = world.findService<Input>(); in && in->cursorLocked() && world.time().timeScale != 0)
+                    why = "the pointer is locked by the running game";
+            if (!why.empty()) {
+                if (world.time().realtime - startClock_ > s.max) out.error = "click-on " + s.target + ": " + why;
+                return false;
+            }
+            clickAt_ = {screen.x > 0 ? centre.x * window.x / screen.x : centre.x,
+                        screen.y > 0 ? centre.y * window.y / screen.y : centre.y};
+            ScriptedEvent move = made(ScriptedEvent::Action::MouseMove, s.line);
+            move.point = clickAt_;
+            ScriptedEvent down = made(ScriptedEvent::Action::MouseDown, s.line);
+            down.mouseButton = SDL_BUTTON_LEFT;
+            down.point = clickAt_;
+            out.events.push_back(move);
+            out.events.push_back(down);
+            clickPressed_ = true;
+            return false;
+        }
+        case K::HoldKey:
+        case K::HoldMouse: {
+            auto event = [&](bool down) {
+                if (s.kind == K::HoldKey) return keyEvent(down, s.key, s.line);
+                ScriptedEvent e = made(down ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp, s.line);
+                e.mouseButton = s.mouseButton;
+                e.atMouse = true;
+                return e;
+            };
+            if (first) out.events.push_back(event(true));
+            if (world.time().realtime - startClock_ < s.seconds) return false;
+            out.events.push_back(event(false));
+            return true;
+        }
+        case K::Glide: {
+            if (world.time().realtime - startClock_ >= s.seconds && !first) return true;
+            ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, s.line);
+            e.point = s.motion;
+            out.events.push_back(e);
+            return false;
+        }
+        case K::Track:
+            release(s.line, out);
+            tracking_ = true;
+            trackTag_ = s.target;
+            trackTarget_ = nullptr;
+            trackNear_ = s.text;
+            trackAim_ = s.aimPath;
+            trackAimHeight_ = s.aimHeight;
+            trackFireButton_ = s.mouseButton;
+            trackFireRange_ = s.fireRange;
+            trackWithKeys_ = s.trackKeys;
+            trackWithMouse_ = s.trackMouse;
+            trackKeys_[0] = s.key;
+            trackKeys_[1] = s.otherKey;
+            return true;
+        case K::TrackOff:
+            release(s.line, out);
+            tracking_ = false;
+            return true;
+        case K::Dump: out.dumps.push_back(s.target); return true;
+    }
+    return true;
+}
+
+void ScriptPlayer::release(int line, StepOutput& out) {
+    if (trackHeld_ >= 0) out.events.push_back(keyEvent(false, trackKeys_[trackHeld_], line));
+    trackHeld_ = -1;
+    fire(false, line, out);
+}
+
+void ScriptPlayer::fire(bool on, int line, StepOutput& out) {
+    if (on == trackFiring_) return;
+    ScriptedEvent e = made(on ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp, line);
+    e.mouseButton = trackFireButton_;
+    e.atMouse = true;
+    out.events.push_back(e);
+    trackFiring_ = on;
+}
+
+namespace {
+
+float yawOf(Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
+float elevationOf(Vec3 v) { return glm::degrees(std::atan2(v.y, std::hypot(v.x, v.z))); }
+float wrapDegrees(float a) { return std::remainder(a, 360.f); }
+
+// Whole pixels of mouse motion towards closing `error` (in the units `gain` is for), at
+// least one while the error is above `least`.
+float pixelsFor(float error, float gain, float least) {
+    if (std::abs(error) <= least) return 0;
+    float px = std::round(std::clamp(error * gain, -60.f, 60.f));
+    return px != 0 ? px : (error < 0 ? -1.f : 1.f);
+}
+
+}  // namespace
+
+void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out) {
+    int want = -1;
+    Vec2 motion{0, 0};
+    const Camera* cam = Camera::active(world);
+    GameObject* aim = trackAim_.empty() ? nullptr : world.findByPath(trackAim_);
+    if (aim && !aim->activeInHierarchy()) aim = nullptr;
+    // Over a panel that stops the game nothing is steered, nor without what aims.
+    bool steering = cam && world.time().timeScale != 0 && screen.x > 0 && (trackAim_.empty() || aim);
+    GameObject* target = nullptr;
+    float distance = 0;  // the target's from the object tagged `near`, else from the camera
+    bool onTarget = false;
+    if (steering) {
+        // The nearest to the object tagged `near`, else to the camera; the one tracked keeps
+        // its place until another is clearly nearer, so that aiming does not swing between two.
+        Vec3 eye = cam->transform().position();
+        if (!trackNear_.empty())
+            if (const GameObject* from = world.findWithTag(trackNear_); from && from->activeInHierarchy())
+                eye = from->transform().position();
+        GameObject* kept = trackTarget_.get();
+        float best = 0;
+        for (GameObject* o : world.findAllWithTag(trackTag_)) {
+            if (!o->activeInHierarchy()) continue;
+            float real = glm::length(o->transform().position() - eye);
+            float d = real * (o == kept ? 0.7f : 1.f);
+            if (!target || d < best) {
+                target = o;
+                best = d;
+                distance = real;
+            }
+        }
+    }
+    trackTarget_ = target;
+    if (target && aim) {
+        // The aiming object's forward onto the point `height` above the target's feet: the
+        // mouse closes the error in both directions (down the screen lowers the aim), the keys
+        // turn for what the mouse alone does not close.
+        Vec3 to = target->transform().position() + math::kUp * trackAimHeight_ - aim->transform().position();
+        Vec3 ahead = aim->transform().forward();
+        float yaw = wrapDegrees(yawOf(to) - yawOf(ahead));
+        float pitch = elevationOf(to) - elevationOf(ahead);
+        motion = {pixelsFor(yaw, 5, 0.2f), -pixelsFor(pitch, 5, 0.2f)};
+        float dead = trackHeld_ >= 0 ? 0.3f : 0.8f;
+        if (yaw < -dead) want = 0;
+        else if (yaw > dead) want = 1;
+        onTarget = std::abs(yaw) < 1 && std::abs(pitch) < 1;
+    } else if (target) {
+        // The target onto the screen's centre line. Behind the camera: keep turning one way
+        // until it comes into view. A turn under way goes on to nearer the centre than a new
+        // one starts, so it does not dither.
+        Vec3 p = cam->worldToScreenPoint(target->transform().position(), screen);
+        float off = p.x / screen.x - 0.5f;
+        float dead = trackHeld_ >= 0 ? 0.002f : 0.006f;
+        if (p.z <= 0) want = trackHeld_ >= 0 ? trackHeld_ : 1;
+        else if (off < -dead) want = 0;
+        else if (off > dead) want = 1;
+        if (p.z > 0) motion.x = pixelsFor(off, window.x * 0.25f, 0.002f);
+        onTarget = p.z > 0 && std::abs(off) < 0.01f;
+    }
+    // Fire only at a target in range and aimed at, as a player would not waste a shot.
+    if (trackFireRange_ > 0) fire(onTarget && distance <= trackFireRange_, line, out);
+    if (trackWithMouse_ && motion != Vec2(0, 0)) {
+        ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, line);
+        e.point = motion;
+        out.events.push_back(e);
+    }
+    if (!trackWithKeys_ || want == trackHeld_) return;
+    if (trackHeld_ >= 0) out.events.push_back(keyEvent(false, trackKeys_[trackHeld_], line));
+    if (want >= 0) out.events.push_back(keyEvent(true, trackKeys_[want], line));
+    trackHeld_ = want;
+}
+
+// ---- the state dump
+
+std::string stateDump(World& world, Vec2 screen) {
+    using nlohmann::json;
+    json store = json::object();
+    for (const auto& [key, value] : world.store().all()) store[key] = value;
+    json objects = json::object();
+    auto walk = [&](auto& self, const GameObject& o) -> void {
+        const Text* text = o.getComponent<Text>();
+        const Button* button = o.getComponent<Button>();
+        if (text || button) {
+            if (std::optional<Rect> r = screenRect(o, screen)) {
+                std::string path = o.path();
+                if (!objects.contains(path)) {
+                    json entry = {{"active", o.activeInHierarchy()}};
+                    if (text) entry["text"] = text->text;
+                    if (button) entry["button"] = true;
+                    if (o.activeInHierarchy()) entry["rect"] = {r->min.x, r->min.y, r->size.x, r->size.y};
+                    objects[path] = std::move(entry);
+                }
+            }
+        }
+        for (const auto& ch : o.children()) self(self, *ch);
+    };
+    for (const auto& r : world.roots()) walk(walk, *r);
+    json dump = {{"scene", world.sceneName()},
+                 {"frame", world.time().frameCount},
+                 {"timeScale", world.time().timeScale},
+                 {"store", std::move(store)},
+                 {"objects", std::move(objects)}};
+    return dump.dump(1) + "\n";
+}
+
+}  // namespace ts
