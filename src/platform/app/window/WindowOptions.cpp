@@ -27,13 +27,13 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_option("--bindings", o.bindings, "Key bindings file (default: $XDG_CONFIG_HOME/treadstorm/bindings.ini)");
     cli.add_option("--screenshot-dir", o.screenshotDir, "Folder for screenshots (default ./screenshots)");
     cli.add_option("--screenshot-every", o.screenshotEvery, "Save a PNG every N frames (0: none)");
-    cli.add_option("--events", o.events, "Replay the input events of this file into the window");
+    cli.add_option("--events", o.events, "Replay the input events of this file into the window and play its steps");
     cli.add_option("--window-frames", o.frames, "Close the window after this many frames");
     cli.add_option("--max-fps", o.maxFps,
                    "Without vsync, at most this many frames a second (default: the game's own cap, if any)");
     cli.add_flag("--fixed-step", o.fixedStep,
-                 "Advance the game 1/60 s every frame, however long it took, so that a scripted run plays the same "
-                 "on a slow machine as on a fast one (the game's own frame-rate cap is then ignored; --max-fps is not)");
+                 "Advance the game 1/60 s a frame however long it took, so a scripted run repeats exactly on any "
+                 "machine (the game's own frame-rate cap is ignored, --max-fps is not)");
     cli.add_flag("--debug-overlay", o.debugOverlay, "Start with the debug overlay (F3) on");
     cli.add_flag("--window-stats", o.stats, "Print frame timings and draw calls when the window closes");
     cli.add_option("--state-dump", o.stateDump,
