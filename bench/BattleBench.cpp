@@ -2,6 +2,7 @@
 // on the benchmark battlefield, each re-planning its path every frame, beside the same number
 // of bare path queries in the same run (with the ratios as counters); the Battlefield scene
 // loaded through the real loader with its mesh bake; one frame of the loaded Menu scene.
+#include "BenchField.h"
 #include "battle/GameController.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
@@ -12,13 +13,11 @@
 #include "support/GameWorld.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <random>
@@ -31,44 +30,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-#ifdef TS_SOURCE_DIR
-const std::string kSourceDir = TS_SOURCE_DIR;
-#else
-const std::string kSourceDir = ".";
-#endif
-
 constexpr int kSpawners = 12;         // as many as the battle scene's spawner groups hold
 constexpr int kPerSpawner = 3;        // each held at its limit
 constexpr int kWaveFrames = 120;      // enemies go back to their start points this often
 constexpr const char* kCrawler = "templates/enemies/Crawler.json";
-
-struct Box {
-    Vec3 center, size;
-};
-
-struct Field {
-    Box ground;
-    std::vector<Box> boxes;
-    bool ok = false;
-};
-
-Vec3 vec3(const nlohmann::json& j) { return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()}; }
-
-// The shared benchmark battlefield: 200 by 200 ground and 20 boxes.
-const Field& battlefield200() {
-    static const Field field = [] {
-        Field f;
-        std::ifstream in(kSourceDir + "/../shared/bench/battlefield-200.json");
-        if (!in) return f;
-        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_discarded()) return f;
-        f.ground = {vec3(j["ground"]["center"]), vec3(j["ground"]["size"])};
-        for (const auto& b : j["boxes"]) f.boxes.push_back({vec3(b["center"]), vec3(b["size"])});
-        f.ok = true;
-        return f;
-    }();
-    return field;
-}
 
 // The player's path: a circle of radius 40 round the middle, one lap in 30 seconds.
 Vec3 circleAt(std::int64_t frame) {

@@ -1,14 +1,13 @@
 // Navigation benchmarks: baking the 200 by 200 benchmark battlefield (and a generated one
 // with 40 obstacles), one full path query, and a frame of 100 / 1,000 / 5,000 agents that
 // each re-plan to a moving target and walk, beside the same number of bare path queries.
+#include "BenchField.h"
 #include "platform/nav/Navigation.h"
 #include "support/TestWorld.h"
 
 #include <benchmark/benchmark.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -17,40 +16,6 @@
 namespace ts::bench {
 
 namespace {
-
-#ifdef TS_SOURCE_DIR
-const std::string kSourceDir = TS_SOURCE_DIR;
-#else
-const std::string kSourceDir = ".";
-#endif
-
-struct Box {
-    Vec3 center, size;
-};
-
-struct Field {
-    Box ground;
-    std::vector<Box> boxes;
-    bool ok = false;
-};
-
-Vec3 vec3(const nlohmann::json& j) { return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>()}; }
-
-// The shared benchmark battlefield: 200 by 200 ground and 20 boxes.
-const Field& battlefield200() {
-    static const Field field = [] {
-        Field f;
-        std::ifstream in(kSourceDir + "/../shared/bench/battlefield-200.json");
-        if (!in) return f;
-        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
-        if (j.is_discarded()) return f;
-        f.ground = {vec3(j["ground"]["center"]), vec3(j["ground"]["size"])};
-        for (const auto& b : j["boxes"]) f.boxes.push_back({vec3(b["center"]), vec3(b["size"])});
-        f.ok = true;
-        return f;
-    }();
-    return field;
-}
 
 // A 200 by 200 ground with 40 seeded boxes of 2 to 12 units, walls and buildings alike.
 const Field& generated40() {

@@ -13,13 +13,12 @@ using namespace ts;
 using ads_test::AdsTest;
 using ads_test::fieldOf;
 using ads_test::Lines;
+using ads_test::B;
+using ads_test::I;
+using ads_test::N;
+using ads_test::R;
 
 namespace {
-
-const std::string B = AdManager::kBannerAndroid;
-const std::string N = AdManager::kNativeAndroid;
-const std::string I = AdManager::kInterstitialAndroid;
-const std::string R = AdManager::kRewardedVideoAndroid;
 
 int engineErrors(World& w) {
     int n = 0;

@@ -18,6 +18,12 @@ namespace ads_test {
 
 using Lines = std::vector<std::string>;
 
+// The ad unit ids the manager starts with, one per placement.
+inline const std::string B = AdManager::kBannerAndroid;
+inline const std::string N = AdManager::kNativeAndroid;
+inline const std::string I = AdManager::kInterstitialAndroid;
+inline const std::string R = AdManager::kRewardedVideoAndroid;
+
 // A field of a component by its reflected name, private state included.
 template <class T>
 T& fieldOf(ts::Component& c, const char* name) {

@@ -60,6 +60,10 @@ public:
     bool cursorLocked() const { return cursorLocked_; }
 
     void phase(Phase p) override;
+    // A new scene starts with the pointer free: the lock belongs to the scene that asked for
+    // it (the battle asks again every frame it drives), and a menu that never asks would
+    // otherwise stay under a battle's lock.
+    void sceneLoaded() override { cursorLocked_ = false; }
     void shutdown() override { sources_.clear(); }
 
 private:

@@ -1,5 +1,5 @@
 // The virtual input: pressed and released edges per frame, taps, held axes, how several
-// sources combine, clicks, and key names.
+// sources combine, clicks, key names, and the pointer lock freed by a scene load.
 #include "platform/input/Input.h"
 #include "support/TestWorld.h"
 
@@ -283,6 +283,23 @@ TEST(Key, NamesRoundTripAndAreExact) {
     EXPECT_FALSE(keyFromName("escape").has_value());
     EXPECT_FALSE(keyFromName("Pause").has_value());
     EXPECT_FALSE(keyFromName("").has_value());
+}
+
+// The pointer lock is the scene's: a game that locked it in one scene has it free in the
+// next until that scene asks again, even when the new scene is the same one.
+TEST(InputCursor, ASceneLoadFreesThePointer) {
+    TestWorld w;
+    w.setBuildList({{"Field", ""}});
+    w.setSceneLoader([](World&, const SceneEntry&) {});
+    Input& in = w.service<Input>();
+    in.setCursorLocked(true);
+    w.frame();
+    EXPECT_TRUE(in.cursorLocked()) << "frames keep the lock";
+    w.loadSceneNow(0);
+    EXPECT_FALSE(in.cursorLocked());
+    in.setCursorLocked(true);
+    w.loadSceneNow(0);
+    EXPECT_FALSE(in.cursorLocked());
 }
 
 }  // namespace

@@ -221,13 +221,6 @@ public:
             float dt = std::chrono::duration<float>(start - last).count();
             last = start;
 
-            // A new scene starts with the pointer free: the lock belongs to the scene that
-            // asked for it (the battle asks again every frame it drives), and a menu that never
-            // unlocks would otherwise stay unclickable after a battle.
-            if (w.loadsCompleted() != loadsSeen_) {
-                loadsSeen_ = w.loadsCompleted();
-                w.service<Input>().setCursorLocked(false);
-            }
             // The lock follows the last frame before this frame's events are read: a press in
             // the first frame after the game stopped is a press on a panel, not a shot.
             applyCursorLock(w);
@@ -493,7 +486,6 @@ private:
     std::optional<EventScript> script_;
     std::optional<ScriptPlayer> player_;
     int exitCode_ = 0;
-    std::uint64_t loadsSeen_ = 0;
     ReplayTarget replay_;
     std::array<bool, 8> swallowedButtons_{};
     std::set<SDL_FingerID> swallowedFingers_;
