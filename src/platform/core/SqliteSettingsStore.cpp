@@ -134,20 +134,9 @@ struct Schema {
     bool gameTable = false;  // ... with our key and value columns
 };
 
-// Reads the table list without changing a byte: `throughJournal` false reads the main file
-// only (no locks, no journal files made); true also reads a write-ahead journal that is
-// already there, for a store whose first commits never reached the main file.
-Schema readSchema(const fs::path& file, bool throughJournal) {
+// The table list of an open connection.
+Schema schemaOf(sqlite3* db, int rc) {
     Schema s;
-    sqlite3* db = nullptr;
-    std::string name = throughJournal ? file.string() : immutableUri(file);
-    int flags = SQLITE_OPEN_READONLY | (throughJournal ? 0 : SQLITE_OPEN_URI);
-    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-    if (db) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
-        int keep = 1;
-        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-    }
     if (rc == SQLITE_OK) {
         Statement list;
         rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list.s, nullptr);
@@ -168,6 +157,64 @@ Schema readSchema(const fs::path& file, bool throughJournal) {
         }
     }
     if (!s.read) s.error = describe(db, rc);
+    return s;
+}
+
+// Reads the table list without changing a byte: `throughJournal` false reads the main file
+// only (no locks, no journal files made); true also reads a write-ahead journal that is
+// already there, for a store whose first commits never reached the main file.
+Schema readSchema(const fs::path& file, bool throughJournal) {
+    sqlite3* db = nullptr;
+    std::string name = throughJournal ? file.string() : immutableUri(file);
+    int flags = SQLITE_OPEN_READONLY | (throughJournal ? 0 : SQLITE_OPEN_URI);
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (db) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+        int keep = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
+    Schema s = schemaOf(db, rc);
+    sqlite3_close_v2(db);
+    return s;
+}
+
+// The table list from the first page alone, read into memory with the pages after it as
+// zeros: SQLite will not read a file whose later pages are missing or damaged, but the first
+// page holds the table list of a small database such as ours, which is enough to tell whose
+// it is. Only for a header that gives a plausible size.
+Schema readFirstPageSchema(const fs::path& file) {
+    constexpr std::uint64_t kMostBytes = 64u << 20;
+    Schema s;
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[100];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return s;
+    std::uint64_t pageSize = (std::uint32_t{h[16]} << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    std::uint64_t pages = (std::uint64_t{h[28]} << 24) | (std::uint64_t{h[29]} << 16) | (std::uint64_t{h[30]} << 8) | h[31];
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || pages == 0 || pages * pageSize > kMostBytes) {
+        s.error = "its header gives an impossible size";
+        return s;
+    }
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(pages * pageSize));
+    if (!bytes) return s;
+    std::memset(bytes, 0, pages * pageSize);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(pageSize));
+    if (static_cast<std::uint64_t>(in.gcount()) < pageSize) {
+        sqlite3_free(bytes);
+        s.error = "its first page is incomplete";
+        return s;
+    }
+    bytes[18] = bytes[19] = 1;  // the plain journal mode: an in-memory copy has no journal
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(pages * pageSize),
+                                 static_cast<sqlite3_int64>(pages * pageSize),
+                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    else
+        sqlite3_free(bytes);
+    s = schemaOf(db, rc);
     sqlite3_close_v2(db);
     return s;
 }
@@ -205,8 +252,6 @@ SqliteSettingsStore::SqliteSettingsStore(fs::path file, LogFn log) : file_(std::
     // that is plainly not a store; its tables are read under the lock, where no other copy
     // can be half-way through making it.
     if (Verdict v = inspectKind(); v.kind == Verdict::Kind::Foreign) throw StoreRefused(file_, v.reason, false);
-    std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
     std::string detail;
     if (takeLock(detail) == LockState::Busy) throw StoreRefused(file_, detail, true);
     if (Verdict v = inspect(); v.kind == Verdict::Kind::Foreign) {
@@ -269,6 +314,10 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
         Schema journal = readSchema(file_, true);
         if (journal.read) s = std::move(journal);
     }
+    if (!s.read) {
+        Schema first = readFirstPageSchema(file_);
+        if (first.read) s = std::move(first);
+    }
     if (!s.read) return {Kind::Foreign, "its tables cannot be read, so it cannot be told to be the game's (" + s.error + ")"};
     if (s.gameTable) return {Kind::Ours, ""};
     if (s.settings) return {Kind::Foreign, "its table \"settings\" is not the game's (no key and value columns)"};
@@ -287,6 +336,8 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
 SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail) {
     if (lockFd_ >= 0) return LockState::Held;
     const fs::path path = lockFile();
+    std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
     // Never through a link left at the name.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     bool created = fd >= 0;
@@ -436,6 +487,10 @@ bool SqliteSettingsStore::checkIdentity() {
     say("Stored settings: " + file_.string() + (gone ? " was deleted" : " was replaced by another file") +
         " while the game was running; writing its " + std::to_string(values_.size()) + " value(s) afresh");
     identityKnown_ = false;
+    // SQLite leaves the journal at the path when its file went away; folded now into the file
+    // the connection has (wherever that is now), it is left empty and cannot be replayed into
+    // the new store made at the path.
+    if (db_) sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     closeDb();
     // A deleted folder took the lock file along: take a new one before writing again.
     if (!lockStillOurs()) releaseLock(false);
