@@ -346,15 +346,16 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
-        int e = errno;
-        detail = "cannot make the lock file " + path.string() + " (" + std::strerror(e) + ")";
+        int e = lockErrno_ = errno;
+        detail = lockDetail_ = "cannot make the lock file " + path.string() + " (" + std::strerror(e) + ")";
         lastProblem_ = plainReason(0, e, detail);
         return LockState::Unavailable;
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        detail = "the lock file " + path.string() + " is not a regular file";
+        lockErrno_ = 0;
+        detail = lockDetail_ = "the lock file " + path.string() + " is not a regular file";
         lastProblem_ = detail;
         return LockState::Unavailable;
     }
@@ -372,7 +373,8 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
             lastProblem_ = "another running copy of the game uses it";
             return LockState::Busy;
         }
-        detail = "cannot lock " + path.string() + " (" + std::strerror(e) + ")";
+        lockErrno_ = e;
+        detail = lockDetail_ = "cannot lock " + path.string() + " (" + std::strerror(e) + ")";
         lastProblem_ = detail;
         return LockState::Unavailable;
     }
@@ -518,8 +520,8 @@ bool SqliteSettingsStore::attempt() {
     }
     // A connection that came up read-only stays read-only: open again, the file may be
     // writable by now.
-    if (!db_ || sqlite3_db_readonly(db_, "main") == 1) open(false);
-    if (!db_) {
+    if (!db_ || readOnlyFallback_ || sqlite3_db_readonly(db_, "main") == 1) open(false);
+    if (!db_ || readOnlyFallback_) {
         fail(lastReason_, lastProblem_);
         return false;
     }
@@ -591,7 +593,16 @@ bool SqliteSettingsStore::open(bool first) {
         }
     }
     std::map<std::string, int> rows;
-    Result r = connect(false, rows, first);
+    Result r;
+    if (lockFd_ >= 0) {
+        r = connect(false, rows, first);
+    } else {
+        // Without the lock the store is only read: another copy may be writing it.
+        r.outcome = Outcome::Unavailable;
+        r.reason = lockDetail_;
+        r.sysErrno = lockErrno_;
+    }
+    readOnlyFallback_ = false;
     std::error_code ec;
     if (r.outcome == Outcome::Broken) {
         fs::path aside;
@@ -615,11 +626,15 @@ bool SqliteSettingsStore::open(bool first) {
                 "); running on memory only, changes are kept and retried");
             return false;
         }
-    } else if (r.outcome == Outcome::Unavailable && (r.code & 0xff) == SQLITE_READONLY && fs::exists(file_, ec)) {
-        // A read-only file in a read-only folder cannot even be read in WAL mode; read it as
-        // an unchanging file, so the game starts on its values, and let writes wait.
+    } else if (r.outcome == Outcome::Unavailable && fs::exists(file_, ec)) {
+        // A store that cannot be opened for writing (a read-only file in a read-only folder,
+        // which WAL mode cannot even read; a full disk; no lock) is read as an unchanging
+        // file, so the game starts on its values, and writes wait.
         std::map<std::string, int> readOnlyRows;
         if (connect(true, readOnlyRows, first).outcome == Outcome::Ok) {
+            lastReason_ = r.reason;
+            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+            readOnlyFallback_ = true;
             r.outcome = Outcome::Ok;
             rows = std::move(readOnlyRows);
         }

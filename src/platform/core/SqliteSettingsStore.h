@@ -111,6 +111,9 @@ private:
 
     int lockFd_ = -1;
     bool lockCreated_ = false;  // this store made the lock file (and may take it away on refusal)
+    std::string lockDetail_;    // why the lock could not be had, when it could not
+    int lockErrno_ = 0;
+    bool readOnlyFallback_ = false;  // the file is read as unchanging; writes wait for a real open
 
     // The file the connection has open, to notice it deleted or replaced.
     bool identityKnown_ = false;
