@@ -75,8 +75,8 @@ struct RunResult {
     std::string output;  // stdout and stderr together
 };
 
-// Runs a program with extra environment variables, its output going to `log`; kills it (and
-// everything it started) after `timeout`.
+// Runs a program with extra environment variables, its output going to `log` and its XDG data
+// and state folders beside it; kills it (and everything it started) after `timeout`.
 inline RunResult run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
                      const fs::path& log, std::chrono::seconds timeout = std::chrono::seconds(240)) {
     RunResult r;
@@ -88,6 +88,9 @@ inline RunResult run(const std::vector<std::string>& args, const std::vector<std
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
+        // The game's data and log stay beside the run's output, out of the real home.
+        ::setenv("XDG_DATA_HOME", (log.parent_path() / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (log.parent_path() / "state").c_str(), 1);
         for (auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
