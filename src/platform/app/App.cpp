@@ -69,17 +69,21 @@ int runApp(int argc, char** argv) {
     int autoplay = 0;
     cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
     cli.add_option("--seed", seedText, "Seed of the game's random generator, 0 to 2^64-1 (default: from the clock)")
-        ->check(checkSeed);
+        ->check(checkSeed)
+        ->type_name("N");
     cli.add_option("--store", store,
-                   "Stored-settings file (default: $XDG_DATA_HOME/treadstorm/settings.db or $TREADSTORM_STORE; :memory: "
-                   "for none). Only one running copy may use a store");
-    cli.add_option("--frames", frames, "Run this many frames headless, then exit")->check(checkFrames);
+                   "Stored-settings file (default: $TREADSTORM_STORE, else $XDG_DATA_HOME/treadstorm/settings.db; "
+                   ":memory: for none). One running copy of the game at a time may use a store");
+    cli.add_option("--frames", frames, "Run this many frames headless, then exit")->check(checkFrames)->type_name("N");
     cli.add_flag("--verbose", verbose,
                  "Print every log line on the terminal (default: only warnings and errors; every line goes to "
                  "$XDG_STATE_HOME/treadstorm/treadstorm.log)");
     cli.add_option("--autoplay", autoplay, "Play N battles with the automated player, headless, and print their progress")
         ->check(CLI::Range(1, 1000000));
     cli.add_option("--ads", ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
+    cli.footer("Exit codes: 0 done; 1 a run that did not finish as asked; 2 refused (a bad value, a store that is not "
+               "the game's or that another running copy uses, data that cannot be loaded); 3 progress could not be "
+               "saved (what was lost is on stderr).");
 #ifdef TS_WINDOW
     WindowOptions window;
     addWindowOptions(cli, window);
