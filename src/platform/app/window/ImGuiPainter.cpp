@@ -40,8 +40,8 @@ ImFont* fontFor(float size) {
 
 ImGuiPainter::~ImGuiPainter() { shutdown(); }
 
-bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
-                        std::string& error) {
+bool ImGuiPainter::init(SDL_Window* window, void* glContext, bool es, const std::filesystem::path& font,
+                        std::string& warning, std::string& error) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -70,7 +70,11 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
         ImGui::DestroyContext();
         return false;
     }
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
+    // The back end's own shaders in the context's dialect. Built for desktop OpenGL, it runs
+    // on ES 3.0 too: it reads the context's version (3.0) and skips samplers, primitive
+    // restart and clip control; only its polygon-mode calls, which ES lacks, are refused by
+    // the driver and change nothing (ES fills polygons anyway).
+    if (!ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 330 core")) {
         error = "the widget layer cannot start on this OpenGL context";
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();

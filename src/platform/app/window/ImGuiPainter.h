@@ -22,9 +22,9 @@ public:
     ImGuiPainter(const ImGuiPainter&) = delete;
     ImGuiPainter& operator=(const ImGuiPainter&) = delete;
 
-    // Needs the window's current OpenGL context. A missing font file falls back to ImGui's
+    // Needs the window's current OpenGL context (`es`: an OpenGL ES 3.0 one). A missing font file falls back to ImGui's
     // own font and says so in `warning`; false (with `error`) when the back ends fail.
-    bool init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
+    bool init(SDL_Window* window, void* glContext, bool es, const std::filesystem::path& font, std::string& warning,
               std::string& error);
     void shutdown();
 
