@@ -91,7 +91,10 @@ public:
         }
         paintWidgets(world_, s_.screen, pointer, s_.painter, list);
         paintRadar(world_, list);
-        if (s_.input) paintTouchControls(s_.input->touchControls(), s_.screen, list);
+        // The sticks and buttons only while the game is driven: over a menu or a panel that
+        // stops the game they would hide what is to be tapped.
+        if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
+            paintTouchControls(s_.input->touchControls(), s_.screen, list);
         if (const AdSdk* ads = world_.findService<AdSdk>()) paintAds(ads->presentation(), s_.screen, s_.painter, list);
         if (s_.debug) {
             if (const RenderService* r = world_.findService<RenderService>()) s_.info.render = r->stats();
@@ -187,6 +190,7 @@ public:
         input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
+        input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
         RenderService& render = w.service<RenderService>();
         render.setRenderer(std::move(gl));
         w.service<Effects>();
@@ -492,10 +496,10 @@ private:
         std::fprintf(stderr,
                      "window: %ld frames; frame time mean %.2f ms, median %.2f ms, worst %.2f ms (after the first %zu "
                      "frames); last frame: %d draw calls (+%d for widgets), %d batches, %d instances, %d culled, "
-                     "%d triangles, %d shadows, %d particles\n",
+                     "%d triangles, %d shadows, %d particles; context %s\n",
                      frames_, static_cast<double>(mean), static_cast<double>(median), static_cast<double>(steady.back()),
                      skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches, r.instances, r.culled, r.triangles,
-                     r.shadows, r.billboards);
+                     r.shadows, r.billboards, gl_->contextVersion().c_str());
     }
 
     HostConfig config_;
