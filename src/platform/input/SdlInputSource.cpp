@@ -111,9 +111,10 @@ TouchLayout touchLayout(Vec2 screen) {
     TouchLayout l;
     l.fireRadius = std::max(0.09f * unit, kMinThumbRadius);
     l.switchRadius = std::max(0.065f * unit, kMinThumbRadius);
-    // Clear of the screen's edges by a third of a button, as a thumb reaches them.
+    // In from the right edge as a thumb reaches, and above the bottom quarter, which stays
+    // free for the HUD's own panels.
     float margin = std::max(0.07f * unit, l.fireRadius / 3);
-    l.fireCentre = {screen.x - margin - l.fireRadius, screen.y - margin - l.fireRadius};
+    l.fireCentre = {screen.x - margin - l.fireRadius, screen.y - 0.27f * unit - l.fireRadius};
     l.switchCentre = {l.fireCentre.x + l.fireRadius - l.switchRadius,
                       l.fireCentre.y - l.fireRadius - 0.04f * unit - l.switchRadius};
     l.stickRadius = std::max(0.1f * unit, kMinThumbRadius);

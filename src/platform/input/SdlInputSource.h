@@ -66,7 +66,7 @@ struct InputBindings {
 Vec2 applyDeadZone(Vec2 stick, float deadZone);
 
 // Where the touch controls sit on a screen of that size (pixels, origin top-left): the two
-// buttons in the bottom-right corner, the weapon switch above fire, each at least a thumb's
+// buttons at the right edge above the bottom quarter, the weapon switch above fire, each at least a thumb's
 // width across (kMinThumbRadius) however small the screen.
 struct TouchLayout {
     Vec2 fireCentre;
