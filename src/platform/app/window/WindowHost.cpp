@@ -174,7 +174,7 @@ public:
         std::string error, warning;
         if (!gl->init(error)) return fail("the renderer cannot start: " + error);
         gl_ = gl.get();
-        if (!layer_.painter.init(window_, context_, es_, opt_.font, warning, error)) return fail(error);
+        if (!layer_.painter.init(window_, context_, opt_.font, warning, error)) return fail(error);
 
         HostConfig config = config_;
         if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
@@ -304,7 +304,6 @@ private:
             why = std::string("cannot get an ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError();
             return false;
         }
-        es_ = es;
         return true;
     }
 
@@ -508,7 +507,6 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
-    bool es_ = false;              // the context is OpenGL ES
     std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
