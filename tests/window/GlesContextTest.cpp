@@ -1,7 +1,8 @@
 // The renderer on an OpenGL ES 3.0 context, as on a phone: the menu and a battle drawn with
 // --gles match the desktop profile's frames within a small tolerance (the same shaders,
 // compiled as GLSL ES), and the game takes the ES context by itself when the desktop one
-// cannot be had. Both runs print their frame times.
+// cannot be had. Both runs print their frame times, and neither makes a call the driver
+// refuses.
 #include "WindowHarness.h"
 
 #include <gtest/gtest.h>
@@ -53,8 +54,11 @@ std::string statsLine(const std::string& output) {
 TEST_F(GlesContext, DrawsTheMenuAndABattleAsTheDesktopProfileDoes) {
     fs::path desktopOut = outputDir("gles-desktop"), esOut = outputDir("gles-es");
     const std::string events = (fixtures() / "same_picture.events").string();
-    RunResult desktop = play(desktopOut, {"--events", events});
-    RunResult es = play(esOut, {"--events", events, "--gles"});
+    // Mesa's debug output names every call the context refuses: there must be none.
+    RunResult desktop = play(desktopOut, {"--events", events}, {{"MESA_DEBUG", "1"}});
+    RunResult es = play(esOut, {"--events", events, "--gles"}, {{"MESA_DEBUG", "1"}});
+    EXPECT_EQ(desktop.output.find("Mesa: User error"), std::string::npos) << desktop.output;
+    EXPECT_EQ(es.output.find("Mesa: User error"), std::string::npos) << es.output;
 
     // Each says which context it drew on, in its log and with its frame times.
     EXPECT_EQ(desktop.output.find("Window: OpenGL ES"), std::string::npos) << desktop.output;
