@@ -5,7 +5,7 @@
 # the source and build trees out of reach; a copy of the binary without its data must say
 # where it looked instead of finding some other tree's.
 #
-#   check_install.sh install BUILD_DIR SOURCE_DIR       cmake --install --strip into a temporary root
+#   check_install.sh install BUILD_DIR SOURCE_DIR       cmake --install into a temporary root
 #   check_install.sh deb DEB_FILE BUILD_DIR SOURCE_DIR  lintian, then dpkg -x into a temporary root
 set -euo pipefail
 
@@ -39,7 +39,7 @@ if [ "$mode" = deb ]; then
   dpkg-deb -x "$deb" "$root"
   bindir=usr/games
 else
-  cmake --install "$build" --prefix "$root/usr" --strip >/dev/null
+  cmake --install "$build" --prefix "$root/usr" >/dev/null
   bindir=usr/bin
   [ ! -e "$root/usr/games" ] || fail "cmake --install put a games/ folder beside bin/"
 fi
@@ -79,9 +79,12 @@ done
 grep -qF "$("$game" --version)" <<<"$man_text" || fail "the man page is not of $("$game" --version)"
 pass "man page holds all $(wc -w <<<"$options") options of --help"
 
-# No path of the trees it was built in: the binary finds its data only from where it is.
+# No path of the trees it was built in: the binary finds its data only from where it is. Its
+# debug information (kept by a plain cmake --install of a build with it) may name the source
+# files for a debugger; everything else the program holds must not.
+objcopy --strip-debug "$game" "$work/program-without-debug-info"
 for tree in "$src" "$build"; do
-  if grep -qaF "$tree" "$game"; then fail "the installed binary holds the path $tree"; fi
+  if grep -qaF "$tree" "$work/program-without-debug-info"; then fail "the installed binary holds the path $tree"; fi
 done
 pass "the installed binary holds no source or build path"
 
@@ -114,10 +117,13 @@ else
 fi
 
 # A copy of the binary without its data, and a TREADSTORM_ASSETS that holds none: a clear
-# message naming where it looked, exit 2, nothing run.
+# message naming where it looked, exit 2, nothing run. The copy runs with the source and build
+# trees in plain sight (only the environment cleared): a path to them compiled in, even one
+# the compiler folded into instructions where no text search sees it, would be found and used.
 mkdir -p "$work/lonely/bin" "$work/empty"
 cp "$game" "$work/lonely/bin/treadstorm"
-out=$(run_isolated "$work/lonely/bin/treadstorm" --headless --frames 1 --store :memory:)
+out=$(cd "$work/run" && env -i PATH=/usr/bin:/bin HOME="$work/run" "$work/lonely/bin/treadstorm" --headless --frames 1 \
+  --store :memory: 2>&1 || echo "exit $?")
 for want in "cannot find the game's data" "$work/lonely/share/treadstorm" "$work/lonely/bin/assets" "TREADSTORM_ASSETS" "exit 2"; do
   grep -qF -- "$want" <<<"$out" || fail "a copy without its data: no \"$want\" in: $out"
 done
