@@ -62,6 +62,8 @@ done
 
 # Validators.
 desktop-file-validate "$share/applications/$app_id.desktop" && pass "desktop entry valid" || fail "desktop-file-validate"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$share/applications/$app_id.desktop")
+[ -x "$root/$bindir/$exec_name" ] || fail "the desktop entry starts \"$exec_name\", which is not in $bindir"
 appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" >/dev/null && pass "AppStream metadata valid" \
   || fail "appstreamcli validate: $(appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" 2>&1)"
 appstreamcli validate-tree --no-net "$root" >/dev/null && pass "AppStream tree valid (launchable, icon)" \
