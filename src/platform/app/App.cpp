@@ -67,6 +67,7 @@ int runApp(int argc, char** argv) {
     std::string store, seedText;
     std::vector<std::string> ads;
     int autoplay = 0;
+    cli.set_version_flag("--version", std::string("treadstorm ") + TS_VERSION, "Print the game's version and exit");
     cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
     cli.add_option("--seed", seedText, "Seed of the game's random generator, 0 to 2^64-1 (default: from the clock)")
         ->check(checkSeed)
@@ -105,6 +106,7 @@ int runApp(int argc, char** argv) {
         if (scenario->parsed()) return runScenarioFile(scenarioFile, scenarioStore, std::cout);
 
         HostConfig config;
+        config.assets = findAssetsRoot();  // before any window opens: a missing data folder is reported, not shown
         config.store = store;
         config.seed = cli.count("--seed") ? std::stoull(seedText) : clockSeed();
         config.ads = ads;

@@ -4,6 +4,7 @@
 // the automated player all drive a GameHost.
 #pragma once
 
+#include "platform/app/AssetsRoot.h"
 #include "platform/core/World.h"
 
 #include <cstdint>
@@ -30,8 +31,6 @@ inline constexpr int kExitNotSaved = 3;
 
 // The game's scenes, in build order.
 std::vector<SceneEntry> gameBuildList();
-// assets/ beside the binary's project, or $TREADSTORM_ASSETS, or ./assets.
-std::filesystem::path findAssetsRoot();
 
 class GameHost {
 public:
