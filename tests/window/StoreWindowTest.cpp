@@ -66,7 +66,10 @@ TEST_F(StoreWindow, ProgressThatCannotBeSavedIsANoticeOverTheGameAndExitThree) {
                                     (out / "final.json").string()});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 3) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("Stored settings: could not save 1 change(s) to " + store.string()));
+    // The menu's first write at least (more once the ad network has started).
+    EXPECT_THAT(r.output, HasSubstr("Stored settings: could not save "));
+    EXPECT_THAT(r.output, HasSubstr(" change(s) to " + store.string()));
+    EXPECT_THAT(r.output, HasSubstr("weapon0=1"));
     std::ifstream in(out / "final.json");
     nlohmann::json dump = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(dump.is_discarded());

@@ -73,6 +73,7 @@ struct RunResult {
     int exitCode = -1;
     bool timedOut = false;
     std::string output;  // stdout and stderr together
+    std::string log;     // the game's log file: every engine log line, where the terminal has the problems only
 };
 
 // Runs a program with extra environment variables, its output going to `log` and its XDG data
@@ -112,10 +113,14 @@ inline RunResult run(const std::vector<std::string>& args, const std::vector<std
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.output = ss.str();
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    r.output = text(log);
+    r.log = text(log.parent_path() / "state" / "treadstorm" / "treadstorm.log");
     return r;
 }
 
