@@ -183,7 +183,7 @@ Schema readSchema(const fs::path& file, bool throughJournal) {
 // page holds the table list of a small database such as ours, which is enough to tell whose
 // it is. Only for a header that gives a plausible size.
 Schema readFirstPageSchema(const fs::path& file) {
-    constexpr std::uint64_t kMostBytes = 64u << 20;
+    constexpr std::uint64_t kMostBytes = 16u << 20;  // far above any store of ours
     Schema s;
     std::ifstream in(file, std::ios::binary);
     unsigned char h[100];
