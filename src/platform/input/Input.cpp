@@ -11,7 +11,7 @@ namespace {
 bool unbounded(const std::string& axis) { return axis.rfind("Mouse ", 0) == 0; }
 }  // namespace
 
-Input::Input(World&) {}
+Input::Input(World& world) : world_(world) {}
 
 void Input::addSourceImpl(std::unique_ptr<InputSource> source) {
     if (!source) throwEngineError("Input::addSource was given no source");
@@ -35,11 +35,41 @@ void Input::phase(Phase p) {
     if (p == Phase::Input) poll();
 }
 
+bool Input::screen(InputFrame& frame, std::unordered_set<std::string>& buttons, std::array<bool, kKeyCount>& keys) {
+    bool suspended = world_.suspended();
+    // The frame after a suspension still belongs to what closed it (a tap on its close
+    // control, the back key).
+    bool block = suspended || blockedLastPoll_;
+    blockedLastPoll_ = suspended;
+    if (block) {
+        for (const auto& name : buttons) maskedButtons_.insert(name);
+        for (std::size_t i = 0; i < keys.size(); ++i) maskedKeys_[i] = maskedKeys_[i] || keys[i];
+        maskedPointer_ = maskedPointer_ || frame.pointerHeld();
+        buttons.clear();
+        keys.fill(false);
+        return true;
+    }
+    for (auto it = maskedButtons_.begin(); it != maskedButtons_.end();) {
+        if (buttons.erase(*it)) ++it;
+        else it = maskedButtons_.erase(it);
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!maskedKeys_[i]) continue;
+        if (keys[i]) keys[i] = false;
+        else maskedKeys_[i] = false;
+    }
+    return false;
+}
+
 void Input::poll() {
     InputFrame frame;
     for (auto& s : sources_) s->poll(frame);
 
-    const auto& held = frame.buttons();
+    std::unordered_set<std::string> held = frame.buttons();
+    std::array<bool, kKeyCount> keysHeld{};
+    for (int i = 0; i < kKeyCount; ++i) keysHeld[static_cast<std::size_t>(i)] = frame.key(static_cast<Key>(i));
+    bool pointerWasMasked = maskedPointer_;
+    bool blocked = screen(frame, held, keysHeld);
     for (auto it = buttons_.begin(); it != buttons_.end();) {
         Edges& e = it->second;
         bool now = held.count(it->first) != 0;
@@ -55,18 +85,22 @@ void Input::poll() {
 
     for (int i = 0; i < kKeyCount; ++i) {
         Edges& e = keys_[static_cast<std::size_t>(i)];
-        bool now = frame.key(static_cast<Key>(i));
+        bool now = keysHeld[static_cast<std::size_t>(i)];
         e.down = now && !e.held;
         e.up = !now && e.held;
         e.held = now;
     }
 
     axes_.clear();
-    for (auto& [name, v] : frame.axes()) axes_[name] = unbounded(name) ? v : std::clamp(v, -1.f, 1.f);
-
     pointer_ = frame.pointerPosition();
-    pointerHeld_ = frame.pointerHeld();
-    clicks_ = frame.clicks();
+    pointerHeld_ = false;
+    clicks_.clear();
+    if (blocked) return;
+    for (auto& [name, v] : frame.axes()) axes_[name] = unbounded(name) ? v : std::clamp(v, -1.f, 1.f);
+    if (maskedPointer_ && !frame.pointerHeld()) maskedPointer_ = false;
+    pointerHeld_ = frame.pointerHeld() && !maskedPointer_;
+    // A press that began over the advert ends as a click: it was the advert's.
+    if (!pointerWasMasked) clicks_ = frame.clicks();
 }
 
 const Input::Edges* Input::button(const std::string& name) const {
