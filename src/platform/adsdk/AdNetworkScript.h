@@ -40,7 +40,8 @@ struct AdNetworkScript {
     std::optional<int> consent;  // the last scripted consent status, 0 to 4
 
     // "" when the key and value are good (and applied); otherwise a message naming both,
-    // and nothing changes. "video-length" sets the length of both kinds of full-screen advert.
+    // and nothing changes. "video-length" sets the length of both kinds of full-screen advert,
+    // "interstitial-length" that of interstitials only.
     std::string set(const std::string& key, const std::string& value);
 
     static const std::vector<std::string>& keys();

@@ -229,8 +229,7 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
             s.number = static_cast<int>(f);
         } else {
             if (n < 3 || !validPath(w[1]) || (w[2].text != "active" && w[2].text != "inactive") || !readMax(w, 3, s.max))
-                return "expected: wait PATH active|inactive [max SECONDS] (or: wait store, text, scene, advert, seconds, "
-                       "frames)";
+                return "expected: wait PATH active|inactive [max SECONDS] (or: wait store, text, scene, seconds, frames)";
             s.kind = w[2].text == "active" ? K::WaitActive : K::WaitInactive;
             s.target = w[1].text;
         }
