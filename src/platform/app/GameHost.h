@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/adsdk/AdNetworkScript.h"
+#include "platform/app/AssetsRoot.h"
 #include "platform/core/World.h"
 
 #include <cstdint>
@@ -27,8 +28,6 @@ struct HostConfig {
 
 // The game's scenes, in build order.
 std::vector<SceneEntry> gameBuildList();
-// assets/ beside the binary's project, or $TREADSTORM_ASSETS, or ./assets.
-std::filesystem::path findAssetsRoot();
 
 class GameHost {
 public:
