@@ -35,44 +35,49 @@ void Input::phase(Phase p) {
     if (p == Phase::Input) poll();
 }
 
-bool Input::screen(InputFrame& frame, std::unordered_set<std::string>& buttons, std::array<bool, kKeyCount>& keys) {
+bool Input::blocking() {
     bool suspended = world_.suspended();
     // The frame after a suspension still belongs to what closed it (a tap on its close
     // control, the back key).
     bool block = suspended || blockedLastPoll_;
     blockedLastPoll_ = suspended;
-    if (block) {
-        for (const auto& name : buttons) maskedButtons_.insert(name);
-        for (std::size_t i = 0; i < keys.size(); ++i) maskedKeys_[i] = maskedKeys_[i] || keys[i];
-        maskedPointer_ = maskedPointer_ || frame.pointerHeld();
-        buttons.clear();
-        keys.fill(false);
-        return true;
-    }
-    for (auto it = maskedButtons_.begin(); it != maskedButtons_.end();) {
-        if (buttons.erase(*it)) ++it;
-        else it = maskedButtons_.erase(it);
-    }
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (!maskedKeys_[i]) continue;
-        if (keys[i]) keys[i] = false;
-        else maskedKeys_[i] = false;
-    }
-    return false;
+    return block;
 }
 
 void Input::poll() {
     InputFrame frame;
     for (auto& s : sources_) s->poll(frame);
 
-    std::unordered_set<std::string> held = frame.buttons();
+    const bool blocked = blocking();
+    const bool pointerWasMasked = maskedPointer_;
     std::array<bool, kKeyCount> keysHeld{};
     for (int i = 0; i < kKeyCount; ++i) keysHeld[static_cast<std::size_t>(i)] = frame.key(static_cast<Key>(i));
-    bool pointerWasMasked = maskedPointer_;
-    bool blocked = screen(frame, held, keysHeld);
+    static const std::unordered_set<std::string> kNothing;
+    const std::unordered_set<std::string>* held = &frame.buttons();
+    std::unordered_set<std::string> kept;  // only while something is hidden
+    if (blocked) {
+        // Whatever is held now is the advert's until it is let go.
+        maskedButtons_.insert(held->begin(), held->end());
+        for (std::size_t i = 0; i < keysHeld.size(); ++i) maskedKeys_[i] = maskedKeys_[i] || keysHeld[i];
+        maskedPointer_ = maskedPointer_ || frame.pointerHeld();
+        keysHeld.fill(false);
+        held = &kNothing;
+    } else {
+        if (!maskedButtons_.empty()) {
+            std::erase_if(maskedButtons_, [&](const std::string& name) { return held->count(name) == 0; });
+            kept = *held;
+            for (const std::string& name : maskedButtons_) kept.erase(name);
+            held = &kept;
+        }
+        for (std::size_t i = 0; i < keysHeld.size(); ++i) {
+            if (!maskedKeys_[i]) continue;
+            if (keysHeld[i]) keysHeld[i] = false;
+            else maskedKeys_[i] = false;
+        }
+    }
     for (auto it = buttons_.begin(); it != buttons_.end();) {
         Edges& e = it->second;
-        bool now = held.count(it->first) != 0;
+        bool now = held->count(it->first) != 0;
         e.down = now && !e.held;
         e.up = !now && e.held;
         e.held = now;
@@ -80,7 +85,7 @@ void Input::poll() {
         if (!e.held && !e.up) it = buttons_.erase(it);
         else ++it;
     }
-    for (auto& name : held)
+    for (auto& name : *held)
         if (!buttons_.count(name)) buttons_[name] = {true, true, false};
 
     for (int i = 0; i < kKeyCount; ++i) {

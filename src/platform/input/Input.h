@@ -78,9 +78,8 @@ private:
 
     void addSourceImpl(std::unique_ptr<InputSource> source);
     void poll();
-    // Takes out of the frame's report what belongs to the thing over the game; true when the
-    // game is to see nothing at all this frame.
-    bool screen(InputFrame& frame, std::unordered_set<std::string>& buttons, std::array<bool, kKeyCount>& keys);
+    // True when the game is to see no input at all this frame (suspended, or the frame after).
+    bool blocking();
     const Edges* button(const std::string& name) const;
 
     std::vector<std::unique_ptr<InputSource>> sources_;
