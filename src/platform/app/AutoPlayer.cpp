@@ -773,6 +773,7 @@ const AutoplayTally& AutoPlayer::tally() const { return impl_->tally; }
 const std::vector<BattleReport>& AutoPlayer::reports() const { return impl_->reports; }
 
 int runAutoplay(HostConfig config, int battles, std::ostream& out) {
+    config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;  // --ads may still change it
     GameHost host(std::move(config));
     AutoplayOptions options;
     options.battles = battles;

@@ -90,7 +90,7 @@ private:
 };
 
 // `treadstorm --headless --autoplay N`: a host on `config` (whose log settings decide what
-// reaches the terminal beside the progress) and N battles.
+// reaches the terminal beside the progress; interstitials paced as on a phone) and N battles.
 int runAutoplay(HostConfig config, int battles, std::ostream& out);
 
 // The progress line of one battle and the closing summary, as printed.

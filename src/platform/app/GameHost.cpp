@@ -33,6 +33,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     w.random().setSeed(config_.seed);
     // The ad network's script first: a bad value is refused before the store is touched.
     AdSdk& ads = w.service<AdSdk>();
+    ads.setSettings(config_.adNetwork);
     std::string err = ads.scriptFromEnvironment();
     if (std::string args = ads.scriptFromArgs(config_.ads); !args.empty()) err += (err.empty() ? "" : "; ") + args;
     if (!err.empty()) throw std::invalid_argument(err);
