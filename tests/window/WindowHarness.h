@@ -136,13 +136,15 @@ inline std::string windowSanitizerOptions() {
 // Runs the game binary with `gameArgs` on a fresh Xvfb display with a screen of `screen`
 // ("WIDTHxHEIGHTxDEPTH"), the sanitizer options above added to `env`. Test processes running
 // side by side start their search for a free display at different numbers, and a display
-// taken by another at the last moment is tried once more.
+// taken by another at the last moment is tried once more. The server does not reset when the
+// game disconnects: the signal a reset sends xvfb-run can land in its clean-up and turn the
+// game's exit code into xvfb-run's 5.
 inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen, const std::vector<std::string>& gameArgs,
                                std::vector<std::pair<std::string, std::string>> env, const fs::path& log,
                                std::chrono::seconds timeout = std::chrono::seconds(240)) {
     env.emplace_back("ASAN_OPTIONS", windowSanitizerOptions());
     std::vector<std::string> args = {xvfb.string(), "-n", std::to_string(100 + ::getpid() % 800), "-a", "-s",
-                                     "-screen 0 " + screen, gameBinary().string()};
+                                     "-screen 0 " + screen + " -noreset", gameBinary().string()};
     args.insert(args.end(), gameArgs.begin(), gameArgs.end());
     RunResult r = run(args, env, log, timeout);
     if (!r.timedOut && r.exitCode != 0 && r.output.find("Xvfb failed to start") != std::string::npos)
