@@ -89,6 +89,7 @@ private:
     void writeSpawnerLimits();
     ts::GameObject& panel(int index) const;
     void leaveBattle(bool toLevels);
+    void endOffer();
 
     bool compbool = false;
     bool failaut = false;

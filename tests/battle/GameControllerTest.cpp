@@ -7,6 +7,7 @@
 #include "battle/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
+#include "platform/adsdk/AdSdk.h"
 #include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
@@ -444,4 +445,120 @@ TEST_F(Battle, SetUpClearsALeftOverBite) {
     EnemyNavMeshMovement::ApplyDamageToPlayer = true;
     load();
     EXPECT_FALSE(EnemyNavMeshMovement::ApplyDamageToPlayer);
+}
+
+// ---- once the battle has credited its outcome, the revive offer is over
+
+namespace {
+
+long linesStarting(const std::vector<std::string>& lines, const std::string& start) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+const std::string kRewardedShown = std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid;
+
+}  // namespace
+
+// Health falls below a tenth, the goal is met a second later: the offer comes first, a video
+// that fails to play lets the battle run on, and the completion credits the kill. The offer
+// ends there: its panel and notice go, and a second video is not shown, so no reload carries
+// the credited kill into a battle that would pay for it again.
+TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
+    mode(keys::normal);
+    AdSdk& ads = w.service<AdSdk>();
+    ads.script("rewarded", "playfail");
+    GameController& c = started();  // level 0: target 1
+    Ref<GameController> first(&c);
+    runSeconds(4);  // the ad network is ready and has a video
+    c.UpdateHealth(0.05f);
+    runSeconds(1);
+    c.Enemieskilled = 1;
+    runSeconds(2.1f);
+    ASSERT_TRUE(shown(5));
+    EXPECT_EQ(w.time().timeScale, 0);
+    call("WatchVideo");
+    ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
+    ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
+    EXPECT_EQ(stored(keys::Level), 1);
+    EXPECT_EQ(stored(keys::Coins), 50);
+    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(c.videoerror->activeSelf());
+    EXPECT_EQ(w.time().timeScale, 0);
+
+    ads.script("rewarded", "fill");
+    std::size_t mark = w.log().size();
+    call("WatchVideo");
+    runSeconds(3);
+    EXPECT_EQ(linesStarting(w.log().since(mark), kRewardedShown), 0);
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_TRUE(first) << "the battle was reloaded";
+    EXPECT_EQ(stored(keys::Enemykilled), 0);
+    EXPECT_EQ(stored(keys::Level), 1);
+    EXPECT_EQ(stored(keys::Coins), 50);
+    EXPECT_EQ(stored(keys::TotalKills), 1);
+}
+
+// Time mode: the countdown's failure credits the kills behind an offer whose video never
+// reports; the offer ends with it. A reward the network still reports for that video is
+// consumed and credits nothing.
+TEST_F(Battle, ATimeOutBehindAnUnansweredOfferEndsTheOffer) {
+    mode(keys::timelap);
+    w.store().setInt(keys::Level, 5);
+    w.service<AdSdk>().script("rewarded", "never");
+    GameController& c = started();
+    Ref<GameController> first(&c);
+    runSeconds(4);
+    c.Enemieskilled = 2;
+    c.UpdateHealth(0.05f);
+    runSeconds(3.1f);
+    ASSERT_TRUE(shown(5));
+    call("WatchVideo");
+    c.timevalue = 0.5f;
+    ASSERT_TRUE(w.runUntil([&] { return shown(3); }, 3));
+    EXPECT_EQ(stored(keys::Coins), 100);
+    EXPECT_EQ(stored(keys::TotalKills), 2);
+    EXPECT_FALSE(shown(5));
+    EXPECT_EQ(w.time().timeScale, 0);
+
+    w.service<AdSdk>().script("rewarded", "fill");
+    std::size_t mark = w.log().size();
+    call("WatchVideo");
+    runSeconds(3);
+    EXPECT_EQ(linesStarting(w.log().since(mark), kRewardedShown), 0);
+    w.store().setInt(keys::reward, 1);
+    runSeconds(0.5f);
+    EXPECT_EQ(stored(keys::reward), 0);
+    EXPECT_TRUE(first) << "the battle was reloaded";
+    EXPECT_EQ(stored(keys::Enemykilled), 0);
+    EXPECT_EQ(stored(keys::Coins), 100);
+    EXPECT_EQ(stored(keys::TotalKills), 2);
+}
+
+// A completion behind the offer, then the player declines: the battle stays still behind the
+// completion panel - no failure, no time, no interstitial, and no resume either.
+TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
+    mode(keys::normal);
+    w.service<AdSdk>().script("rewarded", "never");
+    GameController& c = started();
+    runSeconds(4);
+    c.UpdateHealth(0.05f);
+    runSeconds(1);
+    c.Enemieskilled = 1;
+    runSeconds(2.1f);
+    ASSERT_TRUE(shown(5));
+    call("WatchVideo");
+    ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
+
+    std::size_t mark = w.log().size();
+    double before = w.time().time;
+    call("SkipVideo");
+    EXPECT_EQ(w.time().timeScale, 0);
+    call("Resume");
+    EXPECT_EQ(w.time().timeScale, 0);
+    runSeconds(4);
+    EXPECT_EQ(w.time().time, before);
+    EXPECT_FALSE(shown(3));
+    EXPECT_TRUE(shown(4));
+    EXPECT_EQ(linesStarting(w.log().since(mark), "showing interstitial"), 0);
+    EXPECT_EQ(stored(keys::Level), 1);
 }
