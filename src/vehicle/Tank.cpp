@@ -79,7 +79,13 @@ void Tank::start() {
 }
 
 void Tank::update() {
-    if (tilted()) applyDamage(kTiltDamage);
+    if (tilted()) {
+        // The health report follows every loss of hit points, so that the battle sees a
+        // death by tilt as it sees one by bites.
+        int before = HP;
+        applyDamage(kTiltDamage);
+        if (HP != before) reportHealth();
+    }
     // The bite flag is one for the whole class: only the player's vehicle takes it, so enemy
     // tanks in the same battle never soak up the bites meant for the player.
     if (EnemyNavMeshMovement::ApplyDamageToPlayer && gameObject().tag == "Player") {

@@ -10,6 +10,7 @@
 #include "platform/adsdk/AdSdk.h"
 #include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
+#include "vehicle/Tank.h"
 #include "support/GameWorld.h"
 
 #include <gtest/gtest.h>
@@ -561,4 +562,33 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     EXPECT_TRUE(shown(4));
     EXPECT_EQ(linesStarting(w.log().since(mark), "showing interstitial"), 0);
     EXPECT_EQ(stored(keys::Level), 1);
+}
+
+// A vehicle lying on its side loses 3 hit points a frame. The health bar follows every loss
+// of the player's vehicle (an enemy tank's tilt reports nothing), so a death by tilt ends the
+// way a death by bites does: the offer, then, declined, the failure.
+TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
+    mode(keys::normal);
+    GameController& c = started();
+    Ref<GameObject> vehicle(c.Players[static_cast<std::size_t>(c.PlayerSelected)].get());
+    Tank& tank = *vehicle->getComponent<Tank>();
+    GameObject& enemy = *w.findByPath("EnemyTank0");
+    for (GameObject* o : {vehicle.get(), &enemy}) {
+        o->transform().setPosition(o->transform().position() + Vec3(0, 1.5f, 0));
+        o->transform().setRotation(math::euler(0, 0, 90));
+    }
+    runSeconds(0.5f);
+    ASSERT_TRUE(tank.tilted());
+    ASSERT_LT(tank.HP, c.ThisPlayerHealth);
+    EXPECT_FLOAT_EQ(c.PlayerHealth->value(), static_cast<float>(tank.HP) / static_cast<float>(c.ThisPlayerHealth));
+    EXPECT_TRUE(w.log().contains("value " + formatFloat(static_cast<float>(tank.HP) / c.ThisPlayerHealth)));
+
+    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    EXPECT_FALSE(vehicle) << "the vehicle died";
+    EXPECT_EQ(c.PlayerHealth->value(), 0);
+    EXPECT_EQ(w.time().timeScale, 0);
+    call("SkipVideo");
+    runSeconds(3.1f);
+    EXPECT_TRUE(shown(3));
+    EXPECT_EQ(w.time().timeScale, 0);
 }
