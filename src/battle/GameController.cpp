@@ -122,11 +122,11 @@ void GameController::start() {
     archade = store.getInt(keys::arc);
     normalmode = store.getInt(keys::normal);
     timermode = store.getInt(keys::timelap);
-    levelselected = store.getInt(keys::Level);
+    levelselected = storedLevel(store);
 
     writeSpawnerLimits();
 
-    PlayerSelected = store.getInt(keys::weapon);
+    PlayerSelected = storedVehicle(store, static_cast<int>(Players.size()), w.log());
     panel(9).setActive(PlayerSelected == 2);
 
     ThisPlayerHealth = at(PlayerHealths, PlayerSelected);
@@ -394,7 +394,7 @@ void GameController::Complete() {
     panel(7).setActive(false);
     panel(4).setActive(true);
     Map->setEnabled(false);
-    store.setInt(keys::Level, addSaturating(store.getInt(keys::Level), 1));
+    store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
     int earned = mulSaturating(Enemieskilled, 50);
     store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
     store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));

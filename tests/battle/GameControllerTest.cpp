@@ -11,6 +11,7 @@
 #include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
 #include "vehicle/Tank.h"
+#include "vehicle/TankController.h"
 #include "support/GameWorld.h"
 
 #include <gtest/gtest.h>
@@ -591,4 +592,46 @@ TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
     runSeconds(3.1f);
     EXPECT_TRUE(shown(3));
     EXPECT_EQ(w.time().timeScale, 0);
+}
+
+// A stored vehicle index outside the battle's vehicles (an edited or older store) is read as
+// vehicle 0, with one log line; the set-up finishes and the battle starts with that vehicle.
+class StrayVehicleIndex : public Battle, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StrayVehicleIndex, IsReadAsVehicleZero) {
+    mode(keys::normal);
+    w.store().setInt(keys::weapon, GetParam());
+    GameController& c = started();
+    EXPECT_EQ(c.PlayerSelected, 0);
+    EXPECT_TRUE(c.Players[0]->activeSelf());
+    EXPECT_EQ(c.ThisPlayerHealth, c.PlayerHealths[0]);
+    EXPECT_FALSE(shown(9));
+    EXPECT_EQ(linesStarting(w.log().lines(), "Stored vehicle "), 1);
+    EXPECT_EQ(linesStarting(w.log().lines(), "Engine error: "), 0);
+    runSeconds(1);
+    auto* controller = w.findObjectOfType<TankController>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->TargetTank);
+    EXPECT_EQ(&controller->TargetTank->gameObject(), c.Players[0].get());
+    EXPECT_EQ(w.store().getInt(keys::weapon), GetParam()) << "the store is left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Battle, StrayVehicleIndex, ::testing::Values(99, -1, 4),
+                         [](const auto& info) { return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param); });
+
+// A negative stored level reads as 0: the target is one kill, not met before any kill, and the
+// completion stores level 1.
+TEST_F(Battle, ANegativeStoredLevelReadsAsZero) {
+    mode(keys::normal);
+    w.store().setInt(keys::Level, -4);
+    GameController& c = started();
+    EXPECT_EQ(c.levelselected, 0);
+    EXPECT_EQ(c.killTarget(), 1);
+    EXPECT_EQ(c.Enemytextfield->text, " 0 / 1");
+    runSeconds(4);
+    EXPECT_FALSE(shown(4)) << "completed without a kill";
+    c.Enemieskilled = 1;
+    runSeconds(3.2f);
+    EXPECT_TRUE(shown(4));
+    EXPECT_EQ(stored(keys::Level), 1);
 }
