@@ -1,6 +1,7 @@
 // The shop's vehicles and the enemy tanks on the real Battlefield scene: each shop index brings
 // its vehicle as a root object with its armour, weapons, parts and engine sound under the
-// player's controls; the enemy tanks hunt the player and credit the player's kills.
+// player's controls; the enemy tanks hunt the player and credit the player's kills; a death in
+// the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"
 #include "frontend/GameManager.h"
@@ -8,6 +9,7 @@
 #include "platform/anim/AnimationController.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/kits/FirstPerson.h"
+#include "platform/kits/TankCamera.h"
 #include "platform/kits/TrackAnimation.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
@@ -166,4 +168,36 @@ TEST(ShopVehicles, AnEnemyTankDestroyedByThePlayersShellIsCountedOnce) {
     w.runSeconds(1);
     EXPECT_EQ(gc.Enemieskilled, 1);
     EXPECT_TRUE(engineErrors(w).empty()) << engineErrors(w).front();
+}
+
+// Looking through a tank's sight when it is destroyed: the view falls back to the rig's follow
+// camera, which stays in the battle, instead of keeping the camera that went with the tank.
+TEST(ShopVehicles, ADeathInTheSightFallsBackToTheFollowCamera) {
+    for (int index : {0, 1, 3}) {
+        SCOPED_TRACE("shop index " + std::to_string(index));
+        GameWorld w;
+        w.store().setInt(keys::normal, 1);
+        GameController& gc = loadBattle(w, index);
+        ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+        ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+        w.frame();
+        auto* controller = w.findObjectOfType<TankController>();
+        ASSERT_TRUE(w.runUntil([&] { return static_cast<bool>(controller->TargetTank); }, 1));
+        Camera* follow = controller->getComponent<Camera>();
+        ASSERT_EQ(Camera::active(w), follow);
+
+        w.input->tapButton("Fire2");
+        w.runFrames(2);
+        Camera* sight = Camera::active(w);
+        ASSERT_NE(sight, nullptr);
+        ASSERT_EQ(sight->gameObject().name, "Sight");
+
+        Tank& tank = *controller->TargetTank;
+        tank.ApplyPlayerDamage(tank.HP + 1);
+        w.runFrames(2);
+        EXPECT_FALSE(controller->TargetTank) << "the tank was destroyed";
+        EXPECT_EQ(Camera::active(w), follow);
+        EXPECT_EQ(controller->getComponent<TankCamera>()->currentCamera(), follow);
+        EXPECT_TRUE(engineErrors(w).empty());
+    }
 }

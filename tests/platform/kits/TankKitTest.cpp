@@ -1,6 +1,7 @@
 // The tank kit: the tank camera's list (the scene's cameras, then its own), adding a
 // vehicle's cameras, switching with wrap-around, following a target and the default target
-// from the player's vehicle; the track texture offset; the radar's blips around its centre.
+// from the player's vehicle, the own camera taking over from one that is gone; the track
+// texture offset; the radar's blips around its centre.
 #include "KitProbes.h"
 
 #include "platform/kits/RadarDisplay.h"
@@ -67,6 +68,32 @@ TEST(TankCamera, SwitchSkipsCamerasThatAreGone) {
     tc->switchCameras();
     EXPECT_EQ(tc->currentIndex(), 2);
     EXPECT_TRUE(tc->currentCamera()->enabled());
+}
+
+// The camera looked through is destroyed with its vehicle, or its object switched off: the
+// rig's own camera takes over in the first frame without it.
+TEST(TankCamera, TheOwnCameraTakesOverFromACameraThatIsGone) {
+    for (bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "switched off");
+        TestWorld w;
+        auto* tc = w.add<TankCamera>("Rig");
+        GameObject* tank = w.createObject("Tank");
+        w.createObject("Sight", tank)->addComponent<Camera>();
+        tc->addCameras(*tank);
+        w.frame();
+        tc->switchCameras();
+        ASSERT_EQ(tc->currentIndex(), 1);
+        if (destroyed) {
+            w.destroy(tank);
+            w.frame();  // gone at the end of this frame
+        } else {
+            tank->setActive(false);
+        }
+        w.frame();
+        EXPECT_EQ(tc->currentCamera(), tc->ownCamera());
+        EXPECT_TRUE(tc->ownCamera()->enabled());
+        EXPECT_EQ(Camera::active(w), tc->ownCamera());
+    }
 }
 
 TEST(TankCamera, FollowsAndLooksAtItsTarget) {
