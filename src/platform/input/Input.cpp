@@ -11,7 +11,7 @@ namespace {
 bool unbounded(const std::string& axis) { return axis.rfind("Mouse ", 0) == 0; }
 }  // namespace
 
-Input::Input(World&) {}
+Input::Input(World& world) : world_(world) {}
 
 void Input::addSourceImpl(std::unique_ptr<InputSource> source) {
     if (!source) throwEngineError("Input::addSource was given no source");
@@ -36,7 +36,7 @@ void Input::phase(Phase p) {
 }
 
 void Input::poll() {
-    InputFrame frame;
+    InputFrame frame(world_.time().unscaledDeltaTime);
     for (auto& s : sources_) s->poll(frame);
 
     const auto& held = frame.buttons();

@@ -77,6 +77,7 @@ private:
     void poll();
     const Edges* button(const std::string& name) const;
 
+    World& world_;
     std::vector<std::unique_ptr<InputSource>> sources_;
     std::unordered_map<std::string, Edges> buttons_;
     std::unordered_map<std::string, float> axes_;
