@@ -8,6 +8,7 @@
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
 #include "platform/adsdk/AdSdk.h"
+#include "platform/kits/AIDriver.h"
 #include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
 #include "vehicle/Tank.h"
@@ -42,9 +43,10 @@ struct Battle : ::testing::Test {
     GameController& gc() { return *GameController::_instance; }
     GameObject& panel(int i) { return *gc().Panels.at(static_cast<std::size_t>(i)); }
     bool shown(int i) { return panel(i).activeInHierarchy(); }
-    // Loads, waits for the start button and presses it as a player would.
-    GameController& started() {
-        load();
+    // Loads (unless the test loaded the battle itself), waits for the start button and presses
+    // it as a player would.
+    GameController& started(bool loadFirst = true) {
+        if (loadFirst) load();
         EXPECT_TRUE(w.runUntil([&] { return gc().Startbtn->activeInHierarchy(); }, 5));
         EXPECT_TRUE(w.service<UiService>().click(*gc().Startbtn->getComponent<Button>()));
         w.frame();
@@ -570,7 +572,10 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
 // way a death by bites does: the offer, then, declined, the failure.
 TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
     mode(keys::normal);
-    GameController& c = started();
+    load();
+    // No shells in this battle: the enemy tanks' drivers stand down from the start.
+    for (const char* name : {"EnemyTank0", "EnemyTank1"}) w.findByPath(name)->getComponent<AIDriver>()->setEnabled(false);
+    GameController& c = started(false);
     Ref<GameObject> vehicle(c.Players[static_cast<std::size_t>(c.PlayerSelected)].get());
     Tank& tank = *vehicle->getComponent<Tank>();
     GameObject& enemy = *w.findByPath("EnemyTank0");

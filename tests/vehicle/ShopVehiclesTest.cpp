@@ -1,7 +1,7 @@
 // The shop's vehicles and the enemy tanks on the real Battlefield scene: each shop index brings
 // its vehicle as a root object with its armour, weapons, parts and engine sound under the
-// player's controls; the enemy tanks hunt the player and credit the player's kills; a death in
-// the sight leaves the view on the follow camera.
+// player's controls; the enemy tanks hunt the player and credit the player's kills, and their
+// gun rests level and aims true; a death in the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"
 #include "frontend/GameManager.h"
@@ -199,5 +199,37 @@ TEST(ShopVehicles, ADeathInTheSightFallsBackToTheFollowCamera) {
         EXPECT_EQ(Camera::active(w), follow);
         EXPECT_EQ(controller->getComponent<TankCamera>()->currentCamera(), follow);
         EXPECT_TRUE(engineErrors(w).empty());
+    }
+}
+
+// The enemy tank's gun rests level - its barrel and muzzle ahead at the gun's height, not
+// turned into the ground - and point aiming still lines it up with a target below it, level
+// with it or above it.
+TEST(ShopVehicles, TheEnemyTanksGunRestsLevelAndAimsAtItsTarget) {
+    GameWorld w;
+    w.load(kBattle);
+    GameObject& enemy = *w.findByPath("EnemyTank0");
+    Tank& tank = *enemy.getComponent<Tank>();
+    GameObject& gun = *tank.MainGun;
+    // The barrel is a cylinder along its own up axis.
+    auto barrelAxis = [&] { return gun.findChild("Barrel")->transform().up(); };
+    Vec3 ahead = enemy.transform().forward();
+    EXPECT_NEAR(barrelAxis().y, 0, 1e-4f);
+    EXPECT_GT(glm::dot(barrelAxis(), ahead), 0.9999f);
+    Vec3 muzzle = gun.findChild("Cannon")->transform().position() - gun.transform().position();
+    EXPECT_NEAR(muzzle.y, 0, 1e-4f);
+    EXPECT_GT(glm::dot(muzzle, ahead), 2);
+
+    w.frame();  // the start step records the parts' start angles
+    enemy.getComponent<AIDriver>()->setEnabled(false);
+    const Vec3 pivot = gun.transform().position();
+    for (float rise : {-1.6f, 0.f, 6.f}) {
+        SCOPED_TRACE("target " + std::to_string(rise) + " above the gun");
+        Vec3 target = pivot + ahead * 20.f + Vec3(0, rise, 0);
+        for (int i = 0; i < 3000 && !(i > 10 && tank.AimingAngle < 0.01f); ++i) tank.Aim(target);
+        EXPECT_LT(tank.AimingAngle, 0.01f);
+        Vec3 want = glm::normalize(target - gun.transform().position());
+        EXPECT_GT(glm::dot(barrelAxis(), want), std::cos(0.5f * kDeg2Rad))
+            << "within half a degree: the barrel along " << formatVec3(barrelAxis()) << ", the target along " << formatVec3(want);
     }
 }
