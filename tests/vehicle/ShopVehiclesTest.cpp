@@ -233,3 +233,33 @@ TEST(ShopVehicles, TheEnemyTanksGunRestsLevelAndAimsAtItsTarget) {
             << "within half a degree: the barrel along " << formatVec3(barrelAxis()) << ", the target along " << formatVec3(want);
     }
 }
+
+// Every tank draws its tracks' tread bars; an enemy tank driving after its navigator moves
+// them round its belts, the top ones forwards.
+TEST(ShopVehicles, TanksDrawTheirTreadsAndADrivingTankMovesThem) {
+    GameWorld w;
+    w.store().setInt(keys::normal, 1);
+    GameController& gc = loadBattle(w, 0);
+    for (const char* path : {"Vehicle0/Tracks/Left", "Vehicle0/Tracks/Right", "EnemyTank0/Tracks/Left",
+                             "EnemyTank1/Tracks/Right"}) {
+        SCOPED_TRACE(path);
+        GameObject* treads = w.findByPath(std::string(path) + "/Treads");
+        ASSERT_NE(treads, nullptr);
+        EXPECT_GT(treads->children().size(), 10u);
+    }
+    ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+    ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+    w.runFrames(2);
+    GameObject& treads = *w.findByPath("EnemyTank0/Tracks/Left/Treads");
+    std::vector<Vec3> before;
+    for (auto& bar : treads.children()) before.push_back(bar->transform().localPosition());
+    w.runFrames(30);  // half a second of the battle: the enemy tanks are on their way
+    int movedForwardOnTop = 0, changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        Vec3 now = treads.children()[i]->transform().localPosition();
+        if (glm::length(now - before[i]) > 1e-3f) ++changed;
+        if (now.y > 0.3f && before[i].y > 0.3f && now.z > before[i].z + 1e-3f) ++movedForwardOnTop;
+    }
+    EXPECT_EQ(changed, static_cast<int>(before.size()));
+    EXPECT_GT(movedForwardOnTop, 3);
+}
