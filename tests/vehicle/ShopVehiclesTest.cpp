@@ -263,3 +263,18 @@ TEST(ShopVehicles, TanksDrawTheirTreadsAndADrivingTankMovesThem) {
     EXPECT_EQ(changed, static_cast<int>(before.size()));
     EXPECT_GT(movedForwardOnTop, 3);
 }
+
+// The player's vehicle waits at the middle of the field until the start places it; nothing
+// shoots it there while the start panel is up.
+TEST(ShopVehicles, NoShellReachesTheVehicleBeforeTheStart) {
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GameWorld w;
+        w.random().setSeed(seed);
+        w.store().setInt(keys::normal, 1);
+        GameController& gc = loadBattle(w, 0);
+        ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+        EXPECT_EQ(gc.Players[0]->getComponent<Tank>()->HP, gc.ThisPlayerHealth);
+        EXPECT_EQ(gc.PlayerHealth->value(), 1);
+    }
+}
