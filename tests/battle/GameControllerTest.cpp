@@ -1,7 +1,8 @@
 // The battle controller on the real Battlefield scene: set-up, loading and ready steps, the
 // three modes, countdown, health, pause, revive, failure, completion, the ways out, and the
 // mended faults (goal reached past the target, time-out against a scheduled completion,
-// outcomes credited once, pause only while running, the single environment, saturation).
+// outcomes credited once and ending the revive offer, pause only while running, death by
+// tilt, stored vehicle indices and levels out of range, the single environment, saturation).
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"

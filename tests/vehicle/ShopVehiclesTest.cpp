@@ -1,7 +1,8 @@
 // The shop's vehicles and the enemy tanks on the real Battlefield scene: each shop index brings
 // its vehicle as a root object with its armour, weapons, parts and engine sound under the
-// player's controls; the enemy tanks hunt the player and credit the player's kills, and their
-// gun rests level and aims true; a death in the sight leaves the view on the follow camera.
+// player's controls; the enemy tanks hunt the player and credit the player's kills, their gun
+// rests level and aims true, and they hold no fire on the vehicle before the start; tanks draw
+// their moving treads; a death in the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"
 #include "frontend/GameManager.h"
