@@ -79,6 +79,7 @@ void GameController::describe(Fields& f) {
     f.state("paused", paused);
     f.state("failScheduled", failScheduled);
     f.state("outcomeCredited", outcomeCredited);
+    f.state("setUp", setUp);
 }
 
 int spawnerLimitForLevel(int level) {
@@ -136,6 +137,7 @@ void GameController::start() {
 
     Enemieskilled = store.getInt(keys::Enemykilled, 0);
     store.setInt(keys::Enemykilled, 0);
+    setUp = true;
 }
 
 void GameController::writeSpawnerLimits() {

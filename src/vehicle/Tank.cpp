@@ -197,6 +197,14 @@ void Tank::FireWeapon() {
 
 void Tank::Firedisable() { setBody("Fire", false); }
 
+// The AI driver's trigger. While the battle waits for the player to start it, the enemy
+// tanks aim but hold their fire: the player's vehicle stands where the scene put it and
+// cannot answer.
+void Tank::fireWeapon() {
+    if (GameController* gc = GameController::_instance.get(); gc && gc->awaitingStart()) return;
+    FireWeapon();
+}
+
 void Tank::FireWeapon(int index) {
     if (weapon) weapon->fireByIndex(index);
 }

@@ -1,7 +1,7 @@
 // The shop's vehicles and the enemy tanks on the real Battlefield scene: each shop index brings
 // its vehicle as a root object with its armour, weapons, parts and engine sound under the
 // player's controls; the enemy tanks hunt the player and credit the player's kills, their gun
-// rests level and aims true, and they hold no fire on the vehicle before the start; tanks draw
+// rests level and aims true, and they hold their fire until the battle starts; tanks draw
 // their moving treads; a death in the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"
@@ -12,6 +12,7 @@
 #include "platform/kits/FirstPerson.h"
 #include "platform/kits/TankCamera.h"
 #include "platform/kits/TrackAnimation.h"
+#include "platform/kits/WeaponController.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
@@ -265,9 +266,17 @@ TEST(ShopVehicles, TanksDrawTheirTreadsAndADrivingTankMovesThem) {
     EXPECT_GT(movedForwardOnTop, 3);
 }
 
-// The player's vehicle waits at the middle of the field until the start places it; nothing
-// shoots it there while the start panel is up.
-TEST(ShopVehicles, NoShellReachesTheVehicleBeforeTheStart) {
+// The player's vehicle waits where the scene put it, between the enemy tanks, until the start
+// places it. While the start panel is up the enemy tanks aim but hold their fire; once the
+// battle runs they shoot.
+TEST(ShopVehicles, EnemyTanksHoldTheirFireUntilTheStart) {
+    auto shotsFired = [](GameWorld& w) {
+        int shots = 0;
+        for (const char* name : {"EnemyTank0", "EnemyTank1"})
+            for (WeaponLauncher* l : w.findByPath(name)->getComponentsInChildren<WeaponLauncher>())
+                shots += l->AmmoMax - l->Ammo + (l->reloading() ? l->AmmoMax : 0);
+        return shots;
+    };
     for (std::uint64_t seed : {1, 2, 3, 4}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         GameWorld w;
@@ -277,5 +286,13 @@ TEST(ShopVehicles, NoShellReachesTheVehicleBeforeTheStart) {
         ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
         EXPECT_EQ(gc.Players[0]->getComponent<Tank>()->HP, gc.ThisPlayerHealth);
         EXPECT_EQ(gc.PlayerHealth->value(), 1);
+        EXPECT_EQ(shotsFired(w), 0);
+        if (seed != 1) continue;
+        ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+        w.runFrames(2);
+        // The battle runs: the vehicle put 20 units in front of an enemy tank draws its fire.
+        const Transform& enemy = w.findByPath("EnemyTank0")->transform();
+        gc.Players[0]->transform().setPosition(enemy.position() + enemy.forward() * 20.f);
+        EXPECT_TRUE(w.runUntil([&] { return shotsFired(w) > 0; }, 5)) << "the enemy tanks never fired";
     }
 }
