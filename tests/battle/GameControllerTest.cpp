@@ -478,8 +478,9 @@ TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
     c.UpdateHealth(0.05f);
     runSeconds(1);
     c.Enemieskilled = 1;
-    runSeconds(2.1f);
-    ASSERT_TRUE(shown(5));
+    // The goal's interstitial holds the battle while it is on screen.
+    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    ASSERT_FALSE(shown(4)) << "the offer comes first";
     EXPECT_EQ(w.time().timeScale, 0);
     call("WatchVideo");
     ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
@@ -549,8 +550,8 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     c.UpdateHealth(0.05f);
     runSeconds(1);
     c.Enemieskilled = 1;
-    runSeconds(2.1f);
-    ASSERT_TRUE(shown(5));
+    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    ASSERT_FALSE(shown(4)) << "the offer comes first";
     call("WatchVideo");
     ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
 
@@ -595,8 +596,8 @@ TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
     EXPECT_EQ(c.PlayerHealth->value(), 0);
     EXPECT_EQ(w.time().timeScale, 0);
     call("SkipVideo");
-    runSeconds(3.1f);
-    EXPECT_TRUE(shown(3));
+    // Three seconds of game time, and the interstitial asked for on the way out.
+    EXPECT_TRUE(w.runUntil([&] { return shown(3); }, 6));
     EXPECT_EQ(w.time().timeScale, 0);
 }
 
@@ -637,7 +638,6 @@ TEST_F(Battle, ANegativeStoredLevelReadsAsZero) {
     runSeconds(4);
     EXPECT_FALSE(shown(4)) << "completed without a kill";
     c.Enemieskilled = 1;
-    runSeconds(3.2f);
-    EXPECT_TRUE(shown(4));
+    EXPECT_TRUE(w.runUntil([&] { return shown(4); }, 6));
     EXPECT_EQ(stored(keys::Level), 1);
 }

@@ -82,7 +82,6 @@ private:
     bool blocking();
     const Edges* button(const std::string& name) const;
 
-    World& world_;
     std::vector<std::unique_ptr<InputSource>> sources_;
     std::unordered_map<std::string, Edges> buttons_;
     std::unordered_map<std::string, float> axes_;
