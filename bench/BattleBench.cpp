@@ -254,7 +254,7 @@ void BM_BattleBareQueries(benchmark::State& state) {
     state.counters["queries"] = n;
 }
 BENCHMARK(BM_BattleBareQueries)
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -300,10 +300,11 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["rest_ms"] = phases.rest * ms;
     state.counters["bites"] = b.player->hits;
     if (const double bare = bareMeans().median(n); bare > 0) state.counters["x_bare"] = mean / bare;
-    if (const double ref = battleMeans().median(1000); n > 1000 && ref > 0) state.counters["x_1000"] = mean / ref;
+    if (const double ref = battleMeans().median(1000); n > 1000 && n <= 5000 && ref > 0) state.counters["x_1000"] = mean / ref;
+    if (const double ref = battleMeans().median(5000); n > 5000 && ref > 0) state.counters["x_5000"] = mean / ref;
 }
 BENCHMARK(BM_BattleFrame)
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -126,6 +126,8 @@ public:
     void runFrames(int n) { for (int i = 0; i < n; ++i) frame(); }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+    // Whether a frame is running (between the first phase and the end of the frame).
+    bool inFrame() const { return inFrame_; }
     // Real seconds for the next frame when not in fixed-step mode.
     void setRealDelta(float dt) { realDelta_ = dt; }
 

@@ -1,0 +1,146 @@
+// JobSystem: the pool's threads, the hand-over of one loop to them (a generation counter under
+// a mutex, chunks claimed from an atomic counter) and the caller's wait for the last chunk.
+#include "platform/core/JobSystem.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ts {
+
+namespace {
+thread_local bool tInsideLoop = false;
+
+int clampThreads(long n) { return static_cast<int>(std::clamp<long>(n, 1, JobSystem::kMaxThreads)); }
+}  // namespace
+
+JobSystem& JobSystem::instance() {
+    static JobSystem pool;
+    return pool;
+}
+
+JobSystem::JobSystem() : threads_(defaultThreadCount()) {}
+
+JobSystem::~JobSystem() { stopWorkers(); }
+
+int JobSystem::defaultThreadCount() {
+    if (const char* env = std::getenv("TREADSTORM_THREADS"); env && *env) {
+        char* end = nullptr;
+        errno = 0;
+        const long n = std::strtol(env, &end, 10);
+        if (errno == 0 && end && *end == '\0' && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
+        std::fprintf(stderr, "TREADSTORM_THREADS: '%s' is not a thread count from 1 to %d; using the machine's\n", env,
+                     kMaxThreads);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return clampThreads(std::min<long>(cores ? static_cast<long>(cores) : 1, kDefaultMaxThreads));
+}
+
+bool JobSystem::insideLoop() { return tInsideLoop; }
+
+void JobSystem::setThreadCount(int n) {
+    if (insideLoop()) return;  // a loop's body cannot resize the pool running it
+    std::lock_guard<std::mutex> run(runMutex_);
+    const int want = clampThreads(n);
+    if (want == threads_) return;
+    stopWorkers();
+    threads_ = want;
+}
+
+void JobSystem::startWorkers() {
+    if (static_cast<int>(workers_.size()) == threads_ - 1) return;
+    stopWorkers();
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        stopping_ = false;
+    }
+    workers_.reserve(static_cast<std::size_t>(threads_ - 1));
+    for (int i = 1; i < threads_; ++i) workers_.emplace_back([this, i] { workerMain(i); });
+}
+
+void JobSystem::stopWorkers() {
+    if (workers_.empty()) return;
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+    workers_.clear();
+}
+
+void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) {
+    std::lock_guard<std::mutex> run(runMutex_);
+    startWorkers();
+    {
+        std::lock_guard<std::mutex> lk(mutex_);
+        call_ = call;
+        ctx_ = ctx;
+        count_ = count;
+        grain_ = grain;
+        chunks_ = (count + grain - 1) / grain;
+        nextChunk_.store(0, std::memory_order_relaxed);
+        doneChunks_.store(0, std::memory_order_relaxed);
+        error_ = nullptr;
+        errorChunk_ = chunks_;
+        open_ = true;
+        ++generation_;
+    }
+    wake_.notify_all();
+    tInsideLoop = true;
+    drain(0);
+    tInsideLoop = false;
+    std::exception_ptr error;
+    {
+        // Closed only once no worker is inside: a late worker cannot join a loop whose
+        // fields the next loop is about to overwrite.
+        std::unique_lock<std::mutex> lk(mutex_);
+        finished_.wait(lk, [&] { return busy_ == 0 && doneChunks_.load(std::memory_order_acquire) == chunks_; });
+        open_ = false;
+        error = error_;
+        error_ = nullptr;
+    }
+    if (error) std::rethrow_exception(error);
+}
+
+void JobSystem::drain(int worker) {
+    for (;;) {
+        const std::size_t chunk = nextChunk_.fetch_add(1, std::memory_order_relaxed);
+        if (chunk >= chunks_) return;
+        const std::size_t begin = chunk * grain_;
+        const std::size_t end = std::min(count_, begin + grain_);
+        try {
+            call_(ctx_, begin, end, worker);
+        } catch (...) {
+            std::lock_guard<std::mutex> lk(errorMutex_);
+            if (chunk < errorChunk_) {
+                errorChunk_ = chunk;
+                error_ = std::current_exception();
+            }
+        }
+        doneChunks_.fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+void JobSystem::workerMain(int index) {
+    tInsideLoop = true;
+    std::uint64_t seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lk(mutex_);
+            wake_.wait(lk, [&] { return stopping_ || (open_ && generation_ != seen); });
+            if (stopping_) return;
+            seen = generation_;
+            ++busy_;
+        }
+        drain(index);
+        {
+            std::lock_guard<std::mutex> lk(mutex_);
+            --busy_;
+        }
+        finished_.notify_one();
+    }
+}
+
+}  // namespace ts
