@@ -220,6 +220,8 @@ private:
     std::vector<Invocation> invokes_;
     double earliestDue_ = std::numeric_limits<double>::infinity();  // of invokes_; lower bound
     std::vector<Wait> waits_;
+    std::vector<Invocation> dueInvokes_;  // runDelayed's scratch
+    std::vector<Wait> dueWaits_;
     std::uint64_t seq_ = 0;
     int batch_ = 0;
     std::vector<GameObject*> batchRoots_;
