@@ -1,8 +1,8 @@
 // A battle of 400 Crawlers (the real template: agent, chasing, capsule collider, animated
-// body) chasing a circling player across boxes plays the same, frame by frame and bit for
-// bit, whatever the job system's thread count: every enemy's position, rotation, path,
-// animation parameters and body pose, its pending bite, the bites taken and the blood
-// overlay.
+// body) chasing a circling player across boxes, with crates rolling through the crowd,
+// plays the same, frame by frame and bit for bit, whatever the job system's thread count:
+// every enemy's position, rotation, path, animation parameters and body pose, its pending
+// bite, the crates' poses and velocities, the bites taken and the blood overlay.
 #include "EnemyWorld.h"
 
 #include "platform/core/JobSystem.h"
@@ -37,8 +37,15 @@ struct EnemyFrame {
     bool operator==(const EnemyFrame&) const = default;
 };
 
+struct CrateFrame {
+    Vec3 position, velocity;
+    Quat rotation;
+    bool operator==(const CrateFrame&) const = default;
+};
+
 struct BattleRecord {
     std::vector<std::vector<EnemyFrame>> frames;
+    std::vector<std::vector<CrateFrame>> crates;
     std::vector<bool> blood;
     std::vector<double> hits;
 };
@@ -70,6 +77,17 @@ BattleRecord play(int threads) {
         if (!nav.samplePosition({d(rng), 0, d(rng)}, at)) continue;
         enemies.push_back(w.instantiate(*crawler, at, math::identity())->getComponent<EnemyNavMeshMovement>());
     }
+    // Crates shoved into the crowd: bodies that the enemies' moving colliders push about.
+    std::vector<Rigidbody*> crates;
+    for (int i = 0; i < 6; ++i) {
+        GameObject* o = w.createObject("Crate");
+        o->transform().setPosition({-40.f + 16 * i, 0.6f, 30});
+        o->addComponent<BoxCollider>()->size = {1.2f, 1.2f, 1.2f};
+        auto* rb = o->addComponent<Rigidbody>();
+        rb->mass = 2;
+        rb->velocity = {0, 0, -9};
+        crates.push_back(rb);
+    }
     BattleRecord r;
     for (int f = 0; f < kFrames; ++f) {
         w.frame();
@@ -81,6 +99,9 @@ BattleRecord play(int threads) {
                            a->getBool("Bite"), e->bitePending(), body.localPosition(), body.localRotation()});
         }
         r.frames.push_back(std::move(now));
+        std::vector<CrateFrame> cs;
+        for (Rigidbody* c : crates) cs.push_back({c->transform().position(), c->velocity, c->transform().rotation()});
+        r.crates.push_back(std::move(cs));
         r.blood.push_back(w.blood().activeSelf());
     }
     r.hits = taker->hits;
@@ -101,6 +122,8 @@ TEST_P(EnemyCrowdThreadsTest, PlaysLikeOneThreadFrameByFrame) {
         for (std::size_t i = 0; i < run.frames[f].size(); ++i)
             ASSERT_TRUE(run.frames[f][i] == reference.frames[f][i]) << "enemy " << i << " differs at frame " << f + 1;
     }
+    for (std::size_t f = 0; f < run.crates.size(); ++f)
+        ASSERT_TRUE(run.crates[f] == reference.crates[f]) << "a crate differs at frame " << f + 1;
     EXPECT_EQ(run.blood, reference.blood);
     EXPECT_EQ(run.hits, reference.hits);
     // A real battle: some enemies reached the player and bit, the others walked.
@@ -108,6 +131,7 @@ TEST_P(EnemyCrowdThreadsTest, PlaysLikeOneThreadFrameByFrame) {
     int walking = 0;
     for (const EnemyFrame& e : reference.frames.back()) walking += e.walk ? 1 : 0;
     EXPECT_GT(walking, kEnemies / 2);
+    EXPECT_NE(reference.crates.back()[0].position, reference.crates.front()[0].position);
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, EnemyCrowdThreadsTest, ::testing::Values(1, 2, 4),

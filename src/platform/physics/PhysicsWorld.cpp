@@ -1,10 +1,13 @@
 // PhysicsWorld on Bullet: the one file that talks to the simulation library. It mirrors the
 // registered colliders and bodies as Bullet objects (built lazily, so that fields set right
 // after addComponent are seen), keeps them in step with their transforms, steps the world and
-// turns overlaps and contacts into the engine's events.
+// turns overlaps and contacts into the engine's events. The simulation's passes over every
+// collision object that do each object's work on its own (boxes, kinematic velocities) are
+// split over the job system; what touches shared state (the broad phase) stays in order.
 #include "platform/physics/PhysicsWorld.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JobSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -197,6 +200,72 @@ bool primitiveEntry(const btCollisionShape& shape, const btVector3& o, const btV
 
 }  // namespace
 
+// The dynamics world with its crowd passes on the job system. Each computes per object what
+// the library's own pass computes, then applies it in the library's order, so the simulation
+// runs exactly as it would on one thread.
+class CrowdDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // Every active object's box, computed in parallel, handed to the broad phase in order.
+    void updateAabbs() override {
+        const int n = m_collisionObjects.size();
+        boxes_.resize(static_cast<std::size_t>(n));
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        const bool continuous = getDispatchInfo().m_useContinuous;
+        JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                const btCollisionObject* o = m_collisionObjects[static_cast<int>(i)];
+                Box& box = boxes_[i];
+                box.update = m_forceUpdateAllAabbs || o->isActive();
+                if (!box.update) continue;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), box.min, box.max);
+                box.min -= threshold;
+                box.max += threshold;
+                if (continuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+                    !o->isStaticOrKinematicObject()) {
+                    btVector3 min2, max2;
+                    o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), min2, max2);
+                    min2 -= threshold;
+                    max2 += threshold;
+                    box.min.setMin(min2);
+                    box.max.setMax(max2);
+                }
+                box.sane = o->isStaticObject() || (box.max - box.min).length2() < btScalar(1e12);
+            }
+        });
+        for (int i = 0; i < n; ++i) {
+            const Box& box = boxes_[static_cast<std::size_t>(i)];
+            if (!box.update) continue;
+            btCollisionObject* o = m_collisionObjects[i];
+            if (box.sane) m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), box.min, box.max, m_dispatcher1);
+            else updateSingleAabb(o);  // the library's own handling of a runaway box
+        }
+    }
+
+protected:
+    // Kinematic bodies' velocities from their moves, each body its own.
+    void saveKinematicState(btScalar timeStep) override {
+        const int n = m_collisionObjects.size();
+        JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                btRigidBody* body = btRigidBody::upcast(m_collisionObjects[static_cast<int>(i)]);
+                if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                    body->saveKinematicState(timeStep);
+            }
+        });
+    }
+
+private:
+    static constexpr std::size_t kGrain = 128;  // collision objects per chunk
+    struct Box {
+        btVector3 min, max;
+        bool update = false;
+        bool sane = false;
+    };
+    std::vector<Box> boxes_;
+};
+
 struct BodyRec;
 
 struct ColliderRec {
@@ -253,7 +322,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    CrowdDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
 
     std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
     std::vector<ColliderRec*> colliderList;  // registration order
@@ -269,6 +338,14 @@ struct PhysicsWorld::Impl {
     // step runs no sub-step are they refreshed here.
     bool stepFollows = false;
     std::vector<ColliderRec*> movedBeforeStep;
+    // What push read of each collider, in colliderList's order.
+    struct Seen {
+        bool reshaped = false;    // its shape key changed: rebuild
+        bool standalone = false;  // geometry of its own, to follow its object
+        Pose pose;
+    };
+    std::vector<Seen> seen;
+    static constexpr std::size_t kColliderGrain = 128;
     // The placed triggers in registration order, refreshed when one is placed or leaves.
     std::vector<ColliderRec*> triggerList;
     bool triggersStale = true;
@@ -629,15 +706,28 @@ struct PhysicsWorld::Impl {
 
     void push() {
         flush();
-        // One pass over every collider, so that a crowd of moving ones is read once a frame:
-        // a changed shape is rebuilt (where its object now is) by the flush below; geometry
-        // of its own that moved follows its transform now.
-        for (ColliderRec* c : colliderList) {
-            if (!(makeKey(*c->comp, c->comp->shape(), absScale(*c->object)) == c->key)) {
+        // One pass over every collider, so that a crowd of moving ones is read once a frame
+        // (the reading split over the job system): a changed shape is rebuilt (where its
+        // object now is) by the flush below; geometry of its own that moved follows its
+        // transform now, in registration order.
+        const std::size_t n = colliderList.size();
+        seen.resize(n);
+        JobSystem::instance().parallelFor(n, kColliderGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                const ColliderRec& c = *colliderList[i];
+                Seen& v = seen[i];
+                v.reshaped = !(makeKey(*c.comp, c.comp->shape(), absScale(*c.object)) == c.key);
+                v.standalone = !v.reshaped && !c.inCompound && c.own && !c.isTrigger;
+                if (v.standalone) v.pose = worldPose(*c.object);
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            ColliderRec* c = colliderList[i];
+            if (seen[i].reshaped) {
                 c->dirty = true;
                 pending = true;
-            } else if (!c->inCompound && c->own && !c->isTrigger) {
-                moveStandalone(*c);
+            } else if (seen[i].standalone) {
+                moveStandalone(*c, seen[i].pose);
             }
         }
         for (BodyRec* b : bodyList)
@@ -661,8 +751,7 @@ struct PhysicsWorld::Impl {
         for (BodyRec* b : bodyList) pushBody(*b);
     }
 
-    void moveStandalone(ColliderRec& c) {
-        Pose p = worldPose(*c.object);
+    void moveStandalone(ColliderRec& c, const Pose& p) {
         if (p == c.lastPose || !finite(p.pos) || !finite(p.rot)) return;
         c.lastPose = p;
         auto* rb = static_cast<btRigidBody*>(c.own.get());
