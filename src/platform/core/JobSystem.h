@@ -44,7 +44,7 @@ public:
     // Runs body(begin, end, worker) over [0, count) in chunks of at most `grain` indices and
     // returns when all are done. `worker` is in [0, threadCount()): an index for scratch
     // space of the thread that runs the chunk (0 is the caller). Small ranges, a pool of one
-    // and loops started inside a loop run on the caller. An exception thrown by a body is
+    // and loops started inside a loop run on the caller, as one call over the whole range. An exception thrown by a body is
     // rethrown here (the one of the lowest chunk, so that it too does not depend on timing).
     template <class Body>
     void parallelFor(std::size_t count, std::size_t grain, Body&& body) {
