@@ -301,6 +301,8 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["anim_ms"] = phases.animation * ms;
     state.counters["rest_ms"] = phases.rest * ms;
     state.counters["bites"] = b.player->hits;
+    // Broad-phase pairs after the last frame: the enemies' colliders pair with nothing.
+    state.counters["pairs"] = static_cast<double>(b.w.service<PhysicsWorld>().broadphasePairCount());
     if (const double bare = bareMeans().median(n); bare > 0) state.counters["x_bare"] = mean / bare;
     if (const double ref = battleMeans().median(1000); n > 1000 && n <= 5000 && ref > 0) state.counters["x_1000"] = mean / ref;
     if (const double ref = battleMeans().median(5000); n > 5000 && ref > 0) state.counters["x_5000"] = mean / ref;

@@ -1408,5 +1408,8 @@ void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size(); }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
+std::size_t PhysicsWorld::broadphasePairCount() const {
+    return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
 
 }  // namespace ts
