@@ -74,7 +74,8 @@ private:
     int threads_ = 1;
     std::vector<std::thread> workers_;
 
-    // The loop being run; written by the caller before the generation moves on.
+    // The loop being run; written by the caller before the generation moves on, read by a
+    // worker only after it saw that generation with the loop open.
     Call call_ = nullptr;
     void* ctx_ = nullptr;
     std::size_t count_ = 0;
@@ -86,14 +87,16 @@ private:
     std::exception_ptr error_;
     std::size_t errorChunk_ = 0;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;      // workers wait here for a new generation
-    std::condition_variable finished_;  // the caller waits here for the last chunk
-    std::uint64_t generation_ = 0;      // guarded by mutex_
-    int busy_ = 0;                      // workers inside the current loop; guarded by mutex_
-    bool open_ = false;                 // a loop takes workers; guarded by mutex_
-    bool stopping_ = false;
-    std::mutex runMutex_;               // one loop at a time from any thread
+    std::atomic<std::uint64_t> generation_{0};  // one step per loop
+    std::atomic<bool> open_{false};             // the current generation's loop takes workers
+    std::atomic<int> busy_{0};                  // workers looking at or working on a loop
+    std::atomic<bool> stopping_{false};
+    // Workers spin a little after a loop (the next one often follows within microseconds),
+    // then sleep here.
+    std::mutex sleepMutex_;
+    std::condition_variable wake_;
+    std::atomic<int> sleepers_{0};
+    std::mutex runMutex_;  // one loop at a time from any thread
 };
 
 }  // namespace ts
