@@ -257,7 +257,7 @@ protected:
     }
 
 private:
-    static constexpr std::size_t kGrain = 128;  // collision objects per chunk
+    static constexpr std::size_t kGrain = 256;  // collision objects per chunk
     struct Box {
         btVector3 min, max;
         bool update = false;
@@ -345,7 +345,7 @@ struct PhysicsWorld::Impl {
         Pose pose;
     };
     std::vector<Seen> seen;
-    static constexpr std::size_t kColliderGrain = 128;
+    static constexpr std::size_t kColliderGrain = 256;
     // The placed triggers in registration order, refreshed when one is placed or leaves.
     std::vector<ColliderRec*> triggerList;
     bool triggersStale = true;
