@@ -215,10 +215,12 @@ public:
         const bool continuous = getDispatchInfo().m_useContinuous;
         JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
             for (std::size_t i = b; i < e; ++i) {
-                const btCollisionObject* o = m_collisionObjects[static_cast<int>(i)];
+                btCollisionObject* o = m_collisionObjects[static_cast<int>(i)];
                 Box& box = boxes_[i];
                 box.update = m_forceUpdateAllAabbs || o->isActive();
                 if (!box.update) continue;
+                box.proxy = o->getBroadphaseHandle();
+                box.leaf = box.proxy ? static_cast<const btDbvtProxy*>(box.proxy)->leaf : nullptr;
                 o->getCollisionShape()->getAabb(o->getWorldTransform(), box.min, box.max);
                 box.min -= threshold;
                 box.max += threshold;
@@ -235,11 +237,16 @@ public:
             }
         });
         for (int i = 0; i < n; ++i) {
+            // The crowd's proxies and tree leaves lie all over the heap: ask for the next early.
+            if (i + kAhead < n) {
+                const Box& next = boxes_[static_cast<std::size_t>(i + kAhead)];
+                __builtin_prefetch(next.proxy);
+                __builtin_prefetch(next.leaf);
+            }
             const Box& box = boxes_[static_cast<std::size_t>(i)];
             if (!box.update) continue;
-            btCollisionObject* o = m_collisionObjects[i];
-            if (box.sane) m_broadphasePairCache->setAabb(o->getBroadphaseHandle(), box.min, box.max, m_dispatcher1);
-            else updateSingleAabb(o);  // the library's own handling of a runaway box
+            if (box.sane) m_broadphasePairCache->setAabb(box.proxy, box.min, box.max, m_dispatcher1);
+            else updateSingleAabb(m_collisionObjects[i]);  // the library's own handling of a runaway box
         }
     }
 
@@ -258,8 +265,11 @@ protected:
 
 private:
     static constexpr std::size_t kGrain = 256;  // collision objects per chunk
+    static constexpr int kAhead = 8;            // boxes handed over ahead of the prefetches
     struct Box {
         btVector3 min, max;
+        btBroadphaseProxy* proxy = nullptr;
+        const void* leaf = nullptr;  // its node in the broad phase's tree, for the prefetch
         bool update = false;
         bool sane = false;
     };
