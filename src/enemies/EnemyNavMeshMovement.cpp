@@ -31,13 +31,16 @@ void EnemyNavMeshMovement::start() {
 }
 
 void EnemyNavMeshMovement::update() {
-    if (!Player) return;  // no player at start, or the player is gone
+    GameObject* player = Player.get();
+    if (!player) return;  // no player at start, or the player is gone
+    NavAgent& a = *agent;
     // Re-planned every frame, inside the bite range too; the results are not examined. The
     // crowd's re-plans run together (calculatePath then setPath, as one batch).
-    agent->repath(Player->transform().position(), *path);
+    const Vec3 target = player->transform().position();
+    a.repath(target, *path);
 
-    if (inBiteRange()) {
-        agent->setSpeed(0);
+    if (math::distance(target, transform().position()) <= kBiteRange) {
+        a.setSpeed(0);
         setAnimBools(false, true);
         if (!damagebool) {
             damagebool = true;
@@ -45,7 +48,7 @@ void EnemyNavMeshMovement::update() {
         }
     } else {
         // A pending bite is not cancelled by leaving the range.
-        agent->setSpeed(static_cast<float>(speed));
+        a.setSpeed(static_cast<float>(speed));
         setAnimBools(true, false);
     }
 }

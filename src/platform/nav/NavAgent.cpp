@@ -39,7 +39,7 @@ void NavAgent::describe(Fields& f) {
 
 void NavAgent::onEnable() {
     polyRef_ = 0;  // find the mesh under the agent afresh
-    world().service<NavMeshService>().addAgent(this);
+    nav().addAgent(this);
 }
 
 void NavAgent::onDisable() {
@@ -48,8 +48,13 @@ void NavAgent::onDisable() {
     velocity_ = Vec3(0);
 }
 
+NavMeshService& NavAgent::nav() const {
+    if (!nav_) nav_ = &world().service<NavMeshService>();
+    return *nav_;
+}
+
 void NavAgent::settle() const {
-    if (repathPending_) world().service<NavMeshService>().settleRepaths();
+    if (repathPending_) nav().settleRepaths();
 }
 
 bool NavAgent::setDestination(const Vec3& target) {
@@ -64,7 +69,7 @@ bool NavAgent::setDestination(const Vec3& target) {
 }
 
 bool NavAgent::calculatePath(const Vec3& target, NavPath& path) {
-    return world().service<NavMeshService>().agentPath(*this, target, path);
+    return nav().agentPath(*this, target, path);
 }
 
 bool NavAgent::setPath(const NavPath& path) {
@@ -73,7 +78,7 @@ bool NavAgent::setPath(const NavPath& path) {
 }
 
 void NavAgent::repath(const Vec3& target, NavPath& path) {
-    world().service<NavMeshService>().queueRepath(*this, target, path);
+    nav().queueRepath(*this, target, path);
 }
 
 bool NavAgent::followPath(const NavPath& path) {
@@ -101,7 +106,7 @@ bool NavAgent::warp(const Vec3& position) {
     resetPath();  // settles first
     currentSpeed_ = 0;
     velocity_ = Vec3(0);
-    return world().service<NavMeshService>().agentWarp(*this, position);
+    return nav().agentWarp(*this, position);
 }
 
 void NavAgent::followCorners(const std::vector<Vec3>& corners, NavPathStatus status) {

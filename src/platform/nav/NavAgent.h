@@ -72,6 +72,8 @@ private:
 
     // Completes this agent's pending re-plan (and the others queued with it).
     void settle() const;
+    // The world's navigation service, looked up once (services live as long as the world).
+    NavMeshService& nav() const;
     bool following() const { return next_ < corners_.size(); }
     // setPath and resetPath without settling first: what a completed re-plan applies.
     bool followPath(const NavPath& path);
@@ -100,6 +102,7 @@ private:
     Vec3 meshPoint_{0, 0, 0};     // that position on the mesh
     std::size_t serviceIndex_ = static_cast<std::size_t>(-1);
     bool repathPending_ = false;  // queued by repath, not yet run
+    mutable NavMeshService* nav_ = nullptr;
 };
 
 }  // namespace ts
