@@ -11,7 +11,11 @@
 namespace ts {
 
 void AnimationService::add(AnimationController* c) {
-    if (std::find(controllers_.begin(), controllers_.end(), c) == controllers_.end()) controllers_.push_back(c);
+    if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) return;
+    controllers_.push_back(c);
+    // Two controllers posing one object would write its pose at once: then step in order.
+    for (const auto& other : c->gameObject().components())
+        if (other.get() != c && dynamic_cast<AnimationController*>(other.get())) shared_ = true;
 }
 
 void AnimationService::remove(AnimationController* c) { std::erase(controllers_, c); }
@@ -22,12 +26,14 @@ void AnimationService::phase(Phase p) {
     // A step calls no game code and changes no registration, so the list holds still.
     const std::size_t n = controllers_.size();
     flashing_.assign(n, 0);
-    JobSystem::instance().parallelFor(n, kGrain, [&](std::size_t b, std::size_t e, int) {
+    auto motions = [&](std::size_t b, std::size_t e, int) {
         for (std::size_t i = b; i < e; ++i) {
             AnimationController* c = controllers_[i];
             if (c->isActiveAndEnabled()) flashing_[i] = c->stepMotion(dt) ? 1 : 0;
         }
-    });
+    };
+    if (shared_) motions(0, n, 0);
+    else JobSystem::instance().parallelFor(n, kGrain, motions);
     for (std::size_t i = 0; i < n; ++i)
         if (flashing_[i]) controllers_[i]->applyFlash();
 }

@@ -26,6 +26,7 @@ private:
     World& world_;
     std::vector<AnimationController*> controllers_;
     std::vector<unsigned char> flashing_;  // per controller this frame: its flash needs applying
+    bool shared_ = false;  // some object has two controllers (kept for the world's life)
 };
 
 }  // namespace ts

@@ -189,6 +189,7 @@ struct NavMeshService::Impl {
         Vec3 end;
     };
     std::vector<Repath> repaths;
+    std::uint64_t repathBatch = 1;  // the mark of the batch being queued
     std::vector<SearchJob> searchJobs;
     std::vector<dtPolyRef> searchPolys;  // kMaxPathPolys per search job
     Vec3 repathTarget{0, 0, 0};
@@ -507,8 +508,10 @@ struct NavMeshService::Impl {
     // ---- queued re-plans
 
     void queueRepath(NavAgent& a, const Vec3& target, NavPath& path) {
-        // One target per batch, one entry per agent: otherwise the earlier ones run first.
-        if (a.repathPending_ || (!repaths.empty() && target != repathTarget)) settleRepaths();
+        // One target per batch, one entry per agent and per path: otherwise the earlier ones
+        // run first.
+        if (!repaths.empty() && (a.repathPending_ || path.repathBatch == repathBatch || target != repathTarget))
+            settleRepaths();
         ensureMesh();
         path.clear();
         Repath r{&a, &path, 0, Vec3(0), -1, -1};
@@ -524,6 +527,7 @@ struct NavMeshService::Impl {
             repathGoal = end;
         }
         a.repathPending_ = true;
+        path.repathBatch = repathBatch;
         repaths.push_back(r);
         // Outside a frame nothing would settle it before the caller's path goes away.
         if (!world.inFrame()) settleRepaths();
@@ -605,6 +609,7 @@ struct NavMeshService::Impl {
             }
         });
         repaths.clear();
+        ++repathBatch;
     }
 
     // ---- movement
@@ -613,15 +618,16 @@ struct NavMeshService::Impl {
         const std::size_t n = agents.size();
         moves.resize(n);
         prepareThreads();
-        // Where each agent means to go; whether every one is a root, so that moving one
-        // cannot move another.
+        // Where each agent means to go; whether every one is a root of its own, so that
+        // moving one cannot move another.
         crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int w) {
             const dtNavMeshQuery& q = queryOf(w);
             for (std::size_t i = b; i < e; ++i) {
                 NavAgent& a = *agents[i];
                 Move& m = moves[i];
                 m.active = false;
-                m.root = a.gameObject().parent() == nullptr;
+                // A root, and the only agent moving it.
+                m.root = a.gameObject().parent() == nullptr && a.gameObject().getComponent<NavAgent>() == &a;
                 if (a.gameObject().destroyed()) continue;
                 const bool wasPlaced = a.polyRef_ && a.meshGeneration_ == generation;
                 Vec3 before = a.transform().position();
@@ -648,7 +654,7 @@ struct NavMeshService::Impl {
             for (std::size_t i = b; i < e; ++i) placeAgent(q, i, dt);
         };
         if (allRoots) crowdLoop(n, kAgentGrain, place);
-        else place(0, n, 0);  // an agent under another's object moves with it: in list order
+        else place(0, n, 0);  // an agent under another's object, or two on one: in list order
     }
 
     // Moves agent i along the surface to where it meant to go, at the mesh's height, turned

@@ -2,8 +2,9 @@
 // repath, or with calculatePath and setPath at once) plays the same, bit for bit and frame by
 // frame, in every thread count - positions, rotations, velocities, paths and what agents read
 // back mid-frame - as the one-thread run with the two immediate calls. The battle has a dense
-// crowd (separation), two targets in turn, an agent parented under another's object, agents
-// switched off mid-frame and a wall put down mid-battle.
+// crowd (separation), two targets in turn, an agent parented under another's object, two
+// agents on one object re-planned into one shared path, agents switched off mid-frame and a
+// wall put down mid-battle.
 #include "NavFixtures.h"
 
 #include "platform/core/JobSystem.h"
@@ -45,6 +46,32 @@ public:
     }
 };
 TS_REGISTER(CrowdChaser, Component) {}
+
+// Two agents on its own object, re-planned one after the other into one path.
+class TwinChaser : public Component {
+    TS_COMPONENT(TwinChaser)
+public:
+    Ref<GameObject> target;
+    bool queued = true;
+    NavPath path;
+    void update() override {
+        const Vec3 goal = target->transform().position();
+        bool first = true;
+        for (const auto& c : gameObject().components()) {
+            auto* agent = dynamic_cast<NavAgent*>(c.get());
+            if (!agent) continue;
+            if (queued) {
+                agent->repath(first ? goal : goal + Vec3(6, 0, 0), path);
+            } else {
+                agent->calculatePath(first ? goal : goal + Vec3(6, 0, 0), path);
+                agent->setPath(path);
+            }
+            agent->setSpeed(first ? 4.f : 6.f);
+            first = false;
+        }
+    }
+};
+TS_REGISTER(TwinChaser, Component) {}
 
 // Drives the first target round the field; every 40 frames switches one of the chasers off
 // for a frame, after it re-planned (the director updates after every chaser).
@@ -121,6 +148,12 @@ CrowdRun play(int threads, bool queued) {
     rc->target = first;
     rc->queued = queued;
     chasers.push_back(rc);
+    // Two agents moving one object: they take turns, as one thread would have them.
+    NavAgent* twin = addAgent(w, {20, 0, -30}, 4, "Twin");
+    twin->gameObject().addComponent<NavAgent>();
+    auto* tc = twin->gameObject().addComponent<TwinChaser>();
+    tc->target = first;
+    tc->queued = queued;
     auto* director = w.createObject("Director")->addComponent<CrowdDirector>();
     director->moved = first;
     director->chasers = parkable;
@@ -135,6 +168,11 @@ CrowdRun play(int threads, bool queued) {
             now.push_back({c->transform().position(), a->velocity(), c->transform().rotation(), c->path.corners,
                            c->path.status, a->hasPath(), c->hadPath, c->destination});
         }
+        NavAgent* second = nullptr;
+        for (const auto& c : twin->gameObject().components())
+            if (auto* a = dynamic_cast<NavAgent*>(c.get()); a && a != twin) second = a;
+        now.push_back({twin->transform().position(), second->velocity(), twin->transform().rotation(), tc->path.corners,
+                       tc->path.status, twin->hasPath(), second->hasPath(), second->destination()});
         run.frames.push_back(std::move(now));
     }
     run.stats = w.service<NavMeshService>().pathStats();
