@@ -435,6 +435,7 @@ struct PhysicsWorld::Impl {
     struct Seen {
         bool reshaped = false;    // its shape key changed: rebuild
         bool standalone = false;  // geometry of its own, to follow its object
+        bool placed = false;      // moving geometry moved to `pose` already
         Pose pose;
     };
     std::vector<Seen> seen;
@@ -807,11 +808,18 @@ struct PhysicsWorld::Impl {
         seen.resize(n);
         JobSystem::instance().parallelFor(n, kColliderGrain, [&](std::size_t b, std::size_t e, int) {
             for (std::size_t i = b; i < e; ++i) {
-                const ColliderRec& c = *colliderList[i];
+                ColliderRec& c = *colliderList[i];
                 Seen& v = seen[i];
                 v.reshaped = !(makeKey(*c.comp, c.comp->shape(), absScale(*c.object)) == c.key);
                 v.standalone = !v.reshaped && !c.inCompound && c.own && !c.isTrigger;
-                if (v.standalone) v.pose = worldPose(*c.object);
+                v.placed = false;
+                if (!v.standalone) continue;
+                v.pose = worldPose(*c.object);
+                // Moving geometry already: its own pose is its own to write.
+                if (c.kinematic && moves(c, v.pose)) {
+                    place(c, v.pose);
+                    v.placed = true;
+                }
             }
         });
         for (std::size_t i = 0; i < n; ++i) {
@@ -819,6 +827,8 @@ struct PhysicsWorld::Impl {
             if (seen[i].reshaped) {
                 c->dirty = true;
                 pending = true;
+            } else if (seen[i].placed) {
+                boxMoved(*c);
             } else if (seen[i].standalone) {
                 moveStandalone(*c, seen[i].pose);
             }
@@ -845,19 +855,28 @@ struct PhysicsWorld::Impl {
     }
 
     void moveStandalone(ColliderRec& c, const Pose& p) {
-        if (p == c.lastPose || !finite(p.pos) || !finite(p.rot)) return;
-        c.lastPose = p;
-        auto* rb = static_cast<btRigidBody*>(c.own.get());
+        if (!moves(c, p)) return;
         if (!c.kinematic) {
             // Static geometry that moves becomes moving geometry, which pushes bodies aside.
             c.kinematic = true;
+            auto* rb = static_cast<btRigidBody*>(c.own.get());
             removeGeometry(*rb);
             makeKinematic(*rb);
             addGeometry(*rb);
         }
-        rb->setWorldTransform(colliderTransform(p, c.center));
+        place(c, p);
+        boxMoved(c);
+    }
+    static bool moves(const ColliderRec& c, const Pose& p) { return !(p == c.lastPose) && finite(p.pos) && finite(p.rot); }
+    // The collider's geometry to the object's new pose (touches only this collider).
+    static void place(ColliderRec& c, const Pose& p) {
+        c.lastPose = p;
+        static_cast<btRigidBody*>(c.own.get())->setWorldTransform(colliderTransform(p, c.center));
+    }
+    // Its box, now or with the step that follows (in registration order: the broad phase's).
+    void boxMoved(ColliderRec& c) {
         if (stepFollows) movedBeforeStep.push_back(&c);
-        else dyn.updateSingleAabb(rb);
+        else dyn.updateSingleAabb(c.own.get());
     }
 
     void pushBody(BodyRec& b) {
