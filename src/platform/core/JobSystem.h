@@ -4,7 +4,8 @@
 // belongs to its own indices; then the result is the same whatever the thread count, and
 // same-seed runs stay the same on a 2-core machine and on a 15-core one.
 //
-// Dispatching allocates nothing; the workers sleep between loops. The thread count comes from
+// Dispatching allocates nothing; after a loop the workers spin a few tens of microseconds (the
+// next loop of a frame often follows at once), then sleep. The thread count comes from
 // TREADSTORM_THREADS when set (1 runs everything on the caller), else from the machine (at most
 // kDefaultMaxThreads).
 #pragma once
@@ -44,8 +45,9 @@ public:
     // Runs body(begin, end, worker) over [0, count) in chunks of at most `grain` indices and
     // returns when all are done. `worker` is in [0, threadCount()): an index for scratch
     // space of the thread that runs the chunk (0 is the caller). Small ranges, a pool of one
-    // and loops started inside a loop run on the caller, as one call over the whole range. An exception thrown by a body is
-    // rethrown here (the one of the lowest chunk, so that it too does not depend on timing).
+    // and loops started inside a loop run on the caller, as one call over the whole range.
+    // An exception thrown by a body is rethrown here (the one of the lowest chunk, so that it
+    // too does not depend on timing).
     template <class Body>
     void parallelFor(std::size_t count, std::size_t grain, Body&& body) {
         using B = std::remove_reference_t<Body>;

@@ -562,7 +562,8 @@ struct NavMeshService::Impl {
             dtNavMeshQuery& q = queryOf(w);
             for (std::size_t i = b; i < e; ++i) {
                 SearchJob& j = searchJobs[i];
-                const Route r = searchWith(q, searchPolys.data() + i * kMaxPathPolys, j.startRef, repathGoalRef, repathGoal);
+                dtPolyRef* out = searchPolys.data() + i * kMaxPathPolys;
+                const Route r = searchWith(q, out, j.startRef, repathGoalRef, repathGoal);
                 j.count = r.count;
                 j.partial = r.partial;
                 j.end = r.end;
@@ -738,9 +739,10 @@ struct NavMeshService::Impl {
             for (std::size_t i = b; i < e; ++i) findContacts(i, bucket);
         });
         // Who pushes whom from earlier in the list, in list order.
+        auto contact = [&](std::size_t i, int k) -> Contact& { return contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)]; };
         incomingStart.assign(n + 1, 0);
         for (std::size_t i = 0; i < n; ++i)
-            for (int k = 0; k < contactCount[i]; ++k) ++incomingStart[static_cast<std::size_t>(contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)].other) + 1];
+            for (int k = 0; k < contactCount[i]; ++k) ++incomingStart[static_cast<std::size_t>(contact(i, k).other) + 1];
         for (std::size_t i = 0; i < n; ++i) incomingStart[i + 1] += incomingStart[i];
         incoming.resize(static_cast<std::size_t>(incomingStart[n]));
         bucketNext.assign(n, 0);  // reused as each agent's fill count
@@ -755,7 +757,7 @@ struct NavMeshService::Impl {
                 Move& m = moves[i];
                 for (int k = incomingStart[i]; k < incomingStart[i + 1]; ++k)
                     m.to += contacts[static_cast<std::size_t>(incoming[static_cast<std::size_t>(k)])].push;
-                for (int k = 0; k < contactCount[i]; ++k) m.to -= contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)].push;
+                for (int k = 0; k < contactCount[i]; ++k) m.to -= contact(i, k).push;
             }
         });
     }
