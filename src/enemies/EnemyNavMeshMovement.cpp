@@ -31,24 +31,25 @@ void EnemyNavMeshMovement::start() {
 }
 
 void EnemyNavMeshMovement::update() {
-    if (!Player) return;  // no player at start, or the player is gone
-    // Re-planned every frame, inside the bite range too; the results are not examined.
-    agent->calculatePath(Player->transform().position(), *path);
-    agent->setPath(*path);
+    GameObject* player = Player.get();
+    if (!player) return;  // no player at start, or the player is gone
+    NavAgent& a = *agent;
+    // Re-planned every frame, inside the bite range too; the results are not examined. The
+    // crowd's re-plans run together (calculatePath then setPath, as one batch).
+    const Vec3 target = player->transform().position();
+    a.repath(target, *path);
 
-    if (inBiteRange()) {
-        agent->setSpeed(0);
-        setAnimBool("Walk", false);
-        setAnimBool("Bite", true);
+    if (math::distance(target, transform().position()) <= kBiteRange) {
+        a.setSpeed(0);
+        setAnimBools(false, true);
         if (!damagebool) {
             damagebool = true;
             invoke("Damage", kBiteDelay);
         }
     } else {
         // A pending bite is not cancelled by leaving the range.
-        agent->setSpeed(static_cast<float>(speed));
-        setAnimBool("Walk", true);
-        setAnimBool("Bite", false);
+        a.setSpeed(static_cast<float>(speed));
+        setAnimBools(true, false);
     }
 }
 
@@ -72,6 +73,18 @@ GameObject& EnemyNavMeshMovement::bloodOverlay() const {
     return *at(GameController::_instance->Panels, kBloodPanel);
 }
 
-void EnemyNavMeshMovement::setAnimBool(const char* name, bool value) {
-    AnimationController::setBoolOnChild(gameObject(), kAnimatedChild, name, value);
+void EnemyNavMeshMovement::setAnimBools(bool walk, bool bite) {
+    GameObject* child = gameObject().childOrNull(kAnimatedChild);
+    if (!child) return;
+    Component* c = animController_.get();
+    if (child != animChild_ || !c || &c->gameObject() != child) {
+        // The first controller on the child, as a lookup by type finds it.
+        c = child->getComponent<AnimationController>();
+        animChild_ = child;
+        animController_ = c;
+        if (!c) return;
+    }
+    auto* anim = static_cast<AnimationController*>(c);
+    anim->setBool("Walk", walk);
+    anim->setBool("Bite", bite);
 }

@@ -46,9 +46,13 @@ class EnemyNavMeshMovement : public ts::Component {
 
 private:
     bool inBiteRange() const;
-    // A bool parameter on the animated child; skipped when the child or its controller is missing.
-    void setAnimBool(const char* name, bool value);
+    // "Walk" and "Bite" on the animated child; skipped when the child or its controller is missing.
+    void setAnimBools(bool walk, bool bite);
     ts::GameObject& bloodOverlay() const;
 
     bool damagebool = false;
+    // The animated child's controller as last looked up, kept while the child at that index
+    // and the controller are the same (a crowd sets its parameters every frame).
+    ts::GameObject* animChild_ = nullptr;
+    ts::Ref<ts::Component> animController_;
 };
