@@ -127,8 +127,12 @@ bool WeaponLauncher::fire() {
     GameObject& shotTemplate = Projectile ? *Projectile : builtInShell(w);
     GameObject* shot = w.service<ObjectPool>().take(shotTemplate, from.position(), from.rotation());
     if (auto* p = shot->getComponent<ts::Projectile>()) {
+        // The barrel: from the mount this launcher sits on (the gun's pivot) to the muzzle.
+        float breech = 0;
+        if (const GameObject* mount = gameObject().parent())
+            breech = glm::dot(from.position() - mount->transform().position(), from.forward());
         p->launch(DamagePack{Damage, Ref<GameObject>(owner())}, ProjectileSpeed, ProjectileLifetime,
-                  ExplosionRadius, TargetTags);
+                  ExplosionRadius, TargetTags, breech);
     }
     if (auto* audio = getComponent<AudioSource>(); audio && !ShotClip.empty()) audio->PlayOneShot(ShotClip);
     w.service<Effects>().spawnFlash(from.position(), ExplosionRadius > 0 ? 1.5f : 1.f);
