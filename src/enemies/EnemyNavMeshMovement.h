@@ -4,6 +4,8 @@
 // flashes the battle's blood overlay (panel 8) for half a second.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/nav/NavAgent.h"
@@ -43,12 +45,18 @@ class EnemyNavMeshMovement : public ts::Component {
     void BloodOff();
 
     bool bitePending() const { return damagebool; }
+    // The frame of this enemy's latest landed bite (-1: none yet), for the HUD's markers.
+    std::int64_t lastBiteFrame() const { return lastBiteFrame_; }
 
 private:
     bool inBiteRange() const;
+    // A landed bite, seen and heard where it comes from: a strike from the jaws to the
+    // vehicle and the enemy's own bite sound.
+    void showBite();
     // A bool parameter on the animated child; skipped when the child or its controller is missing.
     void setAnimBool(const char* name, bool value);
     ts::GameObject& bloodOverlay() const;
 
     bool damagebool = false;
+    std::int64_t lastBiteFrame_ = -1;
 };
