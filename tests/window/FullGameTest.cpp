@@ -1,8 +1,9 @@
 // The whole game in a real window under Xvfb, played by input events only (the script in
 // fixtures/full_game.events): the privacy prompt accepted, coins earned with the shop's
 // rewarded video, a vehicle bought and selected, a normal battle won by driving, aiming and
-// firing through the mouse and keys, the menu, a battle lost with the revive declined, and the
-// menu again. A frame is saved at each step; the menu's coins, kills and level are checked
+// firing through the mouse and keys, the menu, a battle with one kill and then lost to the
+// bites with the revive declined (its kill, bite and the vehicle's death kept as frames), and
+// the menu again. A frame is saved at each step; the menu's coins, kills and level are checked
 // against the stored settings, in the state the window dumped and in the store file on disk.
 #include "WindowHarness.h"
 
@@ -21,8 +22,8 @@ using nlohmann::json;
 // The frames the script saves, in order.
 const char* const kFrames[] = {"01-privacy",      "02-menu",         "03-garage-for-sale", "04-garage-bought",
                                "05-loading",      "06-battle-start", "07-battle-firing",   "08-battle-kill",
-                               "09-battle-won",   "10-menu-after-win", "11-revive-offer",  "12-battle-lost",
-                               "13-menu-after-loss"};
+                               "09-battle-won",   "10-menu-after-win", "10a-kill",         "10b-bite",
+                               "10c-death",       "11-revive-offer", "12-battle-lost",     "13-menu-after-loss"};
 
 constexpr int kVideoReward = 500;  // the shop's rewarded video
 constexpr int kVehiclePrice = 300; // the second vehicle
@@ -112,8 +113,10 @@ TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
     EXPECT_EQ(shownText(*won, "Canvas/TopBar/Kills"), std::to_string(kills));
     EXPECT_EQ(shownText(*won, "Canvas/ModeLevelPanel/Levels/Level1/Label"), "2");
 
-    // After the lost battle: nothing earned, nothing lost, the same level.
+    // After the lost battle: its one kill paid for, nothing lost, the same level.
     EXPECT_EQ(lost->at("scene"), "Menu");
+    kills += 1;
+    coins += kCoinsPerKill;
     EXPECT_EQ(stored(*lost, keys::TotalKills), kills);
     EXPECT_EQ(stored(*lost, keys::Coins), coins);
     EXPECT_EQ(stored(*lost, keys::Level), 1);

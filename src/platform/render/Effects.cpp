@@ -83,19 +83,20 @@ void explosion(const Effect& e, std::vector<Billboard>& out) {
 
 void strike(const Effect& e, float t, std::vector<Billboard>& out) {
     const float s = e.scale;
-    // The lash runs out over the first 70 per cent of the effect, then splashes at the target.
-    const float reach = std::min(1.f, t / 0.7f);
+    // The lash runs out over the first 40 per cent of the effect, then splashes at the target.
+    constexpr float kOut = 0.4f;
+    const float reach = std::min(1.f, t / kOut);
     const Vec3 along = e.target - e.position;
     constexpr std::uint32_t kBeads = 10;
     for (std::uint32_t i = 0; i < kBeads; ++i) {
         float f = reach * static_cast<float>(i + 1) / kBeads;
         float sag = 4 * f * (1 - f) * 0.8f * s;  // a shallow arc, like something spat
         Vec3 p = e.position + along * f + Vec3(0, sag, 0);
-        float fade = t < 0.7f ? 1.f : 1 - (t - 0.7f) / 0.3f;
-        out.push_back({p, 0.35f * s, {0.75f, 0.95f, 0.2f, 0.9f * fade}, true});
+        float fade = t < kOut ? 1.f : 1 - (t - kOut) / (1 - kOut);
+        out.push_back({p, 0.5f * s, {0.75f, 0.95f, 0.2f, 0.95f * fade}, true});
     }
-    if (t >= 0.7f) {
-        float k = (t - 0.7f) / 0.3f;
+    if (t >= kOut) {
+        float k = (t - kOut) / (1 - kOut);
         out.push_back({e.target, (0.8f + 1.2f * k) * s, {0.7f, 1, 0.25f, 0.8f * (1 - k)}, true});
         for (std::uint32_t i = 0; i < 5; ++i) {
             Vec3 d = spreadDirection(e.seed, i, 0.3f);
@@ -106,22 +107,22 @@ void strike(const Effect& e, float t, std::vector<Billboard>& out) {
 
 void burst(const Effect& e, float t, std::vector<Billboard>& out) {
     const float age = e.age, s = e.scale;
-    if (age < 0.1f) out.push_back({e.position, 2.2f * s, {1, 0.75f, 0.45f, 0.8f * (1 - age / 0.1f)}, true});
+    if (age < 0.18f) out.push_back({e.position, 3.2f * s, {1, 0.7f, 0.4f, 0.9f * (1 - age / 0.18f)}, true});
     // Chunks of the body, flung up and out, falling back.
-    for (std::uint32_t i = 0; i < 14; ++i) {
+    for (std::uint32_t i = 0; i < 18; ++i) {
         Vec3 d = spreadDirection(e.seed, i, 0.55f);
         float speed = (3 + 4 * hash01(e.seed, i, 2)) * s;
         Vec3 p = e.position + d * (speed * age) + Vec3(0, -9 * age * age, 0);
         if (p.y < 0.05f) p.y = 0.05f;
         float shade = 0.5f + 0.5f * hash01(e.seed, i, 4);
         Color c{0.42f * shade, 0.2f * shade, 0.1f * shade, 1 - t * t};
-        out.push_back({p, (0.18f + 0.2f * hash01(e.seed, i, 5)) * s, c, false});
+        out.push_back({p, (0.3f + 0.3f * hash01(e.seed, i, 5)) * s, c, false});
     }
     // Smoke that swells and climbs.
-    for (std::uint32_t i = 0; i < 6; ++i) {
+    for (std::uint32_t i = 0; i < 8; ++i) {
         Vec3 d = spreadDirection(e.seed, i + 50, 0.7f);
-        Vec3 p = e.position + d * (0.8f * s * t) + Vec3(0, 2.2f * s * t, 0);
-        out.push_back({p, s * (0.8f + 1.6f * t), {0.3f, 0.28f, 0.26f, 0.55f * (1 - t)}, false});
+        Vec3 p = e.position + d * (1.2f * s * t) + Vec3(0, 2.5f * s * t, 0);
+        out.push_back({p, s * (1.2f + 2.2f * t), {0.26f, 0.24f, 0.22f, 0.65f * (1 - t)}, false});
     }
 }
 
@@ -156,7 +157,7 @@ float Effects::lifetime(EffectKind kind) {
         case EffectKind::MuzzleFlash: return 0.08f;
         case EffectKind::Impact: return 0.35f;
         case EffectKind::Explosion: return 1.1f;
-        case EffectKind::Strike: return 0.35f;
+        case EffectKind::Strike: return 0.45f;
         case EffectKind::Burst: return 1.4f;
         case EffectKind::Fire: return 12.f;
     }
