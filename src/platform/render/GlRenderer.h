@@ -1,7 +1,8 @@
 // GlRenderer: the OpenGL 3.3 core back end (through libepoxy), kept to what OpenGL ES 3.0
-// also has. Forward shading with one directional light and ambient, the sky gradient, fog,
-// blob shadows, instanced mesh batches (one draw call per batch), effect billboards and
-// debug lines. It needs a current context for its whole life, from init() to destruction.
+// also has. Forward shading with one directional light and ambient, the sun's shadow map
+// around what the camera looks at (blob shadows beyond it), a procedural grain and dust on
+// every surface, the sky gradient, fog, instanced mesh batches (one draw call per batch),
+// effect billboards and debug lines. It needs a current context for its whole life, from init() to destruction.
 #pragma once
 
 #include "platform/render/Renderer.h"

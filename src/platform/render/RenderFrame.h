@@ -48,6 +48,17 @@ struct DebugLine {
     Color color{1, 1, 1, 1};
 };
 
+// The sun's shadow map: a square of ground around what the camera looks at, seen from the
+// light. Inside it the renderer shades from the map; blob shadows stay for what lies beyond.
+struct SunShadow {
+    bool enabled = false;
+    glm::mat4 viewProj{1};  // world to the map's clip space
+    Vec3 centre{0, 0, 0};   // the middle of the covered square, on the ground
+    float halfSize = 0;     // world units from the centre to each side of the square
+    static constexpr float kHalfSize = 36;
+    static constexpr int kMapSize = 1024;  // texels a side
+};
+
 struct LightSetup {
     Vec3 direction{0.3f, -0.8f, 0.5f};  // the way the light travels (unit length)
     Color color{1, 1, 1, 1};
@@ -59,6 +70,7 @@ struct RenderFrame {
     Vec2 viewport{1280, 720};  // pixels
     View view;
     LightSetup light;
+    SunShadow sunShadow;
     SkyMaterial sky;
     Color ambient{0.45f, 0.45f, 0.5f, 1};
     bool fog = true;
