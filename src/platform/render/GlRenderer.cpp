@@ -499,7 +499,7 @@ void GlRenderer::render(const RenderFrame& f) {
         for (const DrawBatch& b : f.opaque) {
             const State::MeshBuffers& m = bindBatch(b, first);
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.instances.size()));
-            ++st.drawCalls;
+            ++st.shadowMapDraws;
             first += b.instances.size();
         }
         glDisable(GL_POLYGON_OFFSET_FILL);

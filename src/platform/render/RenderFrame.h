@@ -93,7 +93,8 @@ struct RenderFrame {
 
 // What a back end drew in its last frame.
 struct RenderStats {
-    int drawCalls = 0;
+    int drawCalls = 0;        // in the camera's view
+    int shadowMapDraws = 0;   // in the sun's shadow map (one per opaque batch)
     int batches = 0;
     int instances = 0;
     int triangles = 0;
