@@ -50,7 +50,7 @@ struct BatchKeyHash {
         const Color& c = k.material.color;
         const Color& e = k.material.emissive;
         for (float f : {c.r, c.g, c.b, c.a, e.r, e.g, e.b}) mixIn(f);
-        return h;
+        return h * 2 + (k.material.castShadow ? 1 : 0);
     }
 };
 
@@ -177,7 +177,8 @@ struct Gatherer {
             node.ownEnd = s.casters.size();
             grow(node.subtree, node.any, b);
         }
-        s.items.push_back({meshKeyFor(kind, r.size), {r.color, r.emissive}, m, centre, glm::length(half)});
+        s.items.push_back({meshKeyFor(kind, r.size), {r.color, r.emissive, r.castShadow && kind != PrimitiveKind::Plane},
+                           m, centre, glm::length(half)});
     }
 
     void walk(const GameObject& obj, const Pose& parent) {

@@ -19,8 +19,10 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProj;
+uniform mat4 uShadowViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vShadow;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -28,6 +30,8 @@ void main() {
     // itself with each axis divided by its squared length: no inverse per vertex.
     mat3 m = mat3(aModel);
     vNormal = m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
+    // Where the point lies in the sun's shadow map, nudged off its surface against acne.
+    vShadow = uShadowViewProj * vec4(world.xyz + normalize(vNormal) * 0.06, 1.0);
     gl_Position = uViewProj * world;
 }
 )";
@@ -43,16 +47,11 @@ uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform mat4 uShadowViewProj;
+in vec4 vShadow;
 uniform float uShadowOn;
 uniform highp sampler2DShadow uShadowMap;
 out vec4 oColor;
 // Value noise over world space: the grain and the dust on every surface, no textures needed.
-float hash(vec3 p) {
-    p = fract(p * 0.3183099 + vec3(0.71, 0.113, 0.419));
-    p *= 17.0;
-    return fract(p.x * p.y * p.z * (p.x + p.y + p.z));
-}
 float hash2(vec2 p) {
     p = fract(p * vec2(0.3183099, 0.3678794) + vec2(0.71, 0.113));
     p *= 17.0;
@@ -64,21 +63,11 @@ float noise2(vec2 x) {
     f = f * f * (3.0 - 2.0 * f);
     return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
 }
-float noise(vec3 x) {
-    vec3 i = floor(x);
-    vec3 f = fract(x);
-    f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(mix(hash(i), hash(i + vec3(1.0, 0.0, 0.0)), f.x),
-                   mix(hash(i + vec3(0.0, 1.0, 0.0)), hash(i + vec3(1.0, 1.0, 0.0)), f.x), f.y),
-               mix(mix(hash(i + vec3(0.0, 0.0, 1.0)), hash(i + vec3(1.0, 0.0, 1.0)), f.x),
-                   mix(hash(i + vec3(0.0, 1.0, 1.0)), hash(i + vec3(1.0, 1.0, 1.0)), f.x), f.y), f.z);
-}
 // 1 in the sun, down to 0 in the shadow of what the sun's map saw; 1 outside the map, fading
 // in towards its edges.
-float sunlight(vec3 n) {
+float sunlight() {
     if (uShadowOn < 0.5) return 1.0;
-    vec4 s = uShadowViewProj * vec4(vWorld + n * 0.06, 1.0);
-    vec3 p = s.xyz / s.w * 0.5 + 0.5;
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
     vec2 edge = min(p.xy, 1.0 - p.xy);
     float inside = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
     if (inside <= 0.0 || p.z >= 1.0) return 1.0;
@@ -89,14 +78,19 @@ float sunlight(vec3 n) {
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uLightDir), 0.0) * sunlight(n);
+    float diffuse = max(dot(n, -uLightDir), 0.0) * sunlight();
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    // Surface: a fine grain on everything, and the scene's dust settled on what faces up.
-    float grain = noise(vWorld * 2.3);
-    float patches = noise2(vWorld.xz * 0.23 + vec2(3.1, 7.7));
+    // Surface: a fine grain in the plane each face mostly lies in, and the scene's dust
+    // settled on what faces up.
+    vec3 an = abs(n);
+    vec2 plane = an.y > max(an.x, an.z) ? vWorld.xz : (an.x > an.z ? vWorld.zy : vWorld.xy);
+    float grain = noise2(plane * 2.3);
     vec3 albedo = uColor.rgb * (0.9 + 0.2 * grain);
-    float dust = smoothstep(0.55, 0.95, n.y) * smoothstep(0.45, 0.8, patches) * 0.22;
-    albedo = mix(albedo, uFogColor * 0.85, dust);
+    if (n.y > 0.55) {
+        float patches = noise2(vWorld.xz * 0.23 + vec2(3.1, 7.7));
+        float dust = smoothstep(0.55, 0.95, n.y) * smoothstep(0.45, 0.8, patches) * 0.22;
+        albedo = mix(albedo, uFogColor * 0.85, dust);
+    }
     vec3 c = albedo * (ambient + uLightColor * diffuse) + uEmissive;
     float d = length(vWorld - uEye) * uFogDensity;
     c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
@@ -497,6 +491,10 @@ void GlRenderer::render(const RenderFrame& f) {
         uniform(s.depthProgram, "uViewProj", f.sunShadow.viewProj);
         std::size_t first = 0;
         for (const DrawBatch& b : f.opaque) {
+            if (!b.material.castShadow) {
+                first += b.instances.size();
+                continue;
+            }
             const State::MeshBuffers& m = bindBatch(b, first);
             glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.instances.size()));
             ++st.shadowMapDraws;

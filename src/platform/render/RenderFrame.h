@@ -18,6 +18,7 @@ namespace ts {
 struct Material {
     Color color{0.8f, 0.8f, 0.8f, 1};
     Color emissive{0, 0, 0, 1};
+    bool castShadow = true;  // drawn into the sun's shadow map (grounds and decals are not)
     bool transparent() const { return color.a < 1; }
     bool operator==(const Material&) const = default;
 };
