@@ -4,6 +4,7 @@
 // the automated player all drive a GameHost.
 #pragma once
 
+#include "platform/app/AssetsRoot.h"
 #include "platform/core/World.h"
 
 #include <cstdint>
@@ -25,8 +26,6 @@ struct HostConfig {
 
 // The game's scenes, in build order.
 std::vector<SceneEntry> gameBuildList();
-// assets/ beside the binary's project, or $TREADSTORM_ASSETS, or ./assets.
-std::filesystem::path findAssetsRoot();
 
 class GameHost {
 public:

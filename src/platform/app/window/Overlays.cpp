@@ -162,6 +162,19 @@ void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out)
     out.circle(l.fireCentre, l.fireRadius, {0.9f, 0.25f, 0.2f, touch.fireHeld ? 0.75f : 0.4f});
     out.ring(l.fireCentre, l.fireRadius, {1, 1, 1, 0.6f}, 2);
     out.circle(l.fireCentre, l.fireRadius * 0.35f, {1, 1, 1, touch.fireHeld ? 0.9f : 0.5f});
+    // The weapon switch: two arrows, one each way.
+    Vec2 c = l.switchCentre;
+    float r = l.switchRadius;
+    out.circle(c, r, {0.25f, 0.45f, 0.85f, touch.switchHeld ? 0.75f : 0.4f});
+    out.ring(c, r, {1, 1, 1, 0.6f}, 2);
+    Color arrow{1, 1, 1, touch.switchHeld ? 0.95f : 0.7f};
+    float a = r * 0.3f;
+    out.triangle({c.x + 0.55f * r, c.y - 0.22f * r}, {c.x + 0.55f * r - a, c.y - 0.22f * r - a},
+                 {c.x + 0.55f * r - a, c.y - 0.22f * r + a}, arrow);
+    out.rect({c.x - 0.45f * r, c.y - 0.22f * r - 0.07f * r}, {c.x + 0.55f * r - a, c.y - 0.22f * r + 0.07f * r}, arrow);
+    out.triangle({c.x - 0.55f * r, c.y + 0.22f * r}, {c.x - 0.55f * r + a, c.y + 0.22f * r + a},
+                 {c.x - 0.55f * r + a, c.y + 0.22f * r - a}, arrow);
+    out.rect({c.x - 0.55f * r + a, c.y + 0.22f * r - 0.07f * r}, {c.x + 0.45f * r, c.y + 0.22f * r + 0.07f * r}, arrow);
 }
 
 // ---- radar
