@@ -1,11 +1,11 @@
 // AimReticle: the ray along the barrel and the reticle on screen.
 #include "vehicle/AimReticle.h"
 
-#include "platform/core/Screen.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UiService.h"
 #include "vehicle/TankController.h"
 
 #include <cmath>
@@ -67,8 +67,8 @@ void AimReticle::lateUpdate() {
         break;
     }
 
-    const Screen& screen = w.service<Screen>();
-    const Vec2 size(static_cast<float>(screen.width), static_cast<float>(screen.height));
+    // The screen the widgets are laid out on (the window's drawable size).
+    const Vec2 size = w.service<UiService>().screenSize();
     const View view = Camera::activeView(w, size.y > 0 ? size.x / size.y : 1.f);
     const Vec3 p = view.worldToScreen(aimPoint_, size);
     if (!(p.z > 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return hide();

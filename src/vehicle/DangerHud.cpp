@@ -3,11 +3,11 @@
 
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
-#include "platform/core/Screen.h"
 #include "platform/core/World.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/UiService.h"
 #include "vehicle/TankController.h"
 
 #include <algorithm>
@@ -155,8 +155,7 @@ void DangerHud::lateUpdate() {
     for (Marker& m : markers_) m.age += dt;
     noteBites(vehicle);
 
-    const Screen& s = w.service<Screen>();
-    const Vec2 screen(static_cast<float>(s.width), static_cast<float>(s.height));
+    const Vec2 screen = w.service<UiService>().screenSize();
     // Canvas units to pixels, from the canvas the widgets sit on.
     float scale = 1;
     const UiRect* any = !Markers.empty() ? Markers.front().get() : !HealthBars.empty() ? HealthBars.front().get() : nullptr;

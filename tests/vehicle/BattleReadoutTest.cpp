@@ -87,6 +87,16 @@ TEST_F(BattleReadout, TheReticleMarksWhereTheShotLandsAndTurnsRedOverAnEnemy) {
     EXPECT_GT(at.y, 100);
     EXPECT_LT(at.y, 500);
 
+    // On a portrait screen the widgets are laid out smaller; the reticle still lands on the
+    // line of fire, near the middle of the screen's width.
+    UiService& ui = w.service<UiService>();
+    ui.setScreenSize({540, 960});
+    w.runFrames(2);
+    const float scale = w.findObjectOfType<Canvas>()->scaleFactor({540, 960});
+    EXPECT_NEAR(rect.getComponent<UiRect>()->anchoredPosition.x * scale, 270, 40);
+    ui.setScreenSize({1280, 720});
+    w.runFrames(2);
+
     // Nothing in the way: the reticle at the end of its reach, in its clear colour, no range.
     enemy->transform().setPosition(beside(40, -40));
     w.runFrames(3);
