@@ -301,6 +301,11 @@ struct GlRenderer::State {
     std::map<MeshKey, MeshBuffers> meshes;
     GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0, billboardProgram = 0, lineProgram = 0, depthProgram = 0;
     GLuint shadowMap = 0, shadowFbo = 0;
+    // The map is drawn every other frame and shaded from with the matrix it was drawn with:
+    // a shadow one frame behind its caster does not show, half the map's cost does.
+    glm::mat4 shadowDrawnWith{1};
+    bool shadowReady = false;
+    std::uint64_t shadowFrame = 0;
     GLuint instanceVbo = 0, quadVbo = 0;
     GLuint skyVao = 0, shadowVao = 0, shadowVbo = 0, billboardVao = 0, billboardVbo = 0, lineVao = 0, lineVbo = 0;
     std::vector<glm::mat4> instances;
@@ -483,7 +488,11 @@ void GlRenderer::render(const RenderFrame& f) {
 
     // The sun's shadow map, from the opaque batches.
     const bool sunShadow = f.sunShadow.enabled && s.shadowFbo && !f.opaque.empty();
-    if (sunShadow) {
+    const bool drawMap = sunShadow && (!s.shadowReady || ++s.shadowFrame % 2 == 0);
+    if (!sunShadow) s.shadowReady = false;
+    if (drawMap) {
+        s.shadowDrawnWith = f.sunShadow.viewProj;
+        s.shadowReady = true;
         GLint previousFbo = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
         glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
@@ -545,7 +554,7 @@ void GlRenderer::render(const RenderFrame& f) {
     uniform(s.meshProgram, "uEye", f.view.eye);
     uniform(s.meshProgram, "uFogColor", f.fogColor);
     uniform(s.meshProgram, "uFogDensity", fogDensity);
-    uniform(s.meshProgram, "uShadowViewProj", f.sunShadow.viewProj);
+    uniform(s.meshProgram, "uShadowViewProj", s.shadowDrawnWith);
     uniform(s.meshProgram, "uShadowOn", sunShadow ? 1.f : 0.f);
     glUniform1i(glGetUniformLocation(s.meshProgram, "uShadowMap"), 0);
     glActiveTexture(GL_TEXTURE0);

@@ -56,8 +56,8 @@ struct SunShadow {
     glm::mat4 viewProj{1};  // world to the map's clip space
     Vec3 centre{0, 0, 0};   // the middle of the covered square, on the ground
     float halfSize = 0;     // world units from the centre to each side of the square
-    static constexpr float kHalfSize = 36;
-    static constexpr int kMapSize = 1024;  // texels a side
+    static constexpr float kHalfSize = 32;
+    static constexpr int kMapSize = 768;   // texels a side
 };
 
 struct LightSetup {
