@@ -82,16 +82,16 @@ void main() {
     if (!gl_FrontFacing) n = -n;
     float diffuse = max(dot(n, -uLightDir), 0.0) * sunlight();
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    // Surface: a fine grain in the plane each face mostly lies in, and the scene's dust
-    // settled on what faces up.
-    vec3 an = abs(n);
-    vec2 plane = an.y > max(an.x, an.z) ? vWorld.xz : (an.x > an.z ? vWorld.zy : vWorld.xy);
-    float grain = noise2(plane * 2.3);
-    vec3 albedo = uColor.rgb * (0.9 + 0.2 * grain);
+    // Surface, one noise a fragment: the scene's dust settled in patches on what faces up, a
+    // fine grain in the plane of what stands up.
+    vec3 albedo = uColor.rgb;
     if (n.y > 0.55) {
         float patches = noise2(vWorld.xz * 0.23 + vec2(3.1, 7.7));
-        float dust = smoothstep(0.55, 0.95, n.y) * smoothstep(0.45, 0.8, patches) * 0.22;
-        albedo = mix(albedo, uFogColor * 0.85, dust);
+        float dust = smoothstep(0.55, 0.95, n.y) * smoothstep(0.4, 0.85, patches) * 0.24;
+        albedo = mix(albedo * (0.94 + 0.12 * patches), uFogColor * 0.85, dust);
+    } else {
+        float grain = noise2((abs(n.x) > abs(n.z) ? vWorld.zy : vWorld.xy) * 2.3);
+        albedo *= 0.9 + 0.2 * grain;
     }
     vec3 c = albedo * (ambient + uLightColor * diffuse) + uEmissive;
     float d = length(vWorld - uEye) * uFogDensity;
