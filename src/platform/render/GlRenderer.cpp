@@ -80,12 +80,16 @@ float sunlight() {
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
-    float diffuse = max(dot(n, -uLightDir), 0.0) * sunlight();
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    if (diffuse > 0.0) diffuse *= sunlight();  // a face turned from the sun needs no lookup
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
     // Surface, one noise a fragment: the scene's dust settled in patches on what faces up, a
     // fine grain in the plane of what stands up.
     vec3 albedo = uColor.rgb;
-    if (n.y > 0.55) {
+    float far = length(vWorld - uEye);
+    if (far > 70.0) {
+        // Too far for the grain to show through the haze.
+    } else if (n.y > 0.55) {
         float patches = noise2(vWorld.xz * 0.23 + vec2(3.1, 7.7));
         float dust = smoothstep(0.55, 0.95, n.y) * smoothstep(0.4, 0.85, patches) * 0.24;
         albedo = mix(albedo * (0.94 + 0.12 * patches), uFogColor * 0.85, dust);
@@ -94,7 +98,7 @@ void main() {
         albedo *= 0.9 + 0.2 * grain;
     }
     vec3 c = albedo * (ambient + uLightColor * diffuse) + uEmissive;
-    float d = length(vWorld - uEye) * uFogDensity;
+    float d = far * uFogDensity;
     c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
     oColor = vec4(c, uColor.a);
 }
