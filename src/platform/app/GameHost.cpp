@@ -35,6 +35,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     // A player at a real-time run with a desktop gets the browser; every other run logs.
     if (config_.fixedStep == 0 && Browser::displayAvailable()) w.service<Screen>().openUrl = Browser::open;
     AdSdk& ads = w.service<AdSdk>();
+    ads.setSettings(config_.adNetwork);
     ads.scriptFromEnvironment();
     std::string err = ads.scriptFromArgs(config_.ads);
     if (!err.empty()) throw std::invalid_argument(err);

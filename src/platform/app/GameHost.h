@@ -4,6 +4,7 @@
 // the automated player all drive a GameHost.
 #pragma once
 
+#include "platform/adsdk/AdNetworkScript.h"
 #include "platform/app/AssetsRoot.h"
 #include "platform/core/World.h"
 
@@ -20,6 +21,7 @@ struct HostConfig {
     std::string store;              // empty: the default SQLite file; ":memory:": in-memory
     std::uint64_t seed = 1;
     float fixedStep = 1.f / 60.f;   // 0: the real clock (window)
+    AdNetworkScript adNetwork;      // how the ad network starts, before TREADSTORM_ADS and `ads`
     std::vector<std::string> ads;   // KEY=VALUE lines for the simulated ad network
     bool echoLog = true;            // engine log lines to stderr
 };

@@ -2,9 +2,10 @@
 // own), exactly one of them enabled, switches between them, and moves its own camera behind
 // a follow target, looking at it. With no follow target it takes the player's vehicle, as
 // the game's player marker (PlayerVehicleInfo) tells it: the main gun, else the turret,
-// else the vehicle itself. When the target jumps (a vehicle put on its start position) the
-// camera is put straight behind it rather than swept across the field; a shake set off by
-// game code jolts it briefly.
+// else the vehicle itself. When the camera looked through goes (a destroyed vehicle's
+// sight), its own camera takes over. When the target jumps (a vehicle put on its start
+// position) the camera is put straight behind it rather than swept across the field; a shake
+// set off by game code jolts it briefly.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -52,6 +53,7 @@ class TankCamera : public Component {
 
 private:
     void enableOnly(int index);
+    void keepLiveCamera();
     PlayerVehicleInfo* playerInfo();
 
     Ref<Camera> own_;

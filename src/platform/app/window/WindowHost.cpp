@@ -178,6 +178,10 @@ public:
 
         HostConfig config = config_;
         if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
+        // Adverts as a phone's network serves them; --ads and TREADSTORM_ADS still set any key.
+        config.adNetwork.interstitialLength = 5;
+        config.adNetwork.videoLength = 15;
+        config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;
         host_ = std::make_unique<GameHost>(std::move(config));
         World& w = host_->world();
         if (!warning.empty()) w.log().write("Window: " + warning);
@@ -350,9 +354,34 @@ private:
         return true;
     }
 
+    // While a full-screen advert or the consent dialog is up, presses belong to it: the back
+    // key closes an interstitial whose close control shows, every other press is dropped
+    // (releases still reach the input, so nothing stays held).
+    bool advertTakes(const SDL_Event& e) {
+        AdSdk* ads = host_->world().findService<AdSdk>();
+        if (!ads || !ads->suspendsWorld()) return false;
+        switch (e.type) {
+            case SDL_KEYDOWN: {
+                SDL_Scancode key = e.key.keysym.scancode;
+                // The window's own keys still work (the game, under the advert, sees nothing of them).
+                if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F3 ||
+                    (key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))
+                    return false;
+                if (!e.key.repeat && (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_AC_BACK)) ads->closeFullScreen();
+                return true;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK || e.cbutton.button == SDL_CONTROLLER_BUTTON_B)
+                    ads->closeFullScreen();
+                return true;
+            default: return false;
+        }
+    }
+
     // One event; true when it asks to close the window.
     bool handle(const SDL_Event& e) {
         World& w = host_->world();
+        if (advertTakes(e)) return false;
         switch (e.type) {
             case SDL_QUIT: return true;
             case SDL_WINDOWEVENT:
@@ -362,8 +391,9 @@ private:
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         focused_ = false;
                         input_->releaseAll();
-                        // A running battle pauses itself, by its own rule for the pause button.
-                        if (w.time().timeScale != 0) input_->tapButton("Pause");
+                        // A running battle pauses itself, by its own rule for the pause button
+                        // (under an advert it is not running).
+                        if (w.time().timeScale != 0 && !w.suspendRequested()) input_->tapButton("Pause");
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
                     case SDL_WINDOWEVENT_CLOSE: return true;
@@ -462,11 +492,11 @@ private:
         if (!out.flush()) std::cerr << "treadstorm: cannot write the state dump " << file << "\n";
     }
 
-    // The cursor lock asked for by the game holds only while the game runs and the window has
-    // the focus, so every panel that stops the game can be clicked.
+    // The cursor lock asked for by the game holds only while the game runs, no advert is up and
+    // the window has the focus, so every panel that stops the game can be clicked.
     void applyCursorLock(const World& w) {
         const Input* in = w.findService<Input>();
-        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && focused_;
+        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && !w.suspendRequested() && focused_;
         if (lock != layer_.cursorLocked) {
             SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
             layer_.cursorLocked = lock;
