@@ -382,7 +382,7 @@ std::size_t World::countOfType(const TypeInfo& type) const {
 // ---- calls by name, messages, routines
 
 void World::reportError(const EngineObject* where, const char* step, const std::string& what) {
-    log_.write("Engine error: " + (where ? where->describePath() : std::string("(engine)")) + " " + step + ": " + what);
+    log_.error("Engine error: " + (where ? where->describePath() : std::string("(engine)")) + " " + step + ": " + what);
 }
 
 void World::invoke(Component& c, const std::string& op, float seconds, std::any arg) {

@@ -3,6 +3,7 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/StoreNotice.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -483,6 +484,8 @@ std::string stateDump(World& world, Vec2 screen) {
                  {"timeScale", world.time().timeScale},
                  {"store", std::move(store)},
                  {"objects", std::move(objects)}};
+    // The notice over the game while progress is not being saved.
+    if (std::string notice = notSavedNotice(world.store()); !notice.empty()) dump["notSaved"] = notice;
     return dump.dump(1) + "\n";
 }
 
