@@ -1,11 +1,14 @@
 // EnemyNavMeshMovement: the start step, the per-frame re-plan with the hold-or-chase choice,
-// the bite (Damage) and the overlay's end (BloodOff), and the class-wide bite flag.
+// the bite (Damage) with what the player sees and hears of it at the biting enemy, the
+// overlay's end (BloodOff), and the class-wide bite flag.
 #include "enemies/EnemyNavMeshMovement.h"
 
 #include "battle/GameController.h"
 #include "platform/core/World.h"
 
 #include "platform/anim/AnimationController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Effects.h"
 
 using namespace ts;
 
@@ -57,10 +60,24 @@ void EnemyNavMeshMovement::Damage() {
     // The player died while the bite was pending: it lands without any effect and, with the
     // per-frame step idle from now on, no further bite is scheduled.
     if (!Player) return;
-    if (inBiteRange()) ApplyDamageToPlayer = true;
+    if (inBiteRange()) {
+        ApplyDamageToPlayer = true;
+        showBite();
+    }
     bloodOverlay().setActive(true);
     invoke("BloodOff", kOverlayTime);
     damagebool = false;
+}
+
+void EnemyNavMeshMovement::showBite() {
+    World& w = world();
+    lastBiteFrame_ = w.time().frameCount;
+    const Transform& self = transform();
+    // From the enemy's jaws to the vehicle's hull.
+    Vec3 from = self.position() + Vec3(0, 1.1f, 0) + self.forward() * 0.9f;
+    Vec3 to = Player->transform().position() + Vec3(0, 1.2f, 0);
+    w.service<Effects>().spawnStrike(from, to);
+    if (auto* voice = getComponent<AudioSource>()) voice->PlayOneShot("bite");
 }
 
 void EnemyNavMeshMovement::BloodOff() { bloodOverlay().setActive(false); }

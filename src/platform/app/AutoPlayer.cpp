@@ -459,6 +459,10 @@ struct AutoPlayer::Impl {
     }
 
     void shop(Component& mm) {
+        if (!opt.extras) {
+            if (click(menu::kShopContinue)) shopDone = true;
+            return;
+        }
         int shownIndex = intField(mm, "Gunindex");
         int next = nextToBuy();
         if (canBuyNext(mm)) {
@@ -493,13 +497,13 @@ struct AutoPlayer::Impl {
         offerArmedSeen = false;
     }
 
-    const char* nextMode() const { return kModeNames[reports.size() % 3]; }
+    const char* nextMode() const { return opt.onlyMode.empty() ? kModeNames[reports.size() % 3] : opt.onlyMode.c_str(); }
 
     void modes() {
         Component* mm = component("MenuManager");
         // Sent straight to the modes after a battle: through the shop first when it has
         // something for the player.
-        if (!shopDone && mm && shopWorthVisiting(*mm)) {
+        if (opt.extras && !shopDone && mm && shopWorthVisiting(*mm)) {
             click(menu::kModeBack);
             return;
         }
@@ -515,7 +519,7 @@ struct AutoPlayer::Impl {
             return;
         }
         // Every other normal battle, first a video for a level.
-        if (!offerTried && normalBattles % 2 == 1) {
+        if (opt.extras && !offerTried && normalBattles % 2 == 1) {
             if (click(menu::kLevelOffer)) {
                 armOffer(1);
                 ++tally.levelOffers;
@@ -644,7 +648,7 @@ struct AutoPlayer::Impl {
             // A video is likely when the network fills; otherwise every other offer.
             auto* ads = world.findService<AdSdk>();
             bool likely = ads && ads->settings().rewarded == RewardedMode::Fill;
-            bool take = !gaveUp && (likely || reviveOffers % 2 == 0);
+            bool take = opt.extras && !gaveUp && (likely || reviveOffers % 2 == 0);
             if (click(take ? battle::kWatchVideo : battle::kSkipVideo)) {
                 ++reviveOffers;
                 revive = take ? Revive::Watching : Revive::Skipped;

@@ -27,6 +27,11 @@ struct AutoplayOptions {
     float videoPatience = 8;
     // Where "Engine error: " lines are echoed as they are written (nullptr: nowhere).
     std::ostream* errors = nullptr;
+    // "normal", "time" or "free": every battle in that mode; empty: the three in turn.
+    std::string onlyMode;
+    // False: straight from the menu into battle with the vehicle already selected - no
+    // shopping, no menu videos - and every revive declined: battles measured as played.
+    bool extras = true;
 };
 
 // One battle as the player saw it, once its outcome was stored.
