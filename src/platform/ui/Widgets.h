@@ -1,6 +1,6 @@
 // The widget layer: canvases, layout rectangles, Text, Image, Slider and Button components,
-// and the UiService that delivers clicks and answers hit tests. Panels are plain objects
-// shown and hidden with setActive. Public face of platform/ui.
+// the sprite catalogue, ToggleImage, and the UiService that delivers clicks and answers hit
+// tests. Panels are plain objects shown and hidden with setActive. Public face of platform/ui.
 #pragma once
 
 #include "platform/ui/Button.h"
@@ -8,7 +8,9 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Slider.h"
+#include "platform/ui/Sprites.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/ToggleImage.h"
 #include "platform/ui/UiRect.h"
 #include "platform/ui/UiService.h"
 #include "platform/ui/Widget.h"

@@ -113,6 +113,10 @@ void ImGuiPainter::draw(const PaintList& list) {
                 break;
             case PaintCommand::Kind::Circle: dl->AddCircleFilled(v(p.a), p.b.x, colour(p.color)); break;
             case PaintCommand::Kind::Ring: dl->AddCircle(v(p.a), p.b.x, colour(p.color), 0, p.thickness); break;
+            case PaintCommand::Kind::Arc:
+                dl->PathArcTo(v(p.a), p.b.x, p.c.x, p.c.y);
+                dl->PathStroke(colour(p.color), 0, p.thickness);
+                break;
             case PaintCommand::Kind::Triangle: dl->AddTriangleFilled(v(p.a), v(p.b), v(p.c), colour(p.color)); break;
             case PaintCommand::Kind::Line: dl->AddLine(v(p.a), v(p.b), colour(p.color), p.thickness); break;
             case PaintCommand::Kind::Text:

@@ -3,6 +3,8 @@
 // button itself stays readable over the hover veil), then its children.
 #include "platform/app/window/WidgetPainter.h"
 
+#include "platform/app/window/SpritePainter.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/ui/Widgets.h"
 
@@ -18,49 +20,6 @@ using namespace widget_look;
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void paintSprite(const std::string& sprite, const Rect& r, Color c, PaintList& out) {
-    Vec2 min = r.min, max = r.max();
-    float side = std::min(r.size.x, r.size.y);
-    Vec2 centre = r.center();
-    std::string name = lower(sprite);
-    if (name == "button") {
-        out.rect(min, max, c, std::min(0.2f * side, 18.f));
-    } else if (name == "panel") {
-        float round = std::min(0.04f * side + 2, 12.f);
-        out.rect(min, max, c, round);
-        out.rectOutline(min, max, {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, std::min(1.f, c.a * 0.8f)}, 1.5f, round);
-    } else if (name == "backdrop") {
-        // Square to the screen's edges: a panel that covers everything behind it.
-        out.rect(min, max, c);
-    } else if (name == "blood") {
-        // Red at the edges fading to nothing inside, as if the screen itself were hurt.
-        float t = 0.22f * side;
-        Color clear{c.r, c.g, c.b, 0};
-        out.gradient(min, {max.x, min.y + t}, c, c, clear, clear);
-        out.gradient({min.x, max.y - t}, max, clear, clear, c, c);
-        out.gradient(min, {min.x + t, max.y}, c, clear, clear, c);
-        out.gradient({max.x - t, min.y}, max, clear, c, c, clear);
-    } else if (name == "circle") {
-        out.circle(centre, side / 2, c);
-    } else if (name == "ring") {
-        out.ring(centre, side / 2 - 0.06f * side, c, 0.12f * side);
-    } else if (name == "pause") {
-        float w = 0.22f * side, h = 0.7f * side;
-        out.rect({centre.x - 1.6f * w, centre.y - h / 2}, {centre.x - 0.6f * w, centre.y + h / 2}, c);
-        out.rect({centre.x + 0.6f * w, centre.y - h / 2}, {centre.x + 1.6f * w, centre.y + h / 2}, c);
-    } else if (name == "play") {
-        float h = 0.7f * side;
-        out.triangle({centre.x - 0.3f * h, centre.y - h / 2}, {centre.x + 0.5f * h, centre.y},
-                     {centre.x - 0.3f * h, centre.y + h / 2}, c);
-    } else if (name == "close") {
-        float h = 0.32f * side;
-        out.line(centre - Vec2(h, h), centre + Vec2(h, h), c, 0.14f * side);
-        out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), c, 0.14f * side);
-    } else {
-        out.rect(min, max, c);
-    }
 }
 
 void paintImage(const Image& img, Rect r, PaintList& out) {

@@ -1,8 +1,7 @@
 // WidgetPainter: the scene's widgets as paint commands. Canvases are drawn in sortOrder
 // (scene order on a tie), each widget in its rectangle from the ui module's layout, scaled to
-// the screen: Image (its colour; the sprite names "button" and "panel" draw rounded boxes,
-// "blood" a red-edged vignette, "circle", "ring", "pause", "play" and "close" small icons,
-// anything else a plain rectangle; a filled image shows the left part given by its fill),
+// the screen: Image (its sprite tinted with its colour, SpritePainter.h; a filled image shows
+// the left part given by its fill),
 // Slider (track and fill), Button (hover and pressed looks over its image, or a plain button
 // face when it has none; greyed while not interactable) and Text (size scaled with the
 // canvas, colour, alignment, word-wrapped to the rectangle's width).
