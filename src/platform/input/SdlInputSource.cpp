@@ -136,6 +136,7 @@ bool SdlInputSource::handleEvent(const SDL_Event& e) {
             if (!k) return true;
             Latch& l = keys_[static_cast<std::size_t>(*k)];
             if (e.type == SDL_KEYDOWN) {
+                used_ = InputDevice::KeyboardMouse;
                 if (!e.key.repeat) l.press();
             } else {
                 l.release();
@@ -150,6 +151,7 @@ bool SdlInputSource::handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+            if (e.type == SDL_MOUSEBUTTONDOWN) used_ = InputDevice::KeyboardMouse;
             mouseButton(fromSdlButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
                         Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)) * pointerScale_);
             return true;
@@ -159,18 +161,24 @@ bool SdlInputSource::handleEvent(const SDL_Event& e) {
             return true;
         case SDL_CONTROLLERAXISMOTION:
             if (e.caxis.axis < 6) pads_[e.caxis.which].axes[e.caxis.axis] = axisValue(e.caxis.value);
+            if (std::fabs(axisValue(e.caxis.value)) > 0.5f) used_ = InputDevice::Gamepad;
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (e.cbutton.button < 21) {
                 Latch& l = pads_[e.cbutton.which].buttons[e.cbutton.button];
-                if (e.type == SDL_CONTROLLERBUTTONDOWN) l.press();
-                else l.release();
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                    l.press();
+                    used_ = InputDevice::Gamepad;
+                } else {
+                    l.release();
+                }
             }
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
+            if (e.type == SDL_FINGERDOWN) used_ = InputDevice::Touch;
             finger(e.tfinger.fingerId, e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP,
                    Vec2(e.tfinger.x, e.tfinger.y) * screen_);
             return true;
@@ -355,6 +363,8 @@ void SdlInputSource::poll(InputFrame& frame) {
     if (pointer_) frame.pointer(*pointer_, pointerHeld_);
     for (Vec2 c : clicks_) frame.click(c);
     clicks_.clear();
+    if (used_) frame.used(*used_);
+    used_.reset();
 
     for (Latch& k : keys_) k.latched = false;
     for (Latch& m : mouse_) m.latched = false;

@@ -159,6 +159,7 @@ private:
     std::map<std::int64_t, Finger> fingers_;
     TouchControls touch_;
     std::optional<std::chrono::steady_clock::time_point> lastPoll_;
+    std::optional<InputDevice> used_;  // seen since the last poll
 };
 
 // The SDL scancode of a key, and the key of a scancode (keys SDL has but the virtual input

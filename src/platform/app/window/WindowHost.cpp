@@ -90,7 +90,7 @@ public:
             pointer.held = input->pointerHeld();
         }
         paintWidgets(world_, s_.screen, pointer, s_.painter, list);
-        paintRadar(world_, list);
+        paintRadar(world_, s_.screen, list);
         if (s_.input) paintTouchControls(s_.input->touchControls(), s_.screen, list);
         if (const AdSdk* ads = world_.findService<AdSdk>()) paintAds(ads->presentation(), s_.screen, s_.painter, list);
         if (s_.debug) {
