@@ -279,6 +279,25 @@ TEST_F(SdlInputTest, TheDeviceUsedLastIsTheOneThatPressedOrTouched) {
     }
 }
 
+TEST_F(SdlInputTest, TheGamepadsAAndDpadAreTheMenusEnterAndArrows) {
+    const std::pair<SDL_GameControllerButton, Key> cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, Key::Return},      {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+    };
+    for (auto [button, key] : cases) {
+        feed(padButton(button, true));
+        frame();
+        EXPECT_TRUE(input.getKeyDown(key)) << keyName(key);
+        feed(padButton(button, false));
+        frame();
+        EXPECT_TRUE(input.getKeyUp(key)) << keyName(key);
+    }
+    feed(padButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+    frame();
+    EXPECT_FLOAT_EQ(input.getAxis("Vertical"), 1) << "the d-pad still drives";
+}
+
 TEST_F(SdlInputTest, TouchDriveStickFloatsWhereTheFingerLands) {
     const float r = touchLayout({1280, 720}).stickRadius;
     feed(finger(SDL_FINGERDOWN, 1, 200, 500));

@@ -6,6 +6,7 @@
 #include "platform/app/window/SpritePainter.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
 #include "support/TestWorld.h"
@@ -184,6 +185,29 @@ TEST_F(WidgetPainterTest, TogglePicturesShowOnAndOffApart) {
     EXPECT_FALSE(has("sound_off", Kind::Arc)) << "a silent speaker sends no waves";
     EXPECT_TRUE(has("music_on", Kind::Circle));
     EXPECT_FALSE(has("sound_on", Kind::Circle));
+}
+
+TEST_F(WidgetPainterTest, TheKeyboardFocusIsARingAroundItsButtonOverEverything) {
+    GameObject* b = widget("Play", {100, 100}, {200, 80});
+    b->addComponent<Button>();
+    GameObject* other = widget("Other", {400, 100}, {200, 80});
+    other->addComponent<Button>();
+    auto rings = [&] {
+        std::vector<PaintCommand> out;
+        for (const PaintCommand& c : paint())
+            if (c.kind == Kind::RectOutline && c.color == widget_look::kFocusRing) out.push_back(c);
+        return out;
+    };
+    EXPECT_TRUE(rings().empty()) << "no focus, no ring";
+    world.service<Input>().scripted().tapKey(Key::Right);
+    world.frame();
+    auto r = rings();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_LT(r[0].a.x, 100);
+    EXPECT_LT(r[0].a.y, 100);
+    EXPECT_GT(r[0].b.x, 300);
+    EXPECT_GT(r[0].b.y, 180);
+    EXPECT_EQ(paint().back().kind, Kind::RectOutline) << "drawn last";
 }
 
 TEST_F(WidgetPainterTest, SliderTrackAndFill) {

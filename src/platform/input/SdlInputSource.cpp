@@ -2,7 +2,8 @@
 // the next poll, so a press and release between two frames still counts for one frame.
 // Game controllers: left stick and d-pad drive, right stick aims, right trigger (or right
 // shoulder) fires "Fire1", left trigger (or left shoulder) "Fire2", Start is "Pause", Back
-// is the Escape key and Y the Q key (switch weapon).
+// is the Escape key, Y the Q key (switch weapon), A the Return key and the d-pad also the
+// arrow keys (the menus' navigation).
 #include "platform/input/SdlInputSource.h"
 
 #include <SDL.h>
@@ -345,6 +346,12 @@ void SdlInputSource::poll(InputFrame& frame) {
         if (button(SDL_CONTROLLER_BUTTON_START)) frame.holdButton("Pause");
         if (button(SDL_CONTROLLER_BUTTON_BACK)) frame.holdKey(Key::Escape);
         if (button(SDL_CONTROLLER_BUTTON_Y)) frame.holdKey(Key::Q);
+        // The menus' keys: A is Enter, the d-pad the arrows (it drives as well).
+        if (button(SDL_CONTROLLER_BUTTON_A)) frame.holdKey(Key::Return);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) frame.holdKey(Key::Up);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) frame.holdKey(Key::Down);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) frame.holdKey(Key::Left);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) frame.holdKey(Key::Right);
         for (Latch& l : pad.buttons) l.latched = false;
     }
 

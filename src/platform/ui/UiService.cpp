@@ -12,7 +12,7 @@
 
 namespace ts {
 
-UiService::UiService(World& world) : world_(world) {}
+UiService::UiService(World& world) : world_(world), nav_(world) {}
 
 bool UiService::click(Button& button) {
     if (!button.clickable()) return false;
@@ -105,12 +105,14 @@ void UiService::phase(Phase p) {
                 if (b) b->runClick();
             }
         }
+        nav_.step(*this);
     }
 }
 
 void UiService::shutdown() {
     pending_.clear();
     taken_.clear();
+    nav_.clear();
 }
 
 }  // namespace ts

@@ -125,6 +125,14 @@ void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, 
         Painter p{screen, pointer, metrics, out, canvas->scaleFactor(screen)};
         p.object(*pass.object, canvas->rootRect(screen));
     }
+    // The keyboard's and gamepad's focus, over everything, on the button it would press.
+    if (const UiService* ui = world.findService<UiService>())
+        if (const Button* f = ui->navigation().focused())
+            if (std::optional<Rect> r = screenRect(f->gameObject(), screen)) {
+                float round = std::min(0.2f * std::min(r->size.x, r->size.y), 18.f) + 5;
+                Vec2 grow(5, 5);
+                out.rectOutline(r->min - grow, r->max() + grow, kFocusRing, 4, round);
+            }
 }
 
 }  // namespace ts

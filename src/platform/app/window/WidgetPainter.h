@@ -4,7 +4,8 @@
 // the left part given by its fill),
 // Slider (track and fill), Button (hover and pressed looks over its image, or a plain button
 // face when it has none; greyed while not interactable) and Text (size scaled with the
-// canvas, colour, alignment, word-wrapped to the rectangle's width).
+// canvas, colour, alignment, word-wrapped to the rectangle's width). The keyboard's and
+// gamepad's focus (UiNavigation) is a bright ring around its button, over everything.
 #pragma once
 
 #include "platform/app/window/PaintList.h"
@@ -30,6 +31,7 @@ inline constexpr Color kDisabledVeil{0.5f, 0.5f, 0.5f, 0.5f};
 inline constexpr Color kButtonFace{0.28f, 0.32f, 0.38f, 0.95f};
 inline constexpr Color kSliderTrack{0.05f, 0.05f, 0.07f, 0.6f};
 inline constexpr Color kSliderFill{0.35f, 0.85f, 0.4f, 1};
+inline constexpr Color kFocusRing{1, 0.86f, 0.25f, 1};
 }  // namespace widget_look
 
 }  // namespace ts
