@@ -52,7 +52,7 @@ struct HitSearch {
             ctx = &own;
             rect = canvas->rootRect(screen);
         } else if (ctx) {
-            rect = layoutRect(parentRect, obj.getComponent<UiRect>(), ctx->scale);
+            rect = layoutRect(parentRect, layoutOf(obj, screen), ctx->scale);
         }
         if (ctx && rect.contains(point)) {
             for (auto& c : obj.components()) {

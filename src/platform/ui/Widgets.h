@@ -1,5 +1,5 @@
 // The widget layer: canvases, layout rectangles, Text, Image, Slider and Button components,
-// the sprite catalogue, ToggleImage, Shortcut, and the UiService that delivers clicks and answers hit
+// PortraitRect, the sprite catalogue, ToggleImage, Shortcut, and the UiService that delivers clicks and answers hit
 // tests. Panels are plain objects shown and hidden with setActive. Public face of platform/ui.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/PortraitRect.h"
 #include "platform/ui/Shortcut.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Sprites.h"

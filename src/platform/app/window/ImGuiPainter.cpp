@@ -40,10 +40,10 @@ ImFont* fontFor(float size) {
 
 ImGuiPainter::~ImGuiPainter() { shutdown(); }
 
-bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
-                        std::string& error) {
+void ImGuiPainter::loadFonts(const std::filesystem::path& font, std::string& warning) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    context_ = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -65,15 +65,30 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
             io.Fonts->AddFontDefault(&cfg);
         }
     }
+}
+
+void ImGuiPainter::initFonts(const std::filesystem::path& font, std::string& warning) {
+    if (context_) return;
+    loadFonts(font, warning);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);  // bakes the glyphs' metrics
+}
+
+bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
+                        std::string& error) {
+    loadFonts(font, warning);
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
         error = "the widget layer cannot start on this window";
         ImGui::DestroyContext();
+        context_ = false;
         return false;
     }
     if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
         error = "the widget layer cannot start on this OpenGL context";
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
+        context_ = false;
         return false;
     }
     ready_ = true;
@@ -81,12 +96,14 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
 }
 
 void ImGuiPainter::shutdown() {
-    if (!ready_) return;
-    if (inFrame_) ImGui::EndFrame();
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
+    if (ready_) {
+        if (inFrame_) ImGui::EndFrame();
+        ImGui_ImplOpenGL3_Shutdown();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    if (context_) ImGui::DestroyContext();
     ready_ = false;
+    context_ = false;
     inFrame_ = false;
 }
 
@@ -139,7 +156,7 @@ void ImGuiPainter::endFrame() {
 }
 
 Vec2 ImGuiPainter::measure(std::string_view text, float size) const {
-    if (!ready_) return {static_cast<float>(text.size()) * size * 0.5f, size};
+    if (!context_) return {static_cast<float>(text.size()) * size * 0.5f, size};
     ImFont* f = fontFor(size);
     ImVec2 s = f->CalcTextSizeA(size, 1e9f, 0, text.data(), text.data() + text.size());
     return {s.x, s.y};

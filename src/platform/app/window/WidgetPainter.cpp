@@ -51,21 +51,9 @@ void paintButtonLook(const Button& b, const Rect& r, bool hasImage, const Pointe
 }
 
 void paintText(const Text& t, const Rect& r, float scale, const TextMetrics& metrics, PaintList& out) {
-    if (t.text.empty() || t.color.a <= 0) return;
-    float size = static_cast<float>(t.fontSize) * scale;
-    if (!(size > 0)) return;
-    std::vector<std::string> lines = metrics.wrap(t.text, size, r.size.x);
-    float lineHeight = metrics.measure("Ag", size).y;
-    float block = lineHeight * static_cast<float>(lines.size());
-    int a = static_cast<int>(t.alignment);
-    int row = std::clamp(a / 3, 0, 2), col = std::clamp(a % 3, 0, 2);
-    float top = row == 0 ? r.min.y : row == 1 ? r.center().y - block / 2 : r.max().y - block;
-    for (const std::string& line : lines) {
-        float w = metrics.measure(line, size).x;
-        float left = col == 0 ? r.min.x : col == 1 ? r.center().x - w / 2 : r.max().x - w;
-        if (!line.empty()) out.text({left, top}, size, t.color, line);
-        top += lineHeight;
-    }
+    if (t.color.a <= 0) return;
+    for (const TextLine& line : layoutText(t, r, scale, metrics))
+        if (!line.text.empty()) out.text(line.box.min, line.size, t.color, line.text);
 }
 
 struct CanvasPass {
@@ -107,12 +95,46 @@ struct Painter {
             if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->enabled()) paintText(*t, rect, scale, metrics, out);
         for (auto& ch : obj.children()) {
             if (!ch->activeSelf() || ch->getComponent<Canvas>()) continue;  // a nested canvas is its own pass
-            object(*ch, layoutRect(rect, ch->getComponent<UiRect>(), scale));
+            object(*ch, layoutRect(rect, layoutOf(*ch, screen), scale));
         }
     }
 };
 
 }  // namespace
+
+std::vector<TextLine> layoutText(const Text& t, const Rect& r, float scale, const TextMetrics& metrics) {
+    std::vector<TextLine> out;
+    if (t.text.empty()) return out;
+    float size = static_cast<float>(t.fontSize) * scale;
+    if (!(size > 0)) return out;
+    std::vector<std::string> lines = metrics.wrap(t.text, size, r.size.x);
+    float lineHeight = metrics.measure("Ag", size).y;
+    float block = lineHeight * static_cast<float>(lines.size());
+    int a = static_cast<int>(t.alignment);
+    int row = std::clamp(a / 3, 0, 2), col = std::clamp(a % 3, 0, 2);
+    float top = row == 0 ? r.min.y : row == 1 ? r.center().y - block / 2 : r.max().y - block;
+    for (std::string& line : lines) {
+        float w = metrics.measure(line, size).x;
+        float left = col == 0 ? r.min.x : col == 1 ? r.center().x - w / 2 : r.max().x - w;
+        out.push_back({Rect{{left, top}, {w, lineHeight}}, size, std::move(line)});
+        top += lineHeight;
+    }
+    return out;
+}
+
+std::optional<Rect> textBounds(const Text& t, const Rect& r, float scale, const TextMetrics& metrics) {
+    std::optional<Rect> bounds;
+    for (const TextLine& line : layoutText(t, r, scale, metrics)) {
+        if (line.text.empty()) continue;
+        if (!bounds) {
+            bounds = line.box;
+            continue;
+        }
+        Vec2 lo = glm::min(bounds->min, line.box.min), hi = glm::max(bounds->max(), line.box.max());
+        bounds = Rect{lo, hi - lo};
+    }
+    return bounds;
+}
 
 void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, const TextMetrics& metrics,
                   PaintList& out) {

@@ -10,10 +10,13 @@
 
 #include "platform/app/window/PaintList.h"
 #include "platform/core/World.h"
+#include "platform/ui/Layout.h"
 
 #include <optional>
 
 namespace ts {
+
+class Text;
 
 struct PointerState {
     std::optional<Vec2> position;  // none: no pointer over the window (or the cursor is locked)
@@ -22,6 +25,17 @@ struct PointerState {
 
 void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, const TextMetrics& metrics,
                   PaintList& out);
+
+// A Text's lines as they are drawn in the rectangle `r` (canvas scale `scale`): each line's
+// box (its width, the font's line height) and size; and the box around all of them, none for
+// an empty text. What the window draws is exactly this.
+struct TextLine {
+    Rect box;
+    float size = 0;
+    std::string text;
+};
+std::vector<TextLine> layoutText(const Text& t, const Rect& r, float scale, const TextMetrics& metrics);
+std::optional<Rect> textBounds(const Text& t, const Rect& r, float scale, const TextMetrics& metrics);
 
 // The looks the painter gives a button, for tests and for other painters.
 namespace widget_look {

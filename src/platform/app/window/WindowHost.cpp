@@ -428,7 +428,7 @@ private:
         std::error_code ec;
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << stateDump(host_->world(), layer_.screen);
+        out << stateDump(host_->world(), layer_.screen, &layer_.painter);
         if (!out.flush()) std::cerr << "treadstorm: cannot write the state dump " << file << "\n";
     }
 
