@@ -193,6 +193,7 @@ void expectStep(const ScriptStep& got, const ScriptStep& want) {
     EXPECT_EQ(got.motion, want.motion);
     EXPECT_EQ(got.trackKeys, want.trackKeys);
     EXPECT_EQ(got.trackMouse, want.trackMouse);
+    EXPECT_EQ(got.trackTouch, want.trackTouch);
     EXPECT_EQ(got.aimPath, want.aimPath);
     EXPECT_EQ(got.aimHeight, want.aimHeight);
     EXPECT_EQ(got.fireRange, want.fireRange);
@@ -240,6 +241,8 @@ TEST(EventScript, ReadsEachStepIntoItsFields) {
          [](ScriptStep& s) { s.kind = K::ClickOn; s.target = "Canvas/MainPanel/Play"; s.max = 10; }},
         {"click-on Canvas/MainPanel/Play max 3",
          [](ScriptStep& s) { s.kind = K::ClickOn; s.target = "Canvas/MainPanel/Play"; s.max = 3; }},
+        {"tap-on Canvas/HUD/PauseButton max 4",
+         [](ScriptStep& s) { s.kind = K::TapOn; s.target = "Canvas/HUD/PauseButton"; s.max = 4; }},
         {"hold W 2.5", [](ScriptStep& s) { s.kind = K::HoldKey; s.seconds = 2.5; s.key = Key::W; }},
         {"hold mouse right 2",
          [](ScriptStep& s) { s.kind = K::HoldMouse; s.seconds = 2; s.mouseButton = SDL_BUTTON_RIGHT; }},
@@ -256,6 +259,11 @@ TEST(EventScript, ReadsEachStepIntoItsFields) {
              s.mouseButton = SDL_BUTTON_RIGHT; s.trackKeys = true; s.fireRange = 25;
          }},
         {"track tag Enemy mouse", [](ScriptStep& s) { s.kind = K::Track; s.target = "Enemy"; s.trackMouse = true; }},
+        {"track tag Enemy near Player touch aim Vehicle0/Turret/Gun 0.6 fire touch 45",
+         [](ScriptStep& s) {
+             s.kind = K::Track; s.target = "Enemy"; s.text = "Player"; s.trackTouch = true; s.mouseButton = 0;
+             s.aimPath = "Vehicle0/Turret/Gun"; s.aimHeight = 0.6f; s.fireRange = 45;
+         }},
         {"track off", [](ScriptStep& s) { s.kind = K::TrackOff; }},
         {"dump menu-after-win", [](ScriptStep& s) { s.kind = K::Dump; s.target = "menu-after-win"; }},
         {"key tap Q  # a comment", [](ScriptStep& s) { s.event.action = A::KeyTap; s.event.key = Key::Q; }},
@@ -289,11 +297,11 @@ TEST(EventScript, RefusesABadStepWithItsNumber) {
     const char* const waitUsage =
         "expected: wait PATH active|inactive [max SECONDS] (or: wait store, text, scene, seconds, frames)";
     const char* const trackUsage =
-        "expected: track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [aim PATH HEIGHT] "
-        "[fire left|right|middle RANGE] (or: track off)";
+        "expected: track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [touch] [aim PATH HEIGHT] "
+        "[fire left|right|middle|touch RANGE] (or: track off)";
     const std::string cases[][2] = {
         {"jump high",
-         "unknown step \"jump high\" (wait, click-on, hold, track, dump, or an event: key, mouse, click, touch, pad, "
+         "unknown step \"jump high\" (wait, click-on, tap-on, hold, track, dump, or an event: key, mouse, click, touch, pad, "
          "focus, resize, screenshot, quit)"},
         {"wait store Coins => 5", storeUsage},
         {"wait store Coins >= lots", storeUsage},
@@ -317,6 +325,8 @@ TEST(EventScript, RefusesABadStepWithItsNumber) {
         {"click-on Canvas/Play/", "expected: click-on PATH [max SECONDS]"},
         {"click-on \"Canvas/Play\"", "expected: click-on PATH [max SECONDS]"},
         {"click-on Canvas/Play max", "expected: click-on PATH [max SECONDS]"},
+        {"tap-on /Canvas/Play", "expected: tap-on PATH [max SECONDS]"},
+        {"tap-on Canvas/Play max 0", "expected: tap-on PATH [max SECONDS]"},
         {"hold W 0", "expected: hold KEYNAME SECONDS"},
         {"hold W", "expected: hold KEYNAME SECONDS (or: hold mouse BUTTON SECONDS)"},
         {"hold Wx 1", "unknown key \"Wx\""},
@@ -330,6 +340,10 @@ TEST(EventScript, RefusesABadStepWithItsNumber) {
         {"track tag Enemy keys A", trackUsage},
         {"track tag Enemy keys A Dx", "unknown key \"Dx\""},
         {"track Enemy keys A D", trackUsage},
+        {"track tag Enemy touch touch", trackUsage},
+        {"track tag Enemy fire thumb 5", "unknown fire button \"thumb\" (left, right, middle, touch)"},
+        {"track tag Enemy touch keys A D", "track: touch steers alone (no keys or mouse beside it)"},
+        {"track tag Enemy mouse touch", "track: touch steers alone (no keys or mouse beside it)"},
         {"dump ../escape", "expected: dump NAME (letters, digits, - _ .)"},
         {"dump a/b", "expected: dump NAME (letters, digits, - _ .)"},
         {"dump", "expected: dump NAME (letters, digits, - _ .)"},

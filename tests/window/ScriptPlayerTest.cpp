@@ -7,6 +7,7 @@
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
+#include "platform/input/SdlInputSource.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Widgets.h"
 #include "support/TestWorld.h"
@@ -338,6 +339,36 @@ TEST(ScriptPlayer, ALockedPointerDoesNotHoldBackAClickWhileTheGameIsPaused) {
     EXPECT_EQ(actions(p.frame()), (std::vector<A>{A::MouseMove, A::MouseDown}));
 }
 
+TEST(ScriptPlayer, TapOnTouchesTheWidgetsCentreWithAFingerEvenWhileTheGameLocksThePointer) {
+    Played p;
+    p.menu->setActive(true);
+    p.w.service<Input>().setCursorLocked(true);  // a running battle: a finger is not held back
+    p.load("tap-on Canvas/Menu/Play\ndump tapped\n");
+    StepOutput down = p.frame();
+    ASSERT_EQ(actions(down), std::vector<A>{A::TouchDown});
+    EXPECT_EQ(down.events[0].point, Vec2(200, 250));
+    StepOutput up = p.frame();
+    ASSERT_EQ(actions(up), std::vector<A>{A::TouchUp});
+    EXPECT_EQ(up.events[0].point, Vec2(200, 250));
+    EXPECT_EQ(up.events[0].finger, down.events[0].finger);
+    EXPECT_EQ(up.dumps, std::vector<std::string>{"tapped"});
+}
+
+TEST(ScriptPlayer, AWidgetWhoseCentreIsOffTheScreenCannotBeClickedOrTapped) {
+    for (const char* verb : {"click-on", "tap-on"}) {
+        SCOPED_TRACE(verb);
+        Played p;
+        p.menu->setActive(true);
+        // At (1250, 200) canvas units, 200 wide: its centre at 2700 of a 2560-pixel drawable.
+        widget(p.w, "Far", p.menu, {1250, 200}, {200, 100})->addComponent<Button>();
+        p.load(std::string(verb) + " Canvas/Menu/Far max 1\n");
+        StepOutput out;
+        EXPECT_EQ(p.framesUntilOutput(100, out), 6);
+        EXPECT_EQ(out.error, std::string("play.events:1: ") + verb + " Canvas/Menu/Far: its centre is off the screen");
+        EXPECT_TRUE(out.events.empty());
+    }
+}
+
 TEST(ScriptPlayer, ClickOnWaitsWhileAnAdvertCoversTheWidget) {
     Played p;
     AdSdk& ads = p.w.service<AdSdk>();
@@ -583,6 +614,110 @@ TEST(ScriptPlayer, StateDumpGivenTheFontHasEachTextsBoxAndEachImagesSprite) {
     EXPECT_FALSE(objects["Canvas/Menu/Play"].contains("textBounds")) << "no text on it";
     EXPECT_FALSE(nlohmann::json::parse(stateDump(p.w, p.screen))["objects"]["Canvas/HUD/Count"].contains("textBounds"))
         << "without the font, no boxes";
+}
+
+}  // namespace
+}  // namespace ts::test
+
+namespace ts::test {
+namespace {
+
+const ScriptedEvent* fingerEvent(const StepOutput& out, std::int64_t id) {
+    for (const ScriptedEvent& e : out.events)
+        if ((e.action == A::TouchDown || e.action == A::TouchMove || e.action == A::TouchUp) && e.finger == id) return &e;
+    return nullptr;
+}
+
+TEST(ScriptPlayer, TrackingByTouchTurnsWithTheLeftThumbAndLiftsItWhenOff) {
+    Tracked p;  // the enemy ahead and to the right
+    p.load("track tag Enemy touch\nwait store Done == 1\ntrack off\n");
+    const TouchLayout l = touchLayout(p.screen);
+    StepOutput out = p.frame();
+    const ScriptedEvent* drive = fingerEvent(out, 101);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->action, A::TouchDown);
+    // Window pixels: half the drawable's. The thumb leans the stick fully right.
+    Vec2 rest{0.25f * 1280, (1440 - 0.3f * 1440) / 2};
+    EXPECT_NEAR(drive->point.x, rest.x + l.stickRadius / 2, 0.01f);
+    EXPECT_NEAR(drive->point.y, rest.y, 0.01f);
+    EXPECT_LT(drive->point.x, 640) << "on the left half";
+    EXPECT_TRUE(p.frame().events.empty()) << "held where it is, not pressed again";
+
+    p.enemy->transform().setPosition({-6, 0, 10});
+    out = p.frame();
+    drive = fingerEvent(out, 101);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->action, A::TouchMove);
+    EXPECT_NEAR(drive->point.x, rest.x - l.stickRadius / 2, 0.01f) << "now fully left";
+
+    p.enemy->transform().setPosition({0, 0, 10});
+    out = p.frame();
+    drive = fingerEvent(out, 101);
+    ASSERT_TRUE(drive);
+    EXPECT_NEAR(drive->point.x, rest.x, 0.01f) << "ahead: the stick back at its centre";
+
+    p.w.store().setInt("Done", 1);
+    out = p.frame();
+    drive = fingerEvent(out, 101);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->action, A::TouchUp);
+    for (const ScriptedEvent& e : out.events) EXPECT_NE(e.action, A::KeyUp) << "no keys were held";
+    EXPECT_TRUE(p.frame().events.empty()) << "no longer tracking";
+}
+
+TEST(ScriptPlayer, TrackingByTouchAimsWithTheRightThumbAndFiresWithAThirdFinger) {
+    Tracked p;
+    GameObject* gun = p.w.createObject("Gun");  // at the origin, along +z
+    p.enemy->transform().setPosition({0.5f, 0, 10});  // a little to the right, below the gun's height
+    gun->transform().setPosition({0, 0.5f, 0});
+    p.load("track tag Enemy touch aim Gun 0 fire touch 20\nwait store Done == 1\ntrack off\n");
+    const TouchLayout l = touchLayout(p.screen);
+    const Vec2 rest{0.75f * 1280, 0.5f * 720};
+    StepOutput out = p.frame();
+    const ScriptedEvent* aim = fingerEvent(out, 102);
+    ASSERT_TRUE(aim);
+    EXPECT_EQ(aim->action, A::TouchDown);
+    EXPECT_GT(aim->point.x, rest.x) << "the stick leans right";
+    EXPECT_GT(aim->point.y, rest.y) << "and down the screen, to lower the gun";
+    EXPECT_LE(glm::length(aim->point - rest), l.stickRadius / 2 + 0.01f) << "within the stick's travel";
+    EXPECT_GT(aim->point.x, 640) << "on the right half";
+    EXPECT_FALSE(fingerEvent(out, 103)) << "not on target yet";
+
+    // Aimed straight at it: the stick back at its centre and the fire button held.
+    gun->transform().setPosition({0.5f, 0, 0});
+    out = p.frame();
+    aim = fingerEvent(out, 102);
+    ASSERT_TRUE(aim);
+    EXPECT_NEAR(glm::length(aim->point - rest), 0, 0.01f);
+    const ScriptedEvent* fire = fingerEvent(out, 103);
+    ASSERT_TRUE(fire);
+    EXPECT_EQ(fire->action, A::TouchDown);
+    EXPECT_EQ(fire->point, l.fireCentre / 2.f);
+
+    p.w.store().setInt("Done", 1);
+    out = p.frame();
+    for (std::int64_t id : {101, 102, 103}) {
+        const ScriptedEvent* e = fingerEvent(out, id);
+        ASSERT_TRUE(e) << id;
+        EXPECT_EQ(e->action, A::TouchUp) << id;
+    }
+}
+
+TEST(ScriptPlayer, TrackingByTouchLiftsTheThumbsOverAPanelThatStopsTheGame) {
+    Tracked p;
+    p.load("track tag Enemy touch\n");
+    ASSERT_TRUE(fingerEvent(p.frame(), 101));
+    p.w.time().timeScale = 0;
+    StepOutput out = p.frame();
+    const ScriptedEvent* drive = fingerEvent(out, 101);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->action, A::TouchUp);
+    EXPECT_TRUE(p.frame().events.empty());
+    p.w.time().timeScale = 1;
+    out = p.frame();
+    drive = fingerEvent(out, 101);
+    ASSERT_TRUE(drive);
+    EXPECT_EQ(drive->action, A::TouchDown) << "down again once the game runs";
 }
 
 }  // namespace

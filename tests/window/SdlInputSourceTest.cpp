@@ -1,6 +1,7 @@
 // The SDL input source, fed SDL events as the window feeds it, read through the virtual input
 // package: keys and bindings, quick taps, the mouse (aim, fire, clicks meant for widgets),
-// game controllers with dead zones, the touch sticks and fire button, and focus loss.
+// game controllers with dead zones, the touch sticks (dead zones, several fingers at once),
+// the fire and weapon-switch buttons and their layout, and focus loss.
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/ui/Layout.h"
@@ -307,10 +308,12 @@ TEST_F(SdlInputTest, TouchDriveStickFloatsWhereTheFingerLands) {
     EXPECT_NEAR(glm::length(sdl.touchControls().drive.origin - Vec2(200, 500)), 0, 1e-3f);
     EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), 0);
 
+    // Half way out along the diagonal: 0.707 of the travel, past the 0.2 dead zone.
     feed(finger(SDL_FINGERMOTION, 1, 200 + r / 2, 500 - r / 2));
     frame();
-    EXPECT_NEAR(input.getAxis("Horizontal"), 0.5f, 1e-4f);
-    EXPECT_NEAR(input.getAxis("Vertical"), 0.5f, 1e-4f);  // up the screen is forward
+    const float along = (std::sqrt(0.5f) - 0.2f) / 0.8f * std::sqrt(0.5f);
+    EXPECT_NEAR(input.getAxis("Horizontal"), along, 1e-4f);
+    EXPECT_NEAR(input.getAxis("Vertical"), along, 1e-4f);  // up the screen is forward
 
     feed(finger(SDL_FINGERMOTION, 1, 200 + 3 * r, 500));  // runs off: the stick follows
     frame();
@@ -321,6 +324,28 @@ TEST_F(SdlInputTest, TouchDriveStickFloatsWhereTheFingerLands) {
     frame();
     EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), 0);
     EXPECT_FALSE(sdl.touchControls().drive.active);
+}
+
+TEST_F(SdlInputTest, TouchSticksIgnoreTheirCentreAndRescaleTheRest) {
+    const float r = touchLayout({1280, 720}).stickRadius;
+    struct Case {
+        float travel;  // of the stick's radius, to the right
+        float drive;   // "Horizontal" then
+    };
+    for (const Case& c : {Case{0.05f, 0}, Case{0.19f, 0}, Case{0.5f, 0.375f}, Case{0.8f, 0.75f}, Case{1, 1}}) {
+        feed(finger(SDL_FINGERDOWN, 1, 200, 500));
+        feed(finger(SDL_FINGERMOTION, 1, 200 + c.travel * r, 500));
+        feed(finger(SDL_FINGERDOWN, 2, 900, 300));
+        feed(finger(SDL_FINGERMOTION, 2, 900 + c.travel * r, 300));
+        frame();
+        EXPECT_NEAR(input.getAxis("Horizontal"), c.drive, 1e-4f) << c.travel;
+        // Aiming is a rate, so only whether it moves is the same from frame to frame.
+        if (c.drive == 0) EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0) << c.travel;
+        else EXPECT_GT(input.getAxis("Mouse X"), 0) << c.travel;
+        feed(finger(SDL_FINGERUP, 1, 200 + c.travel * r, 500));
+        feed(finger(SDL_FINGERUP, 2, 900 + c.travel * r, 300));
+        frame();
+    }
 }
 
 TEST_F(SdlInputTest, TouchAimStickAndFireButton) {
@@ -338,6 +363,105 @@ TEST_F(SdlInputTest, TouchAimStickAndFireButton) {
     EXPECT_FALSE(input.getButton("Fire1"));
 }
 
+TEST_F(SdlInputTest, BothSticksAndFireWorkAtOnceEachWithItsOwnFinger) {
+    TouchLayout l = touchLayout({1280, 720});
+    const float r = l.stickRadius;
+    feed(finger(SDL_FINGERDOWN, 11, 200, 500));          // left thumb: drive
+    feed(finger(SDL_FINGERDOWN, 12, 900, 300));          // right thumb: aim
+    feed(finger(SDL_FINGERDOWN, 13, l.fireCentre.x, l.fireCentre.y));  // a third finger: fire
+    feed(finger(SDL_FINGERMOTION, 11, 200, 500 - r));    // forward
+    feed(finger(SDL_FINGERMOTION, 12, 900 - r, 300));    // aim left
+    frame();
+    EXPECT_NEAR(input.getAxis("Vertical"), 1, 1e-4f);
+    EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), 0);
+    EXPECT_LT(input.getAxis("Mouse X"), 0);
+    EXPECT_TRUE(input.getButton("Fire1"));
+
+    // A second finger on the left half while the drive stick is held takes nothing from it.
+    feed(finger(SDL_FINGERDOWN, 14, 400, 400));
+    feed(finger(SDL_FINGERMOTION, 14, 400 + r, 400));
+    frame();
+    EXPECT_NEAR(input.getAxis("Vertical"), 1, 1e-4f);
+    EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), 0);
+    EXPECT_NEAR(glm::length(sdl.touchControls().drive.origin - Vec2(200, 500)), 0, 1e-3f);
+
+    // Lifting the aiming thumb leaves driving and firing as they were.
+    feed(finger(SDL_FINGERUP, 12, 900 - r, 300));
+    frame();
+    EXPECT_FALSE(sdl.touchControls().aim.active);
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0);
+    EXPECT_NEAR(input.getAxis("Vertical"), 1, 1e-4f);
+    EXPECT_TRUE(input.getButton("Fire1"));
+
+    // The aim stick lands anew wherever the next right thumb does.
+    feed(finger(SDL_FINGERDOWN, 15, 1000, 200));
+    frame();
+    EXPECT_TRUE(sdl.touchControls().aim.active);
+    EXPECT_NEAR(glm::length(sdl.touchControls().aim.origin - Vec2(1000, 200)), 0, 1e-3f);
+
+    for (SDL_FingerID id : {11, 13, 14, 15}) feed(finger(SDL_FINGERUP, id, 0, 0));
+    frame();
+    EXPECT_FALSE(sdl.touchControls().drive.active);
+    EXPECT_FALSE(sdl.touchControls().aim.active);
+    EXPECT_FLOAT_EQ(input.getAxis("Vertical"), 0);
+    EXPECT_FALSE(input.getButton("Fire1"));
+}
+
+TEST_F(SdlInputTest, AQuickTapOnATouchButtonCountsOnce) {
+    TouchLayout l = touchLayout({1280, 720});
+    // Down and up between two frames: fire for one frame, the weapon switch pressed once.
+    feed(finger(SDL_FINGERDOWN, 3, l.fireCentre.x, l.fireCentre.y));
+    feed(finger(SDL_FINGERUP, 3, l.fireCentre.x, l.fireCentre.y));
+    feed(finger(SDL_FINGERDOWN, 4, l.switchCentre.x, l.switchCentre.y));
+    feed(finger(SDL_FINGERUP, 4, l.switchCentre.x, l.switchCentre.y));
+    frame();
+    EXPECT_TRUE(input.getButton("Fire1"));
+    EXPECT_TRUE(input.getKeyDown(Key::Q));
+    frame();
+    EXPECT_FALSE(input.getButton("Fire1"));
+    EXPECT_FALSE(input.getKey(Key::Q));
+
+    // Held, the switch presses Q once, not once a frame.
+    feed(finger(SDL_FINGERDOWN, 4, l.switchCentre.x, l.switchCentre.y));
+    frame();
+    EXPECT_TRUE(input.getKeyDown(Key::Q));
+    frame();
+    EXPECT_TRUE(input.getKey(Key::Q));
+    EXPECT_FALSE(input.getKeyDown(Key::Q));
+    EXPECT_FALSE(sdl.touchControls().drive.active || sdl.touchControls().aim.active);
+}
+
+TEST_F(SdlInputTest, AFingerDownAgainUnderTheSameIdLetsGoOfWhatItHeld) {
+    TouchLayout l = touchLayout({1280, 720});
+    feed(finger(SDL_FINGERDOWN, 5, l.fireCentre.x, l.fireCentre.y));
+    frame();
+    ASSERT_TRUE(input.getButton("Fire1"));
+    feed(finger(SDL_FINGERDOWN, 5, 200, 500));  // its lift was never seen
+    frame();
+    frame();
+    EXPECT_FALSE(input.getButton("Fire1"));
+    EXPECT_TRUE(sdl.touchControls().drive.active);
+}
+
+TEST(TouchLayout, ButtonsAreThumbSizedAndOnScreenAtEveryShape) {
+    for (Vec2 screen : {Vec2(540, 960), Vec2(960, 540), Vec2(1280, 720), Vec2(320, 240), Vec2(2560, 1440)}) {
+        TouchLayout l = touchLayout(screen);
+        std::string shape = std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y));
+        EXPECT_GE(l.fireRadius, kMinThumbRadius) << shape;
+        EXPECT_GE(l.switchRadius, kMinThumbRadius) << shape;
+        EXPECT_GE(l.stickRadius, kMinThumbRadius) << shape;
+        for (auto [c, radius] : {std::pair{l.fireCentre, l.fireRadius}, std::pair{l.switchCentre, l.switchRadius}}) {
+            EXPECT_GE(c.x - radius, 0) << shape;
+            EXPECT_GE(c.y - radius, 0) << shape;
+            EXPECT_LE(c.x + radius, screen.x) << shape;
+            EXPECT_LE(c.y + radius, screen.y) << shape;
+            EXPECT_GE(c.x, screen.x / 2) << shape << ": on the aiming thumb's side";
+        }
+        EXPECT_GT(glm::length(l.fireCentre - l.switchCentre), l.fireRadius + l.switchRadius) << shape << ": apart";
+        EXPECT_LT(l.switchCentre.y, l.fireCentre.y) << shape << ": the switch above fire";
+    }
+}
+
 TEST_F(SdlInputTest, ATouchOnAWidgetIsAClickNotAControl) {
     Rect widget{{20, 600}, {200, 80}};
     sdl.setWidgetTest([&](Vec2 p) { return widget.contains(p); });
@@ -348,6 +472,21 @@ TEST_F(SdlInputTest, ATouchOnAWidgetIsAClickNotAControl) {
     frame();
     ASSERT_EQ(input.clicks().size(), 1u);
     EXPECT_FALSE(input.getButton("Fire1"));
+}
+
+TEST_F(SdlInputTest, AFingerReachesWidgetsThatALockedMouseCannot) {
+    Rect pause{{1180, 20}, {80, 80}};
+    bool locked = true;
+    sdl.setWidgetTest([&](Vec2 p) { return !locked && pause.contains(p); });
+    sdl.setTouchWidgetTest([&](Vec2 p) { return pause.contains(p); });
+    feed(mouseButton(SDL_BUTTON_LEFT, true, 1220, 60));
+    feed(mouseButton(SDL_BUTTON_LEFT, false, 1220, 60));
+    feed(finger(SDL_FINGERDOWN, 1, 1220, 60));
+    feed(finger(SDL_FINGERUP, 1, 1220, 60));
+    frame();
+    ASSERT_EQ(input.clicks().size(), 1u) << "the finger's tap only";
+    EXPECT_TRUE(input.getButton("Fire1")) << "the locked mouse's press fires";
+    EXPECT_FALSE(sdl.touchControls().aim.active);
 }
 
 TEST_F(SdlInputTest, ReleaseAllLetsGoOfEverything) {

@@ -29,7 +29,7 @@ std::string check(std::vector<std::string> args, WindowOptions& o) {
 TEST(WindowOptions, ValuesReachTheOptions) {
     WindowOptions o;
     ASSERT_EQ(check({"--size", "800x450", "--no-vsync", "--msaa", "0", "--fixed-step", "--max-fps", "30",
-                     "--window-frames", "100", "--state-dump", "out/state.json", "--events", "play.events"},
+                     "--window-frames", "100", "--state-dump", "out/state.json", "--events", "play.events", "--gles"},
                     o),
               "");
     EXPECT_EQ(o.width, 800);
@@ -41,10 +41,12 @@ TEST(WindowOptions, ValuesReachTheOptions) {
     EXPECT_EQ(o.frames, 100);
     EXPECT_EQ(o.stateDump, "out/state.json");
     EXPECT_EQ(o.events, "play.events");
+    EXPECT_TRUE(o.gles);
 
     WindowOptions defaults;
     ASSERT_EQ(check({}, defaults), "");
     EXPECT_FALSE(defaults.fixedStep);
+    EXPECT_FALSE(defaults.gles) << "the desktop profile first";
     EXPECT_EQ(defaults.maxFps, 0);
     EXPECT_TRUE(defaults.stateDump.empty());
 }

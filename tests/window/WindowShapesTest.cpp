@@ -8,8 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cmath>
-#include <regex>
 
 namespace ts::test::window {
 namespace {
@@ -40,28 +38,13 @@ protected:
     std::optional<fs::path> xvfb_;
 };
 
-// The tour with the touch on the pause panel's CONTROLS button placed for this window: the
-// button sits 60 canvas units below the middle, a canvas unit being the shorter side / 720.
-fs::path tourFor(const Shape& s, const fs::path& dir) {
-    std::ifstream in(fixtures() / "window_shapes.events");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    float unit = static_cast<float>(std::min(s.width, s.height)) / 720.f;
-    std::string text = ss.str();
-    text = std::regex_replace(text, std::regex("TOUCH_X"), std::to_string(s.width / 2));
-    text = std::regex_replace(text, std::regex("TOUCH_Y"), std::to_string(static_cast<int>(std::lround(s.height / 2.f + 60 * unit))));
-    fs::path file = dir / "tour.events";
-    std::ofstream(file) << text;
-    return file;
-}
-
 TEST_P(WindowShapes, EveryPanelFitsTheWindow) {
     const Shape& s = GetParam();
     fs::path out = outputDir(std::string("shape-") + s.name);
     std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "3", "--size", size,
                                      "--no-vsync", "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string(),
-                                     "--events", tourFor(s, out).string()};
+                                     "--events", (fixtures() / "window_shapes.events").string()};
     RunResult r = runGameInXvfb(*xvfb_, size + "x24", args,
                                 {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
                                  {"XDG_CONFIG_HOME", (out / "config").string()}},

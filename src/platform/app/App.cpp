@@ -42,6 +42,7 @@ int runApp(int argc, char** argv) {
     std::uint64_t seed = 0;
     std::vector<std::string> ads;
     int autoplay = 0;
+    cli.set_version_flag("--version", std::string("treadstorm ") + TS_VERSION, "Print the game's version and exit");
     cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
     cli.add_option("--seed", seed, "Seed of the game's random generator (default: from the clock)");
     cli.add_option("--store", store, "Stored-settings file (default: the user's data folder; :memory: for none)");
@@ -69,6 +70,7 @@ int runApp(int argc, char** argv) {
         if (scenario->parsed()) return runScenarioFile(scenarioFile, scenarioStore, std::cout);
 
         HostConfig config;
+        config.assets = findAssetsRoot();  // before any window opens: a missing data folder is reported, not shown
         config.store = store;
         config.seed = cli.count("--seed") ? seed : clockSeed();
         config.ads = ads;

@@ -764,6 +764,7 @@ const std::vector<BattleReport>& AutoPlayer::reports() const { return impl_->rep
 
 int runAutoplay(HostConfig config, int battles, std::ostream& out) {
     config.echoLog = false;  // the terminal gets the progress; engine errors still show
+    config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;  // --ads may still change it
     GameHost host(std::move(config));
     AutoplayOptions options;
     options.battles = battles;

@@ -88,7 +88,7 @@ private:
 };
 
 // `treadstorm --headless --autoplay N`: a host on `config` (its log kept off the terminal,
-// engine errors on stderr) and N battles.
+// engine errors on stderr, interstitials paced as on a phone) and N battles.
 int runAutoplay(HostConfig config, int battles, std::ostream& out);
 
 // The progress line of one battle and the closing summary, as printed.

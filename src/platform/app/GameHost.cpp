@@ -18,23 +18,6 @@ std::vector<SceneEntry> gameBuildList() {
     return {{"Menu", "scenes/Menu.json"}, {"Battlefield", "scenes/Battlefield.json"}, {"GameOver", "scenes/GameOver.json"}};
 }
 
-std::filesystem::path findAssetsRoot() {
-    namespace fs = std::filesystem;
-    if (const char* env = std::getenv("TREADSTORM_ASSETS"); env && *env) return fs::path(env);
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        for (fs::path dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
-            if (fs::is_directory(dir / "assets" / "scenes")) return dir / "assets";
-    }
-    if (fs::is_directory(fs::current_path() / "assets" / "scenes")) return fs::current_path() / "assets";
-#ifdef TS_SOURCE_DIR
-    return fs::path(TS_SOURCE_DIR) / "assets";
-#else
-    return fs::current_path() / "assets";
-#endif
-}
-
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (config_.assets.empty()) config_.assets = findAssetsRoot();
     world_ = std::make_unique<World>();
@@ -52,6 +35,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     // A player at a real-time run with a desktop gets the browser; every other run logs.
     if (config_.fixedStep == 0 && Browser::displayAvailable()) w.service<Screen>().openUrl = Browser::open;
     AdSdk& ads = w.service<AdSdk>();
+    ads.setSettings(config_.adNetwork);
     ads.scriptFromEnvironment();
     std::string err = ads.scriptFromArgs(config_.ads);
     if (!err.empty()) throw std::invalid_argument(err);

@@ -4,6 +4,8 @@
 // the automated player all drive a GameHost.
 #pragma once
 
+#include "platform/adsdk/AdNetworkScript.h"
+#include "platform/app/AssetsRoot.h"
 #include "platform/core/World.h"
 
 #include <cstdint>
@@ -19,14 +21,13 @@ struct HostConfig {
     std::string store;              // empty: the default SQLite file; ":memory:": in-memory
     std::uint64_t seed = 1;
     float fixedStep = 1.f / 60.f;   // 0: the real clock (window)
+    AdNetworkScript adNetwork;      // how the ad network starts, before TREADSTORM_ADS and `ads`
     std::vector<std::string> ads;   // KEY=VALUE lines for the simulated ad network
     bool echoLog = true;            // engine log lines to stderr
 };
 
 // The game's scenes, in build order.
 std::vector<SceneEntry> gameBuildList();
-// assets/ beside the binary's project, or $TREADSTORM_ASSETS, or ./assets.
-std::filesystem::path findAssetsRoot();
 
 class GameHost {
 public:

@@ -672,7 +672,7 @@ struct ScenarioRunner::Impl {
             }
             if (waited >= maxSeconds - 1e-9) break;
             frame();
-            waited += world().time().unscaledDeltaTime;
+            waited += world().time().deviceDeltaTime;  // the runner's clock: it runs on under an advert
         }
         throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + last + ", expected " + op +
                             " " + t[rest + 1].text + " within " + formatFloat(static_cast<float>(maxSeconds)) + " seconds"};

@@ -3,7 +3,8 @@
 // Game controllers: left stick and d-pad drive, right stick aims, right trigger (or right
 // shoulder) fires "Fire1", left trigger (or left shoulder) "Fire2", Start is "Pause", Back
 // is the Escape key, Y the Q key (switch weapon), A the Return key and the d-pad also the
-// arrow keys (the menus' navigation).
+// arrow keys (the menus' navigation). Touch: the sticks drive and aim as the controller's do,
+// through the same dead zone; fire holds "Fire1" and the weapon switch presses the Q key.
 #include "platform/input/SdlInputSource.h"
 
 #include <SDL.h>
@@ -108,9 +109,15 @@ Vec2 applyDeadZone(Vec2 stick, float deadZone) {
 TouchLayout touchLayout(Vec2 screen) {
     float unit = std::min(screen.x, screen.y);
     TouchLayout l;
-    l.fireRadius = 0.09f * unit;
-    l.fireCentre = {screen.x - 0.16f * unit, screen.y - 0.2f * unit};
-    l.stickRadius = 0.1f * unit;
+    l.fireRadius = std::max(0.09f * unit, kMinThumbRadius);
+    l.switchRadius = std::max(0.065f * unit, kMinThumbRadius);
+    // In from the right edge as a thumb reaches, and above the bottom quarter, which stays
+    // free for the HUD's own panels.
+    float margin = std::max(0.07f * unit, l.fireRadius / 3);
+    l.fireCentre = {screen.x - margin - l.fireRadius, screen.y - 0.27f * unit - l.fireRadius};
+    l.switchCentre = {l.fireCentre.x + l.fireRadius - l.switchRadius,
+                      l.fireCentre.y - l.fireRadius - 0.04f * unit - l.switchRadius};
+    l.stickRadius = std::max(0.1f * unit, kMinThumbRadius);
     return l;
 }
 
@@ -216,16 +223,27 @@ void SdlInputSource::moveStick(TouchStick& s, Vec2 at) const {
     s.value = r > 0 ? (s.knob - s.origin) / r : Vec2(0, 0);
 }
 
+bool SdlInputSource::fingerOnWidget(Vec2 at) const {
+    const auto& test = touchWidgetTest_ ? touchWidgetTest_ : widgetTest_;
+    return test && test(at);
+}
+
 void SdlInputSource::finger(std::int64_t id, bool down, bool up, Vec2 at) {
     touch_.shown = true;
     if (down) {
+        // A finger already down under that id lost its lift (the window missed it): let go of
+        // what it held first.
+        if (fingers_.count(id)) finger(id, false, true, fingers_[id].at);
         Finger f{FingerRole::None, at};
         const TouchLayout& l = touch_.layout;
-        if (widgetTest_ && widgetTest_(at)) {
+        if (fingerOnWidget(at)) {
             f.role = FingerRole::Widget;
         } else if (glm::length(at - l.fireCentre) <= l.fireRadius) {
             f.role = FingerRole::Fire;
-            touch_.fireHeld = true;
+            touch_.fireHeld = fireTapped_ = true;
+        } else if (glm::length(at - l.switchCentre) <= l.switchRadius) {
+            f.role = FingerRole::Switch;
+            touch_.switchHeld = switchTapped_ = true;
         } else if (at.x < screen_.x / 2 && !touch_.drive.active) {
             f.role = FingerRole::Drive;
             touch_.drive = {true, at, at, {0, 0}};
@@ -253,12 +271,13 @@ void SdlInputSource::finger(std::int64_t id, bool down, bool up, Vec2 at) {
     if (!up) return;
     switch (f.role) {
         case FingerRole::Widget:
-            if (widgetTest_ && widgetTest_(at)) clicks_.push_back(at);
+            if (fingerOnWidget(at)) clicks_.push_back(at);
             pointerHeld_ = mouse_[1].held;
             break;
         case FingerRole::Drive: touch_.drive = {}; break;
         case FingerRole::Aim: touch_.aim = {}; break;
         case FingerRole::Fire: touch_.fireHeld = false; break;
+        case FingerRole::Switch: touch_.switchHeld = false; break;
         case FingerRole::None: break;
     }
     fingers_.erase(it);
@@ -290,7 +309,8 @@ void SdlInputSource::releaseAll() {
     fingers_.clear();
     touch_.drive = {};
     touch_.aim = {};
-    touch_.fireHeld = false;
+    touch_.fireHeld = touch_.switchHeld = false;
+    fireTapped_ = switchTapped_ = false;
 }
 
 bool SdlInputSource::held(const BoundInput& in) const {
@@ -356,11 +376,17 @@ void SdlInputSource::poll(InputFrame& frame) {
     }
 
     if (touch_.drive.active) {
-        frame.axis("Horizontal", std::clamp(touch_.drive.value.x, -1.f, 1.f));
-        frame.axis("Vertical", std::clamp(-touch_.drive.value.y, -1.f, 1.f));
+        Vec2 drive = applyDeadZone(touch_.drive.value, bindings_.stickDeadZone);
+        frame.axis("Horizontal", std::clamp(drive.x, -1.f, 1.f));
+        frame.axis("Vertical", std::clamp(-drive.y, -1.f, 1.f));
     }
-    if (touch_.aim.active) aim += Vec2(touch_.aim.value.x, -touch_.aim.value.y) * aimRate;
-    if (touch_.fireHeld) frame.holdButton("Fire1");
+    if (touch_.aim.active) {
+        Vec2 look = applyDeadZone(touch_.aim.value, bindings_.stickDeadZone);
+        aim += Vec2(look.x, -look.y) * aimRate;
+    }
+    if (touch_.fireHeld || fireTapped_) frame.holdButton("Fire1");
+    if (touch_.switchHeld || switchTapped_) frame.holdKey(Key::Q);
+    fireTapped_ = switchTapped_ = false;
 
     if (aim.x != 0) frame.axis("Mouse X", aim.x);
     if (aim.y != 0) frame.axis("Mouse Y", aim.y);

@@ -2,9 +2,11 @@
 // mouse, game controllers, touches - and reports them to the virtual input package as
 // named buttons and axes through bindings (WASD and arrows drive, mouse aims, left button
 // "Fire1", right "Fire2", Escape and P "Pause"), keys as keys, the pointer and the clicks
-// meant for widgets. Touches drive on-screen controls: a floating drive stick on the left
-// half, an aim stick on the right, and a fire button. Its state comes from events alone, so
-// events pushed into the window by a test are seen exactly like real ones.
+// meant for widgets. Touches drive on-screen controls, as on a phone: a drive stick that
+// appears where a thumb lands on the left half, an aim stick where one lands on the right
+// half, and thumb-sized fire and weapon-switch buttons; any number of fingers at once, and a
+// tap on a widget is its click. Its state comes from events alone, so events pushed into the
+// window by a test are seen exactly like real ones.
 #pragma once
 
 #include "platform/input/InputSource.h"
@@ -63,19 +65,24 @@ struct InputBindings {
 // A stick's value after the dead zone: 0 inside it, then rising from 0 to 1 at full tilt.
 Vec2 applyDeadZone(Vec2 stick, float deadZone);
 
-// Where the touch controls sit on a screen of that size (pixels, origin top-left).
+// Where the touch controls sit on a screen of that size (pixels, origin top-left): the two
+// buttons at the right edge above the bottom quarter, the weapon switch above fire, each at least a thumb's
+// width across (kMinThumbRadius) however small the screen.
 struct TouchLayout {
     Vec2 fireCentre;
     float fireRadius;
+    Vec2 switchCentre;
+    float switchRadius;
     float stickRadius;  // how far a knob travels from its stick's centre
 };
+inline constexpr float kMinThumbRadius = 40;  // pixels: a button 80 across
 TouchLayout touchLayout(Vec2 screen);
 
 struct TouchStick {
     bool active = false;
     Vec2 origin{0, 0};  // where the stick's centre is now (it follows a finger that runs off)
     Vec2 knob{0, 0};    // the finger
-    Vec2 value{0, 0};   // -1..1 each, screen directions (y down)
+    Vec2 value{0, 0};   // -1..1 each, screen directions (y down), before the dead zone
 };
 
 struct TouchControls {
@@ -83,6 +90,7 @@ struct TouchControls {
     TouchStick drive;
     TouchStick aim;
     bool fireHeld = false;
+    bool switchHeld = false;
     TouchLayout layout{};
 };
 
@@ -100,6 +108,9 @@ public:
     // the widgets' - reported as a click when it is let go over a widget - and never also
     // "Fire1" or a touch control. Without a test nothing is a widget.
     void setWidgetTest(std::function<bool(Vec2)> test) { widgetTest_ = std::move(test); }
+    // The same for a finger, where it differs: a finger has no cursor for the game to lock,
+    // so it reaches widgets that a locked mouse cannot. Without one, fingers use the above.
+    void setTouchWidgetTest(std::function<bool(Vec2)> test) { touchWidgetTest_ = std::move(test); }
     // Window coordinates to screen pixels (a high-density display draws more pixels).
     void setPointerScale(Vec2 scale) { pointerScale_ = scale; }
     void setScreenSize(Vec2 pixels);
@@ -130,13 +141,14 @@ private:
         std::array<Latch, 21> buttons{};
         _SDL_GameController* controller = nullptr;  // opened by this source, or none (a pushed event)
     };
-    enum class FingerRole { None, Widget, Drive, Aim, Fire };
+    enum class FingerRole { None, Widget, Drive, Aim, Fire, Switch };
     struct Finger {
         FingerRole role = FingerRole::None;
         Vec2 at{0, 0};
     };
 
     bool held(const BoundInput& in) const;
+    bool fingerOnWidget(Vec2 at) const;
     void mouseButton(int button, bool down, Vec2 at);
     void finger(std::int64_t id, bool down, bool up, Vec2 at);
     void moveStick(TouchStick& s, Vec2 at) const;
@@ -144,6 +156,7 @@ private:
 
     InputBindings bindings_;
     std::function<bool(Vec2)> widgetTest_;
+    std::function<bool(Vec2)> touchWidgetTest_;
     Vec2 pointerScale_{1, 1};
     Vec2 screen_{1280, 720};
 
@@ -158,6 +171,9 @@ private:
     std::map<std::int32_t, Pad> pads_;
     std::map<std::int64_t, Finger> fingers_;
     TouchControls touch_;
+    // A touch button pressed since the last poll counts once, however quick the tap.
+    bool fireTapped_ = false;
+    bool switchTapped_ = false;
     std::optional<std::chrono::steady_clock::time_point> lastPoll_;
     std::optional<InputDevice> used_;  // seen since the last poll
 };

@@ -5,6 +5,8 @@
 // engine's axes (x right, y up, z forward) are left-handed.
 #include "platform/render/GlRenderer.h"
 
+#include "platform/render/ShaderPrelude.h"
+
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -163,7 +165,11 @@ out vec4 oColor;
 void main() { oColor = vColor; }
 )";
 
-GLuint compile(GLenum type, const char* src, std::string& error) {
+// Every shader goes through here, so each gets the current context's version and precisions.
+GLuint compile(GLenum type, const char* text, std::string& error) {
+    const std::string source =
+        withShaderPrelude(text, epoxy_is_desktop_gl() ? GlslDialect::Desktop330 : GlslDialect::Es300);
+    const char* src = source.c_str();
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
@@ -286,6 +292,9 @@ GlRenderer::GlRenderer() = default;
 GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string& error) {
+    es_ = !epoxy_is_desktop_gl();
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    version_ = version ? version : "";
     auto s = std::make_unique<State>();
     s->meshProgram = link(kMeshVs, kMeshFs, error);
     if (s->meshProgram) s->skyProgram = link(kSkyVs, kSkyFs, error);

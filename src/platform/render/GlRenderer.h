@@ -1,5 +1,5 @@
-// GlRenderer: the OpenGL 3.3 core back end (through libepoxy), kept to what OpenGL ES 3.0
-// also has. Forward shading with one directional light and ambient, the sky gradient, fog,
+// GlRenderer: the OpenGL 3.3 core and OpenGL ES 3.0 back end (through libepoxy), kept to
+// what both have; the shaders are one source for both (ShaderPrelude.h). Forward shading with one directional light and ambient, the sky gradient, fog,
 // blob shadows, instanced mesh batches (one draw call per batch), effect billboards and
 // debug lines. It needs a current context for its whole life, from init() to destruction.
 #pragma once
@@ -24,10 +24,13 @@ public:
     // reason in `error`.
     bool init(std::string& error);
 
-    const char* name() const override { return "OpenGL 3.3"; }
+    const char* name() const override { return es_ ? "OpenGL ES 3.0" : "OpenGL 3.3"; }
     bool drawsFrames() const override { return true; }
     void render(const RenderFrame& frame) override;
     RenderStats stats() const override { return stats_; }
+
+    // What the driver calls the context ("4.5 (Core Profile) Mesa ...", "OpenGL ES 3.2 Mesa ...").
+    const std::string& contextVersion() const { return version_; }
 
     // The pixels drawn so far this frame (the back buffer), RGBA, top row first.
     std::vector<std::uint8_t> readPixels(int width, int height) const;
@@ -36,6 +39,8 @@ private:
     struct State;
     std::unique_ptr<State> s_;
     RenderStats stats_;
+    bool es_ = false;  // the context init() found is OpenGL ES
+    std::string version_;
 };
 
 }  // namespace ts

@@ -121,7 +121,7 @@ TEST(FieldValueReferences, ResolveByPathInTheWorldAndWriteBackTheSame) {
 
 TEST(FieldValueReferences, ATemplateRootIsWrittenAsItsFile) {
     TestWorld world;
-    SceneFiles files(std::filesystem::path(__FILE__).parent_path() / "fixtures" / "assets");
+    SceneFiles files(std::filesystem::path(TS_SOURCE_DIR) / "tests/platform/serial/fixtures/assets");
     GameObject* enemy = files.loadTemplate(world, "templates/Enemy.json");
     FieldView corpse = fieldOf(*enemy->getComponent<Vehicle>(), "Corpse");
     EXPECT_EQ(writeValue(corpse), (json{{"template", "templates/Dead.json"}}));

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using ts::test::TestWorld;
 
-fs::path fixtureAssets() { return fs::path(__FILE__).parent_path() / "fixtures" / "assets"; }
+fs::path fixtureAssets() { return fs::path(TS_SOURCE_DIR) / "tests/platform/serial/fixtures/assets"; }
 
 void expectVec(const Vec3& v, float x, float y, float z) {
     EXPECT_NEAR(v.x, x, 1e-4f);

@@ -19,7 +19,7 @@ GameObject& at(World& w, const std::string& path) {
 struct LoadedHud : ::testing::Test {
     TestWorld w;
     void SetUp() override {
-        SceneFiles files(std::filesystem::path(__FILE__).parent_path() / "fixtures");
+        SceneFiles files(std::filesystem::path(TS_SOURCE_DIR) / "tests/platform/ui/fixtures");
         files.loadScene(w, "scenes/Hud.json");
         w.frame();
     }

@@ -215,6 +215,10 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
             if (n < 3 || !readMax(w, 3, s.max)) return "expected: wait scene NAME [max SECONDS]";
             s.kind = K::WaitScene;
             s.target = w[2].text;
+        } else if (how == "advert" && n >= 3 && (w[2].text == "shown" || w[2].text == "gone")) {
+            if (!readMax(w, 3, s.max)) return "expected: wait advert shown|gone [max SECONDS]";
+            s.kind = K::WaitAdvert;
+            s.target = w[2].text;
         } else if (how == "seconds") {
             if (n != 3 || !toSeconds(w[2].text, s.seconds)) return "expected: wait seconds SECONDS";
             s.kind = K::WaitSeconds;
@@ -229,10 +233,10 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
             s.kind = w[2].text == "active" ? K::WaitActive : K::WaitInactive;
             s.target = w[1].text;
         }
-    } else if (verb == "click-on") {
+    } else if (verb == "click-on" || verb == "tap-on") {
         s.max = 10;
-        if (n < 2 || !validPath(w[1]) || !readMax(w, 2, s.max)) return "expected: click-on PATH [max SECONDS]";
-        s.kind = K::ClickOn;
+        if (n < 2 || !validPath(w[1]) || !readMax(w, 2, s.max)) return "expected: " + verb + " PATH [max SECONDS]";
+        s.kind = verb == "click-on" ? K::ClickOn : K::TapOn;
         s.target = w[1].text;
     } else if (verb == "hold") {
         if (n == 4 && w[1].text == "mouse") {
@@ -260,8 +264,8 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
             s.kind = K::TrackOff;
         } else {
             const char* usage =
-                "expected: track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [aim PATH HEIGHT] "
-                "[fire left|right|middle RANGE] (or: track off)";
+                "expected: track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [touch] [aim PATH HEIGHT] "
+                "[fire left|right|middle|touch RANGE] (or: track off)";
             if (n < 3 || w[1].text != "tag" || w[2].quoted || w[2].text.empty()) return usage;
             s.kind = K::Track;
             s.target = w[2].text;
@@ -288,17 +292,23 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
                     if (w[i + 1].text == "left") s.mouseButton = SDL_BUTTON_LEFT;
                     else if (w[i + 1].text == "right") s.mouseButton = SDL_BUTTON_RIGHT;
                     else if (w[i + 1].text == "middle") s.mouseButton = SDL_BUTTON_MIDDLE;
-                    else return "unknown mouse button \"" + w[i + 1].text + "\" (left, right, middle)";
+                    else if (w[i + 1].text == "touch") s.mouseButton = 0;
+                    else return "unknown fire button \"" + w[i + 1].text + "\" (left, right, middle, touch)";
                     if (!toFloat(w[i + 2].text, s.fireRange) || s.fireRange <= 0) return usage;
                     i += 3;
                 } else if (w[i].text == "mouse" && !s.trackMouse) {
                     s.trackMouse = true;
                     ++i;
+                } else if (w[i].text == "touch" && !s.trackTouch) {
+                    s.trackTouch = true;
+                    ++i;
                 } else {
                     return usage;
                 }
             }
-            if (!keys && !s.trackMouse && s.fireRange <= 0) return usage;
+            if (!keys && !s.trackMouse && !s.trackTouch && s.fireRange <= 0) return usage;
+            // Fingers and keys or the mouse would both steer: one way at a time.
+            if (s.trackTouch && (keys || s.trackMouse)) return "track: touch steers alone (no keys or mouse beside it)";
             s.trackKeys = keys;
         }
     } else if (verb == "dump") {
@@ -309,7 +319,7 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
         std::string e = parseEvent(w, 0, "", s.event);
         if (e == "?")
             return "unknown step \"" + (verb + (n > 1 ? " " + w[1].text : "")) +
-                   "\" (wait, click-on, hold, track, dump, or an event: " + kEventVerbs + ")";
+                   "\" (wait, click-on, tap-on, hold, track, dump, or an event: " + kEventVerbs + ")";
         if (!e.empty()) return e;
         s.kind = K::Event;
     }

@@ -1,10 +1,11 @@
 // ImGuiPainter: the ImGui context, fonts and the translation of paint commands into the
-// background draw list.
+// background draw list, drawn by GlWidgetRenderer.
 #include "platform/app/window/ImGuiPainter.h"
+
+#include "platform/render/GlWidgetRenderer.h"
 
 #include <SDL.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_impl_sdl.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ ImFont* fontFor(float size) {
 }
 
 }  // namespace
+
+ImGuiPainter::ImGuiPainter() = default;
 
 ImGuiPainter::~ImGuiPainter() { shutdown(); }
 
@@ -84,8 +87,11 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
         context_ = false;
         return false;
     }
-    if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
-        error = "the widget layer cannot start on this OpenGL context";
+    gl_ = std::make_unique<GlWidgetRenderer>();
+    std::string why;
+    if (!gl_->init(why)) {
+        error = "the widget layer cannot start on this OpenGL context: " + why;
+        gl_.reset();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
         context_ = false;
@@ -98,7 +104,7 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
 void ImGuiPainter::shutdown() {
     if (ready_) {
         if (inFrame_) ImGui::EndFrame();
-        ImGui_ImplOpenGL3_Shutdown();
+        gl_.reset();
         ImGui_ImplSDL2_Shutdown();
     }
     if (context_) ImGui::DestroyContext();
@@ -109,7 +115,6 @@ void ImGuiPainter::shutdown() {
 
 void ImGuiPainter::beginFrame() {
     if (!ready_ || inFrame_) return;
-    ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
     inFrame_ = true;
@@ -151,7 +156,7 @@ void ImGuiPainter::endFrame() {
     int calls = 0;
     for (int i = 0; i < data->CmdListsCount; ++i) calls += data->CmdLists[i]->CmdBuffer.Size;
     lastDrawCalls_ = calls;
-    ImGui_ImplOpenGL3_RenderDrawData(data);
+    gl_->render(*data);
     inFrame_ = false;
 }
 

@@ -32,7 +32,7 @@ Rect consentDeclineRect(Vec2 screen);
 AdHit adHitAt(const Presentation& p, Vec2 screen, Vec2 point);
 void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, PaintList& out);
 
-// ---- touch controls (drawn once a touch has been seen)
+// ---- touch controls (drawn once a touch has been seen, while the game is driven)
 void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out);
 
 // ---- the tank kit's radar: the first one shown, at its own place and size (given for a

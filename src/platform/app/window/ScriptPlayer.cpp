@@ -7,6 +7,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "platform/input/SdlInputSource.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
@@ -69,6 +70,16 @@ ScriptedEvent made(ScriptedEvent::Action a, int line) {
     return e;
 }
 
+// The player's own fingers, clear of the ids a script's touch events would use.
+constexpr std::int64_t kTapFinger = 100, kDriveFinger = 101, kAimFinger = 102, kFireFinger = 103;
+
+ScriptedEvent touchEvent(ScriptedEvent::Action a, std::int64_t id, Vec2 at, int line) {
+    ScriptedEvent e = made(a, line);
+    e.finger = id;
+    e.point = at;
+    return e;
+}
+
 ScriptedEvent keyEvent(bool down, Key k, int line) {
     ScriptedEvent e = made(down ? ScriptedEvent::Action::KeyDown : ScriptedEvent::Action::KeyUp, line);
     e.key = k;
@@ -79,6 +90,8 @@ ScriptedEvent keyEvent(bool down, Key k, int line) {
 
 void ScriptPlayer::frame(World& world, Vec2 screen, Vec2 window, StepOutput& out) {
     ++frames_;
+    screen_ = screen;
+    window_ = window;
     const auto& steps = script_.steps();
     int line = 0;
     while (next_ < steps.size()) {
@@ -86,7 +99,7 @@ void ScriptPlayer::frame(World& world, Vec2 screen, Vec2 window, StepOutput& out
         line = s.line;
         if (!started_) {
             started_ = true;
-            startClock_ = world.time().realtime;
+            startClock_ = world.time().deviceTime;
             startFrame_ = frames_;
         }
         bool done = run(s, world, screen, window, out);
@@ -108,7 +121,7 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
     using K = ScriptStep::Kind;
     const bool first = frames_ == startFrame_;
     auto timedOut = [&](const std::string& seen) {
-        if (world.time().realtime - startClock_ <= s.max) return false;
+        if (world.time().deviceTime - startClock_ <= s.max) return false;
         out.error = "waited " + formatFloat(static_cast<float>(s.max)) + " s in vain: " + seen;
         return true;
     };
@@ -147,14 +160,24 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
             if (world.sceneName() == s.target) return true;
             timedOut("the scene is " + world.sceneName() + ", not " + s.target);
             return false;
-        case K::WaitSeconds: return world.time().realtime - startClock_ >= s.seconds;
+        case K::WaitAdvert: {
+            const AdSdk* ads = world.findService<AdSdk>();
+            Presentation p = ads ? ads->presentation() : Presentation{};
+            bool up = p.fullScreen.has_value() || p.consentDialog;
+            if (up == (s.target == "shown")) return true;
+            timedOut(up ? "an advert is still on screen" : "no advert is on screen");
+            return false;
+        }
+        case K::WaitSeconds: return world.time().deviceTime - startClock_ >= s.seconds;
         case K::WaitFrames: return frames_ - startFrame_ >= s.number;
-        case K::ClickOn: {
+        case K::ClickOn:
+        case K::TapOn: {
+            const bool tap = s.kind == K::TapOn;
             if (clickPressed_) {
                 ScriptedEvent up = made(ScriptedEvent::Action::MouseUp, s.line);
                 up.mouseButton = SDL_BUTTON_LEFT;
                 up.point = clickAt_;
-                out.events.push_back(up);
+                out.events.push_back(tap ? touchEvent(ScriptedEvent::Action::TouchUp, kTapFinger, clickAt_, s.line) : up);
                 clickPressed_ = false;
                 return true;
             }
@@ -168,6 +191,8 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
             else if (!o->activeInHierarchy()) why = "not shown (inactive)";
             else if (rect.size.x <= 0 || rect.size.y <= 0) why = "not a widget on screen";
             Vec2 centre = rect.center();
+            if (why.empty() && (centre.x < 0 || centre.y < 0 || centre.x >= screen.x || centre.y >= screen.y))
+                why = "its centre is off the screen";
             if (why.empty())
                 if (Button* own = o->getComponent<Button>()) {
                     const UiService* ui = world.findService<UiService>();
@@ -180,15 +205,21 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
             if (why.empty())
                 if (const AdSdk* ads = world.findService<AdSdk>(); ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)
                     why = "covered by an advert";
-            if (why.empty())
+            if (why.empty() && !tap)
                 if (const Input* in = world.findService<Input>(); in && in->cursorLocked() && world.time().timeScale != 0)
                     why = "the pointer is locked by the running game";
             if (!why.empty()) {
-                if (world.time().realtime - startClock_ > s.max) out.error = "click-on " + s.target + ": " + why;
+                if (world.time().deviceTime - startClock_ > s.max)
+                    out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
                 return false;
             }
             clickAt_ = {screen.x > 0 ? centre.x * window.x / screen.x : centre.x,
                         screen.y > 0 ? centre.y * window.y / screen.y : centre.y};
+            clickPressed_ = true;
+            if (tap) {
+                out.events.push_back(touchEvent(ScriptedEvent::Action::TouchDown, kTapFinger, clickAt_, s.line));
+                return false;
+            }
             ScriptedEvent move = made(ScriptedEvent::Action::MouseMove, s.line);
             move.point = clickAt_;
             ScriptedEvent down = made(ScriptedEvent::Action::MouseDown, s.line);
@@ -196,7 +227,6 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
             down.point = clickAt_;
             out.events.push_back(move);
             out.events.push_back(down);
-            clickPressed_ = true;
             return false;
         }
         case K::HoldKey:
@@ -209,12 +239,12 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
                 return e;
             };
             if (first) out.events.push_back(event(true));
-            if (world.time().realtime - startClock_ < s.seconds) return false;
+            if (world.time().deviceTime - startClock_ < s.seconds) return false;
             out.events.push_back(event(false));
             return true;
         }
         case K::Glide: {
-            if (world.time().realtime - startClock_ >= s.seconds && !first) return true;
+            if (world.time().deviceTime - startClock_ >= s.seconds && !first) return true;
             ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, s.line);
             e.point = s.motion;
             out.events.push_back(e);
@@ -232,6 +262,7 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
             trackFireRange_ = s.fireRange;
             trackWithKeys_ = s.trackKeys;
             trackWithMouse_ = s.trackMouse;
+            trackWithTouch_ = s.trackTouch;
             trackKeys_[0] = s.key;
             trackKeys_[1] = s.otherKey;
             return true;
@@ -245,13 +276,58 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
 }
 
 void ScriptPlayer::release(int line, StepOutput& out) {
-    if (trackHeld_ >= 0) out.events.push_back(keyEvent(false, trackKeys_[trackHeld_], line));
+    if (trackHeld_ >= 0 && trackWithKeys_) out.events.push_back(keyEvent(false, trackKeys_[trackHeld_], line));
     trackHeld_ = -1;
+    fingerTo(kDriveFinger, std::nullopt, driveDown_, driveAt_, line, out);
+    fingerTo(kAimFinger, std::nullopt, aimDown_, aimAt_, line, out);
     fire(false, line, out);
+}
+
+void ScriptPlayer::fingerTo(std::int64_t id, std::optional<Vec2> at, bool& down, Vec2& where, int line,
+                            StepOutput& out) {
+    using A = ScriptedEvent::Action;
+    if (!at) {
+        if (down) out.events.push_back(touchEvent(A::TouchUp, id, where, line));
+        down = false;
+        return;
+    }
+    if (down && *at == where) return;
+    out.events.push_back(touchEvent(down ? A::TouchMove : A::TouchDown, id, *at, line));
+    down = true;
+    where = *at;
+}
+
+// A thumb rests on each stick where a player's would, and leans it as far as asked: `turn`
+// -1 left, 1 right; `look` the aim stick's tilt after its dead zone (screen directions).
+void ScriptPlayer::steerByTouch(int turn, Vec2 look, int line, StepOutput& out) {
+    if (!(screen_.x > 0 && screen_.y > 0)) return;
+    const TouchLayout l = touchLayout(screen_);
+    const float unit = std::min(screen_.x, screen_.y);
+    const float dead = InputBindings::defaults().stickDeadZone;
+    auto toWindow = [&](Vec2 p) { return Vec2(p.x * window_.x / screen_.x, p.y * window_.y / screen_.y); };
+    Vec2 driveRest{0.25f * screen_.x, screen_.y - 0.3f * unit};
+    Vec2 aimRest{0.75f * screen_.x, 0.5f * screen_.y};
+    fingerTo(kDriveFinger, toWindow(driveRest + Vec2(static_cast<float>(turn) * l.stickRadius, 0)), driveDown_,
+             driveAt_, line, out);
+    // Past the dead zone by as much as the tilt asks, so that a small error is a slow turn.
+    float m = glm::length(look);
+    Vec2 lean = m > 0 ? look / m * (dead + std::min(m, 1.f) * (1 - dead)) : Vec2(0, 0);
+    fingerTo(kAimFinger, toWindow(aimRest + lean * l.stickRadius), aimDown_, aimAt_, line, out);
 }
 
 void ScriptPlayer::fire(bool on, int line, StepOutput& out) {
     if (on == trackFiring_) return;
+    if (trackFireButton_ == 0) {
+        // The touch fire button, with a finger of its own.
+        if (on && screen_.x > 0 && screen_.y > 0) {
+            Vec2 c = touchLayout(screen_).fireCentre;
+            fireAt_ = {c.x * window_.x / screen_.x, c.y * window_.y / screen_.y};
+        }
+        out.events.push_back(touchEvent(on ? ScriptedEvent::Action::TouchDown : ScriptedEvent::Action::TouchUp,
+                                        kFireFinger, fireAt_, line));
+        trackFiring_ = on;
+        return;
+    }
     ScriptedEvent e = made(on ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp, line);
     e.mouseButton = trackFireButton_;
     e.atMouse = true;
@@ -307,6 +383,7 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
         }
     }
     trackTarget_ = target;
+    Vec2 look{0, 0};  // the aim stick's tilt, by touch
     if (target && aim) {
         // The aiming object's forward onto the point `height` above the target's feet: the
         // mouse closes the error in both directions (down the screen lowers the aim), the keys
@@ -316,6 +393,10 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
         float yaw = wrapDegrees(yawOf(to) - yawOf(ahead));
         float pitch = elevationOf(to) - elevationOf(ahead);
         motion = {pixelsFor(yaw, 5, 0.2f), -pixelsFor(pitch, 5, 0.2f)};
+        // The stick aims at a rate: a tilt in proportion to the error closes a part of it in
+        // every frame, and eases off as it closes.
+        auto tilt = [](float error) { return std::abs(error) <= 0.2f ? 0.f : std::clamp(error * 0.15f, -1.f, 1.f); };
+        look = {tilt(yaw), -tilt(pitch)};
         float dead = trackHeld_ >= 0 ? 0.3f : 0.8f;
         if (yaw < -dead) want = 0;
         else if (yaw > dead) want = 1;
@@ -335,6 +416,17 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
     }
     // Fire only at a target in range and aimed at, as a player would not waste a shot.
     if (trackFireRange_ > 0) fire(onTarget && distance <= trackFireRange_, line, out);
+    if (trackWithTouch_) {
+        // Over a panel that stops the game the thumbs come off the sticks.
+        if (!steering) {
+            fingerTo(kDriveFinger, std::nullopt, driveDown_, driveAt_, line, out);
+            fingerTo(kAimFinger, std::nullopt, aimDown_, aimAt_, line, out);
+        } else {
+            steerByTouch(want < 0 ? 0 : want == 0 ? -1 : 1, look, line, out);
+        }
+        trackHeld_ = steering ? want : -1;  // the turn under way, as with keys
+        return;
+    }
     if (trackWithMouse_ && motion != Vec2(0, 0)) {
         ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, line);
         e.point = motion;
@@ -378,8 +470,21 @@ std::string stateDump(World& world, Vec2 screen, const TextMetrics* metrics) {
         for (const auto& ch : o.children()) self(self, *ch);
     };
     for (const auto& r : world.roots()) walk(walk, *r);
+    json advert = nullptr;
+    if (const AdSdk* ads = world.findService<AdSdk>()) {
+        Presentation p = ads->presentation();
+        if (p.fullScreen)
+            advert = {{"kind", p.fullScreen->kind == FullScreenKind::Interstitial ? "interstitial" : "rewarded video"},
+                      {"id", p.fullScreen->id},
+                      {"closable", p.fullScreen->closable}};
+        else if (p.consentDialog)
+            advert = {{"kind", "consent dialog"}};
+    }
     json dump = {{"scene", world.sceneName()},
                  {"frame", world.time().frameCount},
+                 {"time", world.time().time},
+                 {"realtime", world.time().realtime},
+                 {"advert", std::move(advert)},
                  {"timeScale", world.time().timeScale},
                  {"store", std::move(store)},
                  {"objects", std::move(objects)}};

@@ -10,6 +10,8 @@
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,9 @@ private:
     void steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out);
     void release(int line, StepOutput& out);
     void fire(bool on, int line, StepOutput& out);
+    // A finger of the player's own: down where it is not, moved where it is, or lifted.
+    void fingerTo(std::int64_t id, std::optional<Vec2> at, bool& down, Vec2& where, int line, StepOutput& out);
+    void steerByTouch(int turn, Vec2 look, int line, StepOutput& out);
 
     const EventScript& script_;
     std::size_t next_ = 0;
@@ -49,8 +54,8 @@ private:
     double startClock_ = 0;      // the unscaled clock when the current step began
     long startFrame_ = 0;
     long frames_ = 0;
-    Vec2 clickAt_{0, 0};         // a click-on's point in window pixels
-    bool clickPressed_ = false;  // a click-on's press is in; its release comes next
+    Vec2 clickAt_{0, 0};         // a click-on's or tap-on's point in window pixels
+    bool clickPressed_ = false;  // a click-on's or tap-on's press is in; its release comes next
     bool tracking_ = false;
     std::string trackTag_;
     std::string trackNear_;
@@ -61,6 +66,10 @@ private:
     bool trackFiring_ = false;
     bool trackWithKeys_ = false;
     bool trackWithMouse_ = false;
+    bool trackWithTouch_ = false;
+    Vec2 screen_{0, 0}, window_{0, 0};  // this frame's sizes, for the fingers' places
+    bool driveDown_ = false, aimDown_ = false;
+    Vec2 driveAt_{0, 0}, aimAt_{0, 0}, fireAt_{0, 0};  // window pixels
     Ref<GameObject> trackTarget_;
     Key trackKeys_[2] = {Key::A, Key::D};
     int trackHeld_ = -1;         // the tracking's key held now: -1 none, 0 left, 1 right

@@ -91,7 +91,10 @@ public:
         }
         paintWidgets(world_, s_.screen, pointer, s_.painter, list);
         paintRadar(world_, s_.screen, list);
-        if (s_.input) paintTouchControls(s_.input->touchControls(), s_.screen, list);
+        // The sticks and buttons only while the game is driven: over a menu or a panel that
+        // stops the game they would hide what is to be tapped.
+        if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
+            paintTouchControls(s_.input->touchControls(), s_.screen, list);
         if (const AdSdk* ads = world_.findService<AdSdk>()) paintAds(ads->presentation(), s_.screen, s_.painter, list);
         if (s_.debug) {
             if (const RenderService* r = world_.findService<RenderService>()) s_.info.render = r->stats();
@@ -155,27 +158,15 @@ public:
             return fail(std::string("cannot start SDL video: ") + SDL_GetError());
         sdlStarted_ = true;
 
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        for (int samples : {opt_.msaa > 1 ? opt_.msaa : 0, 0}) {
-            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
-            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
-            window_ = SDL_CreateWindow("Treadstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
-                                       opt_.height, flags);
-            if (window_) context_ = SDL_GL_CreateContext(window_);
-            if (context_) break;
-            if (window_) SDL_DestroyWindow(window_);
-            window_ = nullptr;
-            if (samples <= 1) break;  // multisampling was not the problem
+        // The desktop profile first unless ES is asked for; ES 3.0, which every phone has, when
+        // the desktop one cannot be had.
+        std::string why;
+        if (!openWindow(opt_.gles, why)) {
+            if (opt_.gles || !window_) return fail(why);
+            std::string desktop = why;
+            if (!openWindow(true, why)) return fail(desktop + "; " + why);
+            fallbackReason_ = desktop;
         }
-        if (!window_) return fail(std::string("cannot open the window: ") + SDL_GetError());
-        if (!context_) return fail(std::string("cannot get an OpenGL 3.3 core context: ") + SDL_GetError());
-        SDL_GL_MakeCurrent(window_, context_);
         vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
         if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
 
@@ -187,9 +178,15 @@ public:
 
         HostConfig config = config_;
         if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
+        // Adverts as a phone's network serves them; --ads and TREADSTORM_ADS still set any key.
+        config.adNetwork.interstitialLength = 5;
+        config.adNetwork.videoLength = 15;
+        config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;
         host_ = std::make_unique<GameHost>(std::move(config));
         World& w = host_->world();
         if (!warning.empty()) w.log().write("Window: " + warning);
+        w.log().write("Window: " + gl_->contextVersion() +
+                      (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
         BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
@@ -197,6 +194,7 @@ public:
         input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
+        input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
         RenderService& render = w.service<RenderService>();
         render.setRenderer(std::move(gl));
         w.service<Effects>();
@@ -277,6 +275,42 @@ private:
 
     RenderService& render() { return host_->world().service<RenderService>(); }
 
+    // The window and a current context of one profile: OpenGL 3.3 core, or OpenGL ES 3.0.
+    // False with the reason in `why`; a window made for a context that failed stays open in
+    // `window_`, and is replaced by the next try.
+    bool openWindow(bool es, std::string& why) {
+        // SDL picks its GL library (GLX or EGL, by profile) when it makes an OpenGL window.
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        SDL_GL_ResetAttributes();
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        for (int samples : {opt_.msaa > 1 ? opt_.msaa : 0, 0}) {
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
+            SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
+            if (window_) SDL_DestroyWindow(window_);
+            window_ = SDL_CreateWindow("Treadstorm", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, opt_.width,
+                                       opt_.height, flags);
+            if (!window_) {
+                why = std::string("cannot open the window: ") + SDL_GetError();
+                return false;
+            }
+            context_ = SDL_GL_CreateContext(window_);
+            if (context_) break;
+            if (samples <= 1) break;  // multisampling was not the problem
+        }
+        if (!context_) {
+            why = std::string("cannot get an ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError();
+            return false;
+        }
+        return true;
+    }
+
     void updateSizes() {
         int dw = 0, dh = 0, ww = 0, wh = 0;
         SDL_GL_GetDrawableSize(window_, &dw, &dh);
@@ -320,9 +354,34 @@ private:
         return true;
     }
 
+    // While a full-screen advert or the consent dialog is up, presses belong to it: the back
+    // key closes an interstitial whose close control shows, every other press is dropped
+    // (releases still reach the input, so nothing stays held).
+    bool advertTakes(const SDL_Event& e) {
+        AdSdk* ads = host_->world().findService<AdSdk>();
+        if (!ads || !ads->suspendsWorld()) return false;
+        switch (e.type) {
+            case SDL_KEYDOWN: {
+                SDL_Scancode key = e.key.keysym.scancode;
+                // The window's own keys still work (the game, under the advert, sees nothing of them).
+                if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F3 ||
+                    (key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))
+                    return false;
+                if (!e.key.repeat && (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_AC_BACK)) ads->closeFullScreen();
+                return true;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK || e.cbutton.button == SDL_CONTROLLER_BUTTON_B)
+                    ads->closeFullScreen();
+                return true;
+            default: return false;
+        }
+    }
+
     // One event; true when it asks to close the window.
     bool handle(const SDL_Event& e) {
         World& w = host_->world();
+        if (advertTakes(e)) return false;
         switch (e.type) {
             case SDL_QUIT: return true;
             case SDL_WINDOWEVENT:
@@ -332,8 +391,9 @@ private:
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         focused_ = false;
                         input_->releaseAll();
-                        // A running battle pauses itself, by its own rule for the pause button.
-                        if (w.time().timeScale != 0) input_->tapButton("Pause");
+                        // A running battle pauses itself, by its own rule for the pause button
+                        // (under an advert it is not running).
+                        if (w.time().timeScale != 0 && !w.suspendRequested()) input_->tapButton("Pause");
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
                     case SDL_WINDOWEVENT_CLOSE: return true;
@@ -432,11 +492,11 @@ private:
         if (!out.flush()) std::cerr << "treadstorm: cannot write the state dump " << file << "\n";
     }
 
-    // The cursor lock asked for by the game holds only while the game runs and the window has
-    // the focus, so every panel that stops the game can be clicked.
+    // The cursor lock asked for by the game holds only while the game runs, no advert is up and
+    // the window has the focus, so every panel that stops the game can be clicked.
     void applyCursorLock(const World& w) {
         const Input* in = w.findService<Input>();
-        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && focused_;
+        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && !w.suspendRequested() && focused_;
         if (lock != layer_.cursorLocked) {
             SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
             layer_.cursorLocked = lock;
@@ -465,10 +525,10 @@ private:
         std::fprintf(stderr,
                      "window: %ld frames; frame time mean %.2f ms, median %.2f ms, worst %.2f ms (after the first %zu "
                      "frames); last frame: %d draw calls (+%d for widgets), %d batches, %d instances, %d culled, "
-                     "%d triangles, %d shadows, %d particles\n",
+                     "%d triangles, %d shadows, %d particles; context %s\n",
                      frames_, static_cast<double>(mean), static_cast<double>(median), static_cast<double>(steady.back()),
                      skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches, r.instances, r.culled, r.triangles,
-                     r.shadows, r.billboards);
+                     r.shadows, r.billboards, gl_->contextVersion().c_str());
     }
 
     HostConfig config_;
@@ -477,6 +537,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
+    std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
     GlRenderer* gl_ = nullptr;

@@ -21,6 +21,9 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
         "Window size in pixels, WIDTHxHEIGHT (default 1280x720)");
     size->type_name("WxH");
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles it)");
+    cli.add_flag("--gles", o.gles,
+                 "Draw on an OpenGL ES 3.0 context, as on a phone (without it: OpenGL 3.3 core, and ES 3.0 when that "
+                 "cannot be had)");
     cli.add_flag_function("--no-vsync", [&o](std::int64_t) { o.vsync = false; },
                           "Do not wait for the display; the game's target frame rate caps the loop");
     cli.add_option("--msaa", o.msaa, "Multisampling: samples per pixel (0 for none; default 4)");

@@ -1,4 +1,4 @@
-// WindowOptions: how the window runs - size, fullscreen, vsync, multisampling, the key
+// WindowOptions: how the window runs - size, fullscreen, the OpenGL profile, vsync, multisampling, the key
 // bindings file, screenshots (PNG frames every N frames and on a script's request), a file
 // of input events to replay into the window, a frame limit, the debug overlay and a dump of
 // the game's state at the end - and the command-line options that set them.
@@ -17,6 +17,7 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+    bool gles = false;                    // an OpenGL ES 3.0 context, as on a phone (else desktop 3.3 core, ES when that fails)
     bool vsync = true;                    // without it (or where it cannot be had) the game's target frame rate caps the loop
     int msaa = 4;                         // samples per pixel; 0 or 1: none
     std::filesystem::path bindings;       // empty: $XDG_CONFIG_HOME/treadstorm/bindings.ini
@@ -32,7 +33,7 @@ struct WindowOptions {
     std::filesystem::path stateDump;      // write the game's state here (JSON) when the window closes
 };
 
-// --size WxH, --fullscreen, --no-vsync, --msaa N, --bindings FILE, --screenshot-dir DIR,
+// --size WxH, --fullscreen, --gles, --no-vsync, --msaa N, --bindings FILE, --screenshot-dir DIR,
 // --screenshot-every N, --events FILE, --window-frames N, --debug-overlay, --window-stats,
 // --state-dump FILE, --max-fps N, --fixed-step.
 void addWindowOptions(CLI::App& cli, WindowOptions& options);
