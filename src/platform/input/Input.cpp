@@ -45,7 +45,7 @@ bool Input::blocking() {
 }
 
 void Input::poll() {
-    InputFrame frame;
+    InputFrame frame(world_.time().unscaledDeltaTime);
     for (auto& s : sources_) s->poll(frame);
 
     const bool blocked = blocking();

@@ -8,12 +8,12 @@
 //     Horizontal+ = D, Right
 //     Horizontal- = A, Left
 //     [mouse]
-//     sensitivity = 0.1       # axis units per pixel
+//     sensitivity = 0.1       # axis units per pixel in a 60th of a second
 //     invertY = false
 //     [gamepad]
 //     deadZone = 0.2
 //     triggerThreshold = 0.5
-//     aimSpeed = 40           # axis units per second at full aim-stick tilt
+//     aimSpeed = 40           # full aim-stick tilt; 40 turns at the vehicle's own rate
 //
 // Inputs are key names ("W", "Escape", "LeftShift", "Alpha1", "F5"; any case) and Mouse1
 // (left), Mouse2 (right), Mouse3 (middle). A line that cannot be read is reported and
