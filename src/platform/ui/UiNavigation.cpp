@@ -67,7 +67,7 @@ void UiNavigation::clear() {
     armed_.clear();
 }
 
-Button* UiNavigation::focused() const { return focusShown_ ? focus_.get() : nullptr; }
+Button* UiNavigation::focused() const { return focusShown_ && !focusCovered_ ? focus_.get() : nullptr; }
 
 bool UiNavigation::navigationAllowed() const {
     const Input* in = world_.findService<Input>();
@@ -147,6 +147,9 @@ void UiNavigation::step(const UiService& ui) {
         else if (stillHeld(*in, a)) armed_.push_back(a);
     }
 
+    // A focus under something that came over it (a card over its panel) is not shown, and
+    // comes back when that goes.
+    focusCovered_ = false;
     if (!navigationAllowed()) return;
 
     if (in->getKeyDown(Key::Up)) move(ui, Dir::Up);
@@ -155,7 +158,7 @@ void UiNavigation::step(const UiService& ui) {
     if (in->getKeyDown(Key::Right)) move(ui, Dir::Right);
 
     if (in->getKeyDown(Key::Return)) {
-        if (Button* f = focused(); f && pressable(ui, *f)) {
+        if (Button* f = focusShown_ ? focus_.get() : nullptr; f && pressable(ui, *f)) {
             arm(ui, *f, Key::Return, {});
         } else {
             // The main button of what came on screen last, when several could take it.
@@ -179,6 +182,7 @@ void UiNavigation::step(const UiService& ui) {
         for (const std::string& name : s->buttons)
             if (in->getButtonDown(name)) arm(ui, *b, std::nullopt, name);
     }
+    if (Button* f = focusShown_ ? focus_.get() : nullptr) focusCovered_ = !pressable(ui, *f);
 }
 
 }  // namespace ts

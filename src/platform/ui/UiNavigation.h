@@ -33,7 +33,7 @@ public:
 
     // One frame's keys, after the frame's clicks.
     void step(const UiService& ui);
-    // The focused button while the focus is shown, else null.
+    // The focused button while the focus is shown and nothing covers its button, else null.
     Button* focused() const;
     void clear();
 
@@ -66,6 +66,7 @@ private:
     World& world_;
     Ref<Button> focus_;
     bool focusShown_ = false;
+    bool focusCovered_ = false;  // something lies over the focused button now
     std::optional<Vec2> lastPointer_;
     std::vector<Ref<Shortcut>> shortcuts_;
     std::vector<Armed> armed_;

@@ -140,6 +140,22 @@ TEST_F(Navigation, ArrowsMoveAVisibleFocusThatEnterPresses) {
     EXPECT_EQ(nav.focused(), middle) << "a focus moves past a disabled button";
 }
 
+TEST_F(Navigation, AFocusUnderAnOverlayIsNotShownAndComesBackWhenItGoes) {
+    in.tapKey(Key::Right);
+    w.runFrames(2);
+    ASSERT_EQ(nav.focused(), middle);
+    GameObject* overlay = makeRectObject(w, "Card", root, {0, 0}, {1280, 720});
+    overlay->addComponent<Image>()->sprite = "backdrop";
+    overlay->addComponent<Button>();
+    w.frame();
+    EXPECT_EQ(nav.focused(), nullptr) << "no ring over the card";
+    tap(Key::Return);
+    EXPECT_TRUE(calls().empty()) << "and Enter does not reach under it";
+    overlay->setActive(false);
+    w.frame();
+    EXPECT_EQ(nav.focused(), middle);
+}
+
 TEST_F(Navigation, AShortcutsKeysAndNamedButtonsPressItsButton) {
     auto* s = right->gameObject().addComponent<Shortcut>();
     s->keys = {"P"};
