@@ -1,7 +1,9 @@
 // Battle benchmarks: a frame of 100 / 1,000 / 5,000 Crawler enemies chasing a moving player
 // on the benchmark battlefield, each re-planning its path every frame, beside the same number
 // of bare path queries in the same run (with the ratios as counters); the Battlefield scene
-// loaded through the real loader with its mesh bake; one frame of the loaded Menu scene.
+// loaded through the real loader with its mesh bake; one frame of the loaded Menu scene;
+// the heap allocations of a steady battle frame.
+#include "AllocationCounter.h"
 #include "BenchField.h"
 #include "battle/GameController.h"
 #include "enemies/EnemyNavMeshMovement.h"
@@ -254,7 +256,7 @@ void BM_BattleBareQueries(benchmark::State& state) {
     state.counters["queries"] = n;
 }
 BENCHMARK(BM_BattleBareQueries)
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -299,13 +301,52 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["anim_ms"] = phases.animation * ms;
     state.counters["rest_ms"] = phases.rest * ms;
     state.counters["bites"] = b.player->hits;
+    // Broad-phase pairs after the last frame: the enemies' colliders pair with nothing.
+    state.counters["pairs"] = static_cast<double>(b.w.service<PhysicsWorld>().broadphasePairCount());
     if (const double bare = bareMeans().median(n); bare > 0) state.counters["x_bare"] = mean / bare;
-    if (const double ref = battleMeans().median(1000); n > 1000 && ref > 0) state.counters["x_1000"] = mean / ref;
+    if (const double ref = battleMeans().median(1000); n > 1000 && n <= 5000 && ref > 0) state.counters["x_1000"] = mean / ref;
+    if (const double ref = battleMeans().median(5000); n > 5000 && ref > 0) state.counters["x_5000"] = mean / ref;
 }
 BENCHMARK(BM_BattleFrame)
-    ->Arg(100)->Arg(1000)->Arg(5000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
     ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Heap allocations in a steady battle frame (target: none). One wave settles the crowd's
+// buffers first; then 240 frames are counted, by every thread, the waves' returns to the
+// start points (off the clock) excluded.
+void BM_BattleFrameAllocations(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Battle b(n);
+    if (!b.error.empty()) {
+        state.SkipWithError(b.error.c_str());
+        return;
+    }
+    std::int64_t frame = 0;
+    auto step = [&] {
+        if (++frame % kWaveFrames == 0) b.restartWave();
+    };
+    for (int i = 0; i < kWaveFrames; ++i) {
+        step();
+        b.w.frame();
+    }
+    std::uint64_t allocations = 0, frames = 0, worst = 0;
+    for (auto _ : state) {
+        step();
+        const std::uint64_t before = allocationCount();
+        b.w.frame();
+        const std::uint64_t made = allocationCount() - before;
+        allocations += made;
+        worst = std::max(worst, made);
+        ++frames;
+    }
+    state.counters["enemies"] = n;
+    state.counters["allocations"] = static_cast<double>(allocations);
+    state.counters["per_frame"] = frames ? static_cast<double>(allocations) / static_cast<double>(frames) : 0;
+    state.counters["worst_frame"] = static_cast<double>(worst);
+    state.counters["bites"] = b.player->hits;
+}
+BENCHMARK(BM_BattleFrameAllocations)->Arg(1000)->Arg(10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 // Objects in a tree, the root included.
 int objectsIn(const GameObject& o) {

@@ -1,6 +1,7 @@
-// The shared benchmark battlefield (../shared/bench/battlefield-200.json beside the
-// repository): a 200 by 200 ground and 20 boxes, read once; `ok` is false when the file is
-// missing or broken, and the benchmarks that need it then skip.
+// The shared benchmark battlefield (shared/bench/battlefield-200.json beside the repository,
+// or beside the folder that holds a worktree of it): a 200 by 200 ground and 20 boxes, read
+// once; `ok` is false when the file is missing or broken, and the benchmarks that need it
+// then skip.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -34,8 +35,13 @@ inline Vec3 vec3(const nlohmann::json& j) { return {j.at(0).get<float>(), j.at(1
 inline const Field& battlefield200() {
     static const Field field = [] {
         Field f;
-        std::ifstream in(kSourceDir + "/../shared/bench/battlefield-200.json");
-        if (!in) return f;
+        std::ifstream in;
+        for (const char* up : {"/..", "/../.."}) {
+            in.open(kSourceDir + up + "/shared/bench/battlefield-200.json");
+            if (in) break;
+            in.clear();
+        }
+        if (!in.is_open()) return f;
         nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
         if (j.is_discarded()) return f;
         f.ground = {vec3(j["ground"]["center"]), vec3(j["ground"]["size"])};

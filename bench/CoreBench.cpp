@@ -1,6 +1,10 @@
 // Engine core costs: an empty frame, update over many components, copying a template,
-// delayed calls coming due.
+// delayed calls coming due, one loop of the job system.
+#include "platform/core/JobSystem.h"
 #include "support/TestWorld.h"
+
+#include <cmath>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -90,5 +94,22 @@ void BM_DelayedCallsPending(benchmark::State& state) {
     for (auto _ : state) w.frame();
 }
 BENCHMARK(BM_DelayedCallsPending)->Arg(1000)->Arg(5000);
+
+// One job-system loop over 10,000 items of about 40 ns each (sixteen square roots), in the
+// pool's thread count (TREADSTORM_THREADS): how far a crowd-sized loop gains from the workers
+// after the cost of handing it over and waiting for them.
+void BM_JobSystemLoop(benchmark::State& state) {
+    JobSystem& js = JobSystem::instance();
+    std::vector<float> v(10000, 2.f);
+    for (auto _ : state) {
+        js.parallelFor(v.size(), 128, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i)
+                for (int k = 0; k < 16; ++k) v[i] = std::sqrt(v[i] + 1.f);
+        });
+        benchmark::DoNotOptimize(v.data());
+    }
+    state.counters["threads"] = js.threadCount();
+}
+BENCHMARK(BM_JobSystemLoop)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

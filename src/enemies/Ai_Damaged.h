@@ -1,10 +1,13 @@
 // Ai_Damaged: a ground enemy's health. Each hit costs the enemy its own Damage; the hit that
 // takes My_Health to 0 or below leaves an upright dead body, adds a kill on the battle
-// controller, rewrites the kill counter and removes the enemy at the end of the frame.
+// controller, rewrites the kill counter and removes the enemy at the end of the frame. A hit
+// that wounds flashes the body; the killing one blows it apart in debris and smoke.
 #pragma once
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+
+#include <algorithm>
 
 class Ai_Damaged : public ts::Component {
     TS_COMPONENT(Ai_Damaged)
@@ -21,6 +24,17 @@ class Ai_Damaged : public ts::Component {
         f("Dead_Dear", Dead_Dear);
     }
 
+
     // One hit.
     void Get_Damage();
+    // Ends a wound's flash.
+    void HitFlashOff();
+
+    // The most health the enemy has had (health only falls: its starting health), and what
+    // is left of it, for its health bar.
+    float fullHealth() const { return std::max(fullHealth_, My_Health); }
+    float healthFraction() const { return fullHealth() > 0 ? My_Health / fullHealth() : 0; }
+
+private:
+    float fullHealth_ = 0;
 };

@@ -1,11 +1,14 @@
 // EnemyNavMeshMovement: the start step, the per-frame re-plan with the hold-or-chase choice,
-// the bite (Damage) and the overlay's end (BloodOff), and the class-wide bite flag.
+// the bite (Damage) with what the player sees and hears of it at the biting enemy, the
+// overlay's end (BloodOff), and the class-wide bite flag.
 #include "enemies/EnemyNavMeshMovement.h"
 
 #include "battle/GameController.h"
 #include "platform/core/World.h"
 
 #include "platform/anim/AnimationController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Effects.h"
 
 using namespace ts;
 
@@ -31,24 +34,25 @@ void EnemyNavMeshMovement::start() {
 }
 
 void EnemyNavMeshMovement::update() {
-    if (!Player) return;  // no player at start, or the player is gone
-    // Re-planned every frame, inside the bite range too; the results are not examined.
-    agent->calculatePath(Player->transform().position(), *path);
-    agent->setPath(*path);
+    GameObject* player = Player.get();
+    if (!player) return;  // no player at start, or the player is gone
+    NavAgent& a = *agent;
+    // Re-planned every frame, inside the bite range too; the results are not examined. The
+    // crowd's re-plans run together (calculatePath then setPath, as one batch).
+    const Vec3 target = player->transform().position();
+    a.repath(target, *path);
 
-    if (inBiteRange()) {
-        agent->setSpeed(0);
-        setAnimBool("Walk", false);
-        setAnimBool("Bite", true);
+    if (math::distance(target, transform().position()) <= kBiteRange) {
+        a.setSpeed(0);
+        setAnimBools(false, true);
         if (!damagebool) {
             damagebool = true;
             invoke("Damage", kBiteDelay);
         }
     } else {
         // A pending bite is not cancelled by leaving the range.
-        agent->setSpeed(static_cast<float>(speed));
-        setAnimBool("Walk", true);
-        setAnimBool("Bite", false);
+        a.setSpeed(static_cast<float>(speed));
+        setAnimBools(true, false);
     }
 }
 
@@ -56,10 +60,24 @@ void EnemyNavMeshMovement::Damage() {
     // The player died while the bite was pending: it lands without any effect and, with the
     // per-frame step idle from now on, no further bite is scheduled.
     if (!Player) return;
-    if (inBiteRange()) ApplyDamageToPlayer = true;
+    if (inBiteRange()) {
+        ApplyDamageToPlayer = true;
+        showBite();
+    }
     bloodOverlay().setActive(true);
     invoke("BloodOff", kOverlayTime);
     damagebool = false;
+}
+
+void EnemyNavMeshMovement::showBite() {
+    World& w = world();
+    lastBiteFrame_ = w.time().frameCount;
+    const Transform& self = transform();
+    // From the enemy's jaws to the vehicle's hull.
+    Vec3 from = self.position() + Vec3(0, 1.1f, 0) + self.forward() * 0.9f;
+    Vec3 to = Player->transform().position() + Vec3(0, 1.2f, 0);
+    w.service<Effects>().spawnStrike(from, to);
+    if (auto* voice = getComponent<AudioSource>()) voice->PlayOneShot("bite");
 }
 
 void EnemyNavMeshMovement::BloodOff() { bloodOverlay().setActive(false); }
@@ -72,6 +90,18 @@ GameObject& EnemyNavMeshMovement::bloodOverlay() const {
     return *at(GameController::_instance->Panels, kBloodPanel);
 }
 
-void EnemyNavMeshMovement::setAnimBool(const char* name, bool value) {
-    AnimationController::setBoolOnChild(gameObject(), kAnimatedChild, name, value);
+void EnemyNavMeshMovement::setAnimBools(bool walk, bool bite) {
+    GameObject* child = gameObject().childOrNull(kAnimatedChild);
+    if (!child) return;
+    Component* c = animController_.get();
+    if (child != animChild_ || !c || &c->gameObject() != child) {
+        // The first controller on the child, as a lookup by type finds it.
+        c = child->getComponent<AnimationController>();
+        animChild_ = child;
+        animController_ = c;
+        if (!c) return;
+    }
+    auto* anim = static_cast<AnimationController*>(c);
+    anim->setBool("Walk", walk);
+    anim->setBool("Bite", bite);
 }

@@ -4,6 +4,8 @@
 // flashes the battle's blood overlay (panel 8) for half a second.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/nav/NavAgent.h"
@@ -43,12 +45,22 @@ class EnemyNavMeshMovement : public ts::Component {
     void BloodOff();
 
     bool bitePending() const { return damagebool; }
+    // The frame of this enemy's latest landed bite (-1: none yet), for the HUD's markers.
+    std::int64_t lastBiteFrame() const { return lastBiteFrame_; }
 
 private:
     bool inBiteRange() const;
-    // A bool parameter on the animated child; skipped when the child or its controller is missing.
-    void setAnimBool(const char* name, bool value);
+    // "Walk" and "Bite" on the animated child; skipped when the child or its controller is missing.
+    void setAnimBools(bool walk, bool bite);
+    // A landed bite, seen and heard where it comes from: a strike from the jaws to the
+    // vehicle and the enemy's own bite sound.
+    void showBite();
     ts::GameObject& bloodOverlay() const;
 
     bool damagebool = false;
+    std::int64_t lastBiteFrame_ = -1;
+    // The animated child's controller as last looked up, kept while the child at that index
+    // and the controller are the same (a crowd sets its parameters every frame).
+    ts::GameObject* animChild_ = nullptr;
+    ts::Ref<ts::Component> animController_;
 };

@@ -6,6 +6,9 @@
 #include "enemies/Warfactory.h"
 #include "enemies/bodyRemoving.h"
 
+#include "platform/anim/AnimationController.h"
+#include "platform/render/Effects.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -295,6 +298,44 @@ TEST_F(Structure, StartingAtZeroOrBelow) {
         EXPECT_EQ(probe->deaths - before, c.deaths) << c.hp;
         EXPECT_EQ(factory->LatestHit.get() != nullptr, c.latest) << c.hp;
     }
+}
+
+TEST_F(EnemyHealth, AWoundFlashesTheBodyBrieflyAndAKillBurstsWhereTheEnemyStood) {
+    auto* h = enemy(50, 25, {3, 0, 4});
+    // The body that the chasing behaviour animates: child 2, with an emissive part to flash.
+    GameObject& self = h->gameObject();
+    w.createObject("LegsLeft", &self);
+    w.createObject("LegsRight", &self);
+    GameObject* bodyObj = w.createObject("Body", &self);
+    auto* anim = bodyObj->addComponent<AnimationController>();
+    w.frame();
+    Effects& fx = w.service<Effects>();
+
+    h->Get_Damage();
+    EXPECT_TRUE(anim->getBool("Hit")) << "a wound flashes the body";
+    EXPECT_EQ(fx.spawned(EffectKind::Burst), 0u);
+    w.runSeconds(0.1f);
+    EXPECT_TRUE(anim->getBool("Hit")) << "up long enough for an animation step to see it";
+    w.runSeconds(0.1f);
+    EXPECT_FALSE(anim->getBool("Hit"));
+
+    h->Get_Damage();
+    ASSERT_EQ(fx.spawned(EffectKind::Burst), 1u);
+    EXPECT_FLOAT_EQ(fx.recent().back().position.x, 3);
+    EXPECT_FLOAT_EQ(fx.recent().back().position.z, 4);
+    EXPECT_GT(fx.recent().back().position.y, 0) << "bursting from the body, above the ground";
+    // A hit on the dead enemy in the same frame bursts nothing more.
+    h->Get_Damage();
+    EXPECT_EQ(fx.spawned(EffectKind::Burst), 1u);
+}
+
+TEST_F(EnemyHealth, TheHealthFractionStartsFullAndFallsWithEachHit) {
+    auto* h = enemy(150, 30);
+    w.frame();
+    EXPECT_FLOAT_EQ(h->fullHealth(), 150);
+    EXPECT_FLOAT_EQ(h->healthFraction(), 1);
+    h->Get_Damage();
+    EXPECT_FLOAT_EQ(h->healthFraction(), 0.8f);
 }
 
 }  // namespace

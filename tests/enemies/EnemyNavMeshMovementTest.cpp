@@ -3,6 +3,8 @@
 // speed 0, chasing up to the bite range, and the failures (no player at start, the player
 // destroyed, no animated child).
 #include "EnemyWorld.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/render/Effects.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,35 @@ TEST_F(ChasingEnemy, WithoutItsAgentItLogsOneErrorAndStaysIdle) {
     runTakingBites(1.5f);
     EXPECT_EQ(w.engineErrors().size(), 1u);
     EXPECT_TRUE(landed.empty());
+}
+
+TEST_F(ChasingEnemy, ALandedBiteIsSeenAndHeardAtTheBitingEnemy) {
+    w.player({10, 0, 0});
+    auto* e = w.enemy({0, 0, 0}, 0);
+    auto* voice = e->gameObject().addComponent<AudioSource>();
+    w.frame();
+    Effects& fx = w.service<Effects>();
+    EXPECT_EQ(e->lastBiteFrame(), -1);
+    runTakingBites(1.0f);
+    ASSERT_EQ(landed.size(), 1u);
+    ASSERT_EQ(fx.spawned(EffectKind::Strike), 1u);
+    // The strike leaves the enemy and lands on the player.
+    const Effect& strike = fx.live().back();
+    EXPECT_NEAR(strike.position.x, 0, 1.0f);
+    EXPECT_NEAR(strike.target.x, 10, 0.01f);
+    EXPECT_EQ(voice->lastOneShot, "bite");
+    EXPECT_EQ(voice->oneShots, 1);
+    EXPECT_GT(e->lastBiteFrame(), 0);
+}
+
+TEST_F(ChasingEnemy, ABiteThatLandsOutOfRangeShowsNoStrike) {
+    GameObject* player = w.player({10, 0, 0});
+    auto* e = w.enemy({0, 0, 0}, 0);
+    w.frame();
+    player->transform().setPosition({60, 0, 0});
+    runTakingBites(1.2f);
+    EXPECT_EQ(w.service<Effects>().spawned(EffectKind::Strike), 0u);
+    EXPECT_EQ(e->lastBiteFrame(), -1);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <vector>
 
 namespace autoplay_test {
 namespace {
@@ -49,6 +50,36 @@ TEST(AutoplayRun, TheCommandLineRefusesABattleCountThatIsNotPositive) {
         EXPECT_NE(output.find("--autoplay"), std::string::npos) << output;
         EXPECT_EQ(output.find("battle 1/"), std::string::npos) << output;
     }
+}
+
+TEST(AutoplayRun, OneModeWithoutExtrasGoesStraightIntoBattleAndDeclinesRevives) {
+    ts::GameHost host(hostConfig(4));
+    ts::AutoplayOptions options;
+    options.battles = 2;
+    options.onlyMode = "normal";
+    options.extras = false;
+    ts::AutoPlayer player(host, options);
+    // The vehicle and the level the measurement wants, set as the player leaves the menu.
+    player.beforeBattle = [&](int) {
+        host.world().store().setInt("weapon3", 1);
+        host.world().store().setInt("weapon", 3);
+        host.world().store().setInt("Level", 6);
+    };
+    std::vector<int> levelsPlayed;
+    player.afterBattle = [&](const ts::BattleReport& r) { levelsPlayed.push_back(r.level); };
+    std::ostringstream out;
+    ASSERT_EQ(player.run(out), 0) << out.str();
+    ASSERT_EQ(player.reports().size(), 2u);
+    for (const ts::BattleReport& r : player.reports()) {
+        EXPECT_EQ(r.mode, "normal");
+        EXPECT_EQ(r.revivesTaken, 0);
+    }
+    const ts::AutoplayTally& t = player.tally();
+    EXPECT_EQ(t.purchases, 0);
+    EXPECT_EQ(t.coinOffers + t.levelOffers, 0);
+    EXPECT_EQ(t.revivesGranted, 0);
+    // Each battle played the level set before it: 7 after a win, 6 after a loss.
+    for (int level : levelsPlayed) EXPECT_TRUE(level == 6 || level == 7) << level;
 }
 
 }  // namespace

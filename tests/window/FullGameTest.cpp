@@ -2,10 +2,12 @@
 // fixtures/full_game.events): the privacy prompt accepted, coins earned with the shop's
 // rewarded video, a vehicle bought and selected, the interstitial on the way into battle
 // closed with Escape once it may be, a normal battle won by driving, aiming and firing through
-// the mouse and keys, the menu, a battle standing still under the revive video and revived,
-// then lost with the revive declined, and the menu again. A frame is saved at each step; the
-// menu's coins, kills and level are checked against the stored settings, in the state the
-// window dumped and in the store file on disk; the dumps under the adverts show the game held.
+// the mouse and keys, the menu, a battle with one kill and then bitten to the end (its kill, a
+// bite and the vehicle's death kept as frames), standing still under the revive video and
+// revived, then lost with the revive declined, and the menu again. A frame is saved at each
+// step; the menu's coins, kills and level are checked against the stored settings, in the
+// state the window dumped and in the store file on disk; the dumps under the adverts show the
+// game held.
 #include "WindowHarness.h"
 
 #include "battle/StoredKeys.h"
@@ -24,8 +26,8 @@ using nlohmann::json;
 const char* const kFrames[] = {"01-privacy",          "02-menu",           "03-garage-video",      "04-garage-for-sale",
                                "05-garage-bought",    "06-loading-advert", "07-advert-closable",   "08-battle-start",
                                "09-battle-firing",    "10-battle-kill",    "11-battle-won",        "12-menu-after-win",
-                               "13-revive-offer",     "14-battle-under-video", "15-revived",       "16-battle-lost",
-                               "17-menu-after-loss"};
+                               "12a-kill",            "12b-bite",          "12c-death",            "13-revive-offer",
+                               "14-battle-under-video", "15-revived",      "16-battle-lost",       "17-menu-after-loss"};
 
 constexpr int kVideoReward = 500;  // the shop's rewarded video
 constexpr int kVehiclePrice = 300; // the second vehicle
@@ -161,8 +163,10 @@ TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
     EXPECT_EQ(shownText(*won, "Canvas/TopBar/Kills"), std::to_string(kills));
     EXPECT_EQ(shownText(*won, "Canvas/ModeLevelPanel/Levels/Level1/Label"), "2");
 
-    // After the lost battle: nothing earned, nothing lost, the same level.
+    // After the lost battle: its one kill paid for, nothing lost, the same level.
     EXPECT_EQ(lost->at("scene"), "Menu");
+    kills += 1;
+    coins += kCoinsPerKill;
     EXPECT_EQ(stored(*lost, keys::TotalKills), kills);
     EXPECT_EQ(stored(*lost, keys::Coins), coins);
     EXPECT_EQ(stored(*lost, keys::Level), 1);

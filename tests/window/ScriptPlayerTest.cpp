@@ -628,6 +628,14 @@ const ScriptedEvent* fingerEvent(const StepOutput& out, std::int64_t id) {
     return nullptr;
 }
 
+// The last event of that finger in the frame: where it ends up.
+const ScriptedEvent* lastFingerEvent(const StepOutput& out, std::int64_t id) {
+    const ScriptedEvent* last = nullptr;
+    for (const ScriptedEvent& e : out.events)
+        if ((e.action == A::TouchDown || e.action == A::TouchMove || e.action == A::TouchUp) && e.finger == id) last = &e;
+    return last;
+}
+
 TEST(ScriptPlayer, TrackingByTouchTurnsWithTheLeftThumbAndLiftsItWhenOff) {
     Tracked p;  // the enemy ahead and to the right
     p.load("track tag Enemy touch\nwait store Done == 1\ntrack off\n");
@@ -635,9 +643,14 @@ TEST(ScriptPlayer, TrackingByTouchTurnsWithTheLeftThumbAndLiftsItWhenOff) {
     StepOutput out = p.frame();
     const ScriptedEvent* drive = fingerEvent(out, 101);
     ASSERT_TRUE(drive);
-    EXPECT_EQ(drive->action, A::TouchDown);
-    // Window pixels: half the drawable's. The thumb leans the stick fully right.
+    // Window pixels: half the drawable's. The thumb lands at rest, where the stick is centred...
     Vec2 rest{0.25f * 1280, (1440 - 0.3f * 1440) / 2};
+    EXPECT_EQ(drive->action, A::TouchDown);
+    EXPECT_NEAR(drive->point.x, rest.x, 0.01f);
+    EXPECT_NEAR(drive->point.y, rest.y, 0.01f);
+    // ...and in the same frame leans the stick fully right.
+    drive = lastFingerEvent(out, 101);
+    EXPECT_EQ(drive->action, A::TouchMove);
     EXPECT_NEAR(drive->point.x, rest.x + l.stickRadius / 2, 0.01f);
     EXPECT_NEAR(drive->point.y, rest.y, 0.01f);
     EXPECT_LT(drive->point.x, 640) << "on the left half";
@@ -677,6 +690,9 @@ TEST(ScriptPlayer, TrackingByTouchAimsWithTheRightThumbAndFiresWithAThirdFinger)
     const ScriptedEvent* aim = fingerEvent(out, 102);
     ASSERT_TRUE(aim);
     EXPECT_EQ(aim->action, A::TouchDown);
+    EXPECT_NEAR(glm::length(aim->point - rest), 0, 0.01f) << "the thumb lands where the stick is centred";
+    aim = lastFingerEvent(out, 102);
+    EXPECT_EQ(aim->action, A::TouchMove);
     EXPECT_GT(aim->point.x, rest.x) << "the stick leans right";
     EXPECT_GT(aim->point.y, rest.y) << "and down the screen, to lower the gun";
     EXPECT_LE(glm::length(aim->point - rest), l.stickRadius / 2 + 0.01f) << "within the stick's travel";

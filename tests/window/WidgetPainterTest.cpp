@@ -111,7 +111,8 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
     const Case cases[] = {{"bar", Kind::Rect, 1},       {"button", Kind::Rect, 1}, {"panel", Kind::Rect, 2},
                           {"blood", Kind::Gradient, 4}, {"circle", Kind::Circle, 1}, {"Ring", Kind::Ring, 1},
                           {"pause", Kind::Rect, 2},     {"play", Kind::Triangle, 1}, {"close", Kind::Line, 2},
-                          {"backdrop", Kind::Rect, 1}, {"", Kind::Rect, 1},          {"whatever", Kind::Rect, 3}};
+                          {"backdrop", Kind::Rect, 1}, {"", Kind::Rect, 1},          {"whatever", Kind::Rect, 3},
+                          {"reticle", Kind::Ring, 6},  {"wedge-up", Kind::Triangle, 1}};
     GameObject* o = widget("Icon", {0, 0}, {100, 100});
     auto* img = o->addComponent<Image>();
     for (const Case& k : cases) {
@@ -119,6 +120,16 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
         auto c = paint();
         ASSERT_EQ(c.size(), k.count) << k.sprite;
         EXPECT_EQ(c[0].kind, k.first) << k.sprite;
+    }
+    // A wedge points off the screen the way its name says: its tip is the first corner.
+    struct Wedge { const char* sprite; Vec2 tip; };
+    for (Wedge k : {Wedge{"wedge-up", {50, 0}}, Wedge{"wedge-down", {50, 100}}, Wedge{"wedge-left", {0, 50}},
+                    Wedge{"wedge-right", {100, 50}}}) {
+        img->sprite = k.sprite;
+        auto c = paint();
+        ASSERT_EQ(c.size(), 1u) << k.sprite;
+        EXPECT_NEAR(c[0].a.x, k.tip.x, 1e-3f) << k.sprite;
+        EXPECT_NEAR(c[0].a.y, k.tip.y, 1e-3f) << k.sprite;
     }
     img->sprite = "button";
     EXPECT_GT(paint()[0].rounding, 0);

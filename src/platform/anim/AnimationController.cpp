@@ -113,6 +113,10 @@ void AnimationController::setBoolOnChild(GameObject& obj, int childIndex, std::s
 }
 
 void AnimationController::step(float dt) {
+    if (stepMotion(dt)) applyFlash();
+}
+
+bool AnimationController::stepMotion(float dt) {
     if (dt < 0) dt = 0;
     const bool walking = motion_[kWalk];
     const bool biting = motion_[kBite];
@@ -172,7 +176,7 @@ void AnimationController::step(float dt) {
     offset_ = pos;
     rotationOffset_ = rot;
     applyPose();
-    applyFlash();
+    return flash_ > 0 || !tinted_.empty();
 }
 
 void AnimationController::applyPose() {

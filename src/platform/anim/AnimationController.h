@@ -52,6 +52,10 @@ public:
 
     // One step of the motions by `dt` seconds (the animation phase calls it).
     void step(float dt);
+    // The two halves of a step: the motions and this object's pose, which touch nothing
+    // else (true when the flash has work to do), then the flash, which tints the parts below.
+    bool stepMotion(float dt);
+    void applyFlash();
     // Where the motions currently put the object, relative to its rest pose.
     Vec3 offset() const { return offset_; }
     Vec3 rotationOffset() const { return rotationOffset_; }  // Euler degrees
@@ -69,7 +73,6 @@ private:
         Color original;
     };
     void applyPose();
-    void applyFlash();
     void restoreFlash();
 
     // The four parameters the motions read live in place (a crowd sets and reads them every

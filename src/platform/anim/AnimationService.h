@@ -1,6 +1,6 @@
 // AnimationService: the animation phase of the frame. Enabled AnimationControllers register
 // here and are stepped once per frame by the frame's game time (so they stand still while
-// the game is paused).
+// the game is paused), the motions of a crowd on the job system.
 #pragma once
 
 #include "platform/core/World.h"
@@ -22,8 +22,11 @@ public:
     std::size_t count() const { return controllers_.size(); }
 
 private:
+    static constexpr std::size_t kGrain = 256;  // controllers per chunk of the job system's loop
     World& world_;
     std::vector<AnimationController*> controllers_;
+    std::vector<unsigned char> flashing_;  // per controller this frame: its flash needs applying
+    bool shared_ = false;  // some object has two controllers (kept for the world's life)
 };
 
 }  // namespace ts

@@ -6,9 +6,13 @@
 namespace ts {
 
 namespace {
+// A slot's object and id side by side: resolving a reference reads one place.
+struct Entry {
+    EngineObject* object = nullptr;
+    std::uint64_t uid = 0;
+};
 struct Table {
-    std::vector<EngineObject*> objects{nullptr};  // slot 0 stays empty
-    std::vector<std::uint64_t> uids{0};
+    std::vector<Entry> entries{Entry{}};  // slot 0 stays empty
     std::vector<std::uint32_t> freeSlots;
     std::uint64_t nextUid = 1;
 };
@@ -24,26 +28,24 @@ EngineObject::EngineObject() {
         slot_ = t.freeSlots.back();
         t.freeSlots.pop_back();
     } else {
-        slot_ = static_cast<std::uint32_t>(t.objects.size());
-        t.objects.push_back(nullptr);
-        t.uids.push_back(0);
+        slot_ = static_cast<std::uint32_t>(t.entries.size());
+        t.entries.emplace_back();
     }
     uid_ = t.nextUid++;
-    t.objects[slot_] = this;
-    t.uids[slot_] = uid_;
+    t.entries[slot_] = {this, uid_};
 }
 
 EngineObject::~EngineObject() {
     Table& t = table();
-    t.objects[slot_] = nullptr;
-    t.uids[slot_] = 0;
+    t.entries[slot_] = {};
     t.freeSlots.push_back(slot_);
 }
 
 EngineObject* resolveObject(std::uint32_t slot, std::uint64_t uid) {
     const Table& t = table();
-    if (slot >= t.objects.size() || t.uids[slot] != uid) return nullptr;
-    return t.objects[slot];
+    if (slot >= t.entries.size()) return nullptr;
+    const Entry& e = t.entries[slot];
+    return e.uid == uid ? e.object : nullptr;
 }
 
 void throwEngineError(const std::string& what) { throw EngineError(what); }

@@ -382,7 +382,7 @@ std::size_t World::countOfType(const TypeInfo& type) const {
 // ---- calls by name, messages, routines
 
 void World::reportError(const EngineObject* where, const char* step, const std::string& what) {
-    log_.write("Engine error: " + (where ? where->describePath() : std::string("(engine)")) + " " + step + ": " + what);
+    log_.error("Engine error: " + (where ? where->describePath() : std::string("(engine)")) + " " + step + ": " + what);
 }
 
 void World::invoke(Component& c, const std::string& op, float seconds, std::any arg) {
@@ -544,7 +544,9 @@ void World::runDelayed() {
         for (const auto& inv : invokes_)
             if (inv.seq < limit && inv.due <= now) { anyDue = true; break; }
     if (anyDue) {
-        std::vector<Invocation> due;
+        // Scratch kept for its capacity, so that frames with due calls allocate nothing.
+        std::vector<Invocation>& due = dueInvokes_;
+        due.clear();
         std::size_t keep = 0;
         for (std::size_t i = 0; i < invokes_.size(); ++i) {
             Invocation& inv = invokes_[i];
@@ -563,9 +565,11 @@ void World::runDelayed() {
             if (inv.fn) guarded(c, "delayed call", inv.fn);
             else if (const Operation* op = c->type().findOp(inv.op)) guarded(c, inv.op.c_str(), [&] { op->call(*c, inv.arg); });
         }
+        due.clear();
     }
     if (!waits_.empty()) {
-        std::vector<Wait> due;
+        std::vector<Wait>& due = dueWaits_;
+        due.clear();
         std::size_t keep = 0;
         for (std::size_t i = 0; i < waits_.size(); ++i) {
             Wait& w = waits_[i];

@@ -131,6 +131,8 @@ public:
     void runFrames(int n) { for (int i = 0; i < n; ++i) frame(); }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
+    // Whether a frame is running (between the first phase and the end of the frame).
+    bool inFrame() const { return inFrame_; }
     // Real seconds for the next frame when not in fixed-step mode.
     void setRealDelta(float dt) { realDelta_ = dt; }
     // Whether this frame (or, between frames, the last one) was suspended: no game step ran,
@@ -229,6 +231,8 @@ private:
     std::vector<Invocation> invokes_;
     double earliestDue_ = std::numeric_limits<double>::infinity();  // of invokes_; lower bound
     std::vector<Wait> waits_;
+    std::vector<Invocation> dueInvokes_;  // runDelayed's scratch
+    std::vector<Wait> dueWaits_;
     std::uint64_t seq_ = 0;
     int batch_ = 0;
     std::vector<GameObject*> batchRoots_;

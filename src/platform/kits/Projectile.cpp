@@ -9,6 +9,7 @@
 #include "platform/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
 
 namespace ts {
@@ -25,13 +26,14 @@ void Projectile::describe(Fields& f) {
 }
 
 void Projectile::launch(const DamagePack& pack, float speed, float lifetime, float explosionRadius,
-                        const std::vector<std::string>& targetTags) {
+                        const std::vector<std::string>& targetTags, float breech) {
     pack_ = pack;
     Speed = speed;
     Lifetime = lifetime;
     ExplosionRadius = explosionRadius;
     targetTags_ = targetTags;
     age_ = 0;
+    breech_ = std::isfinite(breech) && breech > 0 ? breech : 0;
     inFlight_ = true;
 }
 
@@ -68,9 +70,11 @@ void Projectile::update() {
     if (length > 0) {
         auto& physics = world().service<PhysicsWorld>();
         // The sweep starts a little behind the shell: a step that ended exactly on a face would
-        // otherwise start the next one inside the collider, where a ray sees nothing.
-        constexpr float kSkin = 0.02f;
-        for (const RaycastHit& hit : physics.raycastAll(from - dir * kSkin, dir, length + kSkin)) {
+        // otherwise start the next one inside the collider, where a ray sees nothing. The first
+        // step reaches back along the barrel too.
+        const float back = 0.02f + breech_;
+        breech_ = 0;
+        for (const RaycastHit& hit : physics.raycastAll(from - dir * back, dir, length + back)) {
             if (!hit.object || isOwnOrShooter(*hit.object)) continue;
             t.setPosition(hit.point);
             impact(hit);

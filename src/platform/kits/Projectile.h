@@ -26,9 +26,11 @@ class Projectile : public Component {
     void describe(Fields& f) override;
     void update() override;
 
-    // Sets the shot off from where it stands, along its forward.
+    // Sets the shot off from where it stands, along its forward. Its first sweep also covers
+    // `breech` units behind it - the barrel it leaves - so that a target pressed against the
+    // muzzle is still hit.
     void launch(const DamagePack& pack, float speed, float lifetime, float explosionRadius,
-                const std::vector<std::string>& targetTags);
+                const std::vector<std::string>& targetTags, float breech = 0);
     const DamagePack& pack() const { return pack_; }
     bool inFlight() const { return inFlight_; }
 
@@ -46,6 +48,7 @@ private:
     DamagePack pack_;
     std::vector<std::string> targetTags_;
     float age_ = 0;
+    float breech_ = 0;
     bool inFlight_ = false;
 };
 

@@ -24,6 +24,9 @@ void TankCamera::describe(Fields& f) {
     f("Height", Height);
     f("LookHeight", LookHeight);
     f("Damping", Damping);
+    f("SnapDistance", SnapDistance);
+    f("ShakeDistance", ShakeDistance);
+    f("ShakeTime", ShakeTime);
     f.state("current", current_);
 }
 
@@ -109,15 +112,29 @@ void TankCamera::lateUpdate() {
     Vec3 desired = tt.position() - flat * Distance + math::kUp * Height;
     Transform& t = transform();
     float dt = world().time().deltaTime;
-    if (!placed_ || Damping <= 0) {
-        t.setPosition(desired);
+    // The shake is an offset on top of the follow: take last frame's off before following.
+    Vec3 current = t.position() - shakeOffset_;
+    if (!placed_ || Damping <= 0 || !(glm::length(desired - current) <= SnapDistance)) {
+        current = desired;
         placed_ = true;
     } else {
         float k = 1 - std::exp(-Damping * dt);
-        t.setPosition(glm::mix(t.position(), desired, k));
+        current = glm::mix(current, desired, k);
     }
-    Vec3 look = tt.position() + math::kUp * LookHeight - t.position();
+    shakeOffset_ = {0, 0, 0};
+    if (shake_ > 0) {
+        shakePhase_ += dt;
+        float s = shake_ * shake_ * ShakeDistance;
+        shakeOffset_ = {s * std::sin(shakePhase_ * 71.f), s * std::sin(shakePhase_ * 53.f + 1.3f), s * std::sin(shakePhase_ * 61.f + 2.1f)};
+        shake_ = ShakeTime > 0 ? std::max(0.f, shake_ - dt / ShakeTime) : 0;
+    }
+    t.setPosition(current + shakeOffset_);
+    Vec3 look = tt.position() + math::kUp * LookHeight - current;
     if (glm::length(look) > 1e-4f) t.setRotation(math::lookRotation(glm::normalize(look), math::kUp));
+}
+
+void TankCamera::shake(float amount) {
+    if (std::isfinite(amount) && amount > 0) shake_ = std::min(1.f, shake_ + amount);
 }
 
 }  // namespace ts

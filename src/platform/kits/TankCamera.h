@@ -3,7 +3,9 @@
 // a follow target, looking at it. With no follow target it takes the player's vehicle, as
 // the game's player marker (PlayerVehicleInfo) tells it: the main gun, else the turret,
 // else the vehicle itself. When the camera looked through goes (a destroyed vehicle's
-// sight), its own camera takes over.
+// sight), its own camera takes over. When the target jumps (a vehicle put on its start
+// position) the camera is put straight behind it rather than swept across the field; a shake
+// set off by game code jolts it briefly.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -25,6 +27,9 @@ class TankCamera : public Component {
     float Height = 4;                  // above it
     float LookHeight = 1;              // looked-at point above the target
     float Damping = 6;                 // per second; 0 snaps
+    float SnapDistance = 25;           // farther than this from where it should be: put there at once
+    float ShakeDistance = 0.35f;       // world units at full shake
+    float ShakeTime = 0.4f;            // seconds a full shake takes to die away
 
     void describe(Fields& f) override;
     void awake() override;
@@ -35,6 +40,9 @@ class TankCamera : public Component {
     // The next camera of the list becomes the only enabled one, wrapping to the first.
     void switchCameras();
     void setTarget(GameObject* obj) { Target = obj; }
+    // Adds to the shake (0..1 in all; a hit of 0.3 is a jolt, 1 a blast).
+    void shake(float amount);
+    float shakeLevel() const { return shake_; }
     // The object followed now: Target, else the default from the player's vehicle; null if none.
     GameObject* followed();
     Camera* ownCamera() const { return own_.get(); }
@@ -51,6 +59,9 @@ private:
     Ref<Camera> own_;
     int current_ = 0;
     bool placed_ = false;
+    float shake_ = 0;
+    float shakePhase_ = 0;
+    Vec3 shakeOffset_{0, 0, 0};
     Ref<Component> player_;  // the component that implements PlayerVehicleInfo
     double nextSearch_ = 0;
 };

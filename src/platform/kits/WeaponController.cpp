@@ -99,10 +99,11 @@ static GameObject& builtInShell(World& w) {
     if (!shell || madeFor != &w) {
         GameObject* t = w.createTemplateObject("Shell");
         auto* mr = t->addComponent<MeshRenderer>();
+        // A glowing streak along its flight, long enough to follow by eye.
         mr->mesh = "sphere";
-        mr->size = {0.25f, 0.25f, 0.25f};
-        mr->color = {1.f, 0.8f, 0.3f, 1};
-        mr->emissive = {0.9f, 0.6f, 0.2f, 1};
+        mr->size = {0.28f, 0.28f, 1.6f};
+        mr->color = {1.f, 0.85f, 0.4f, 1};
+        mr->emissive = {1.f, 0.75f, 0.3f, 1};
         mr->castShadow = false;
         t->addComponent<Projectile>();
         shell = t;
@@ -127,8 +128,12 @@ bool WeaponLauncher::fire() {
     GameObject& shotTemplate = Projectile ? *Projectile : builtInShell(w);
     GameObject* shot = w.service<ObjectPool>().take(shotTemplate, from.position(), from.rotation());
     if (auto* p = shot->getComponent<ts::Projectile>()) {
+        // The barrel: from the mount this launcher sits on (the gun's pivot) to the muzzle.
+        float breech = 0;
+        if (const GameObject* mount = gameObject().parent())
+            breech = glm::dot(from.position() - mount->transform().position(), from.forward());
         p->launch(DamagePack{Damage, Ref<GameObject>(owner())}, ProjectileSpeed, ProjectileLifetime,
-                  ExplosionRadius, TargetTags);
+                  ExplosionRadius, TargetTags, breech);
     }
     if (auto* audio = getComponent<AudioSource>(); audio && !ShotClip.empty()) audio->PlayOneShot(ShotClip);
     w.service<Effects>().spawnFlash(from.position(), ExplosionRadius > 0 ? 1.5f : 1.f);

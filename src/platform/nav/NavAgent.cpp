@@ -39,16 +39,26 @@ void NavAgent::describe(Fields& f) {
 
 void NavAgent::onEnable() {
     polyRef_ = 0;  // find the mesh under the agent afresh
-    world().service<NavMeshService>().addAgent(this);
+    nav().addAgent(this);
 }
 
 void NavAgent::onDisable() {
-    if (auto* s = world().findService<NavMeshService>()) s->removeAgent(this);
+    if (auto* s = world().findService<NavMeshService>()) s->removeAgent(this);  // settles first
     currentSpeed_ = 0;
     velocity_ = Vec3(0);
 }
 
+NavMeshService& NavAgent::nav() const {
+    if (!nav_) nav_ = &world().service<NavMeshService>();
+    return *nav_;
+}
+
+void NavAgent::settle() const {
+    if (repathPending_) nav().settleRepaths();
+}
+
 bool NavAgent::setDestination(const Vec3& target) {
+    settle();
     destination_ = target;
     if (!calculatePath(target, planned_)) {
         resetPath();
@@ -59,12 +69,21 @@ bool NavAgent::setDestination(const Vec3& target) {
 }
 
 bool NavAgent::calculatePath(const Vec3& target, NavPath& path) {
-    return world().service<NavMeshService>().agentPath(*this, target, path);
+    return nav().agentPath(*this, target, path);
 }
 
 bool NavAgent::setPath(const NavPath& path) {
+    settle();
+    return followPath(path);
+}
+
+void NavAgent::repath(const Vec3& target, NavPath& path) {
+    nav().queueRepath(*this, target, path);
+}
+
+bool NavAgent::followPath(const NavPath& path) {
     if (!path.valid()) {
-        resetPath();
+        dropPath();
         return false;
     }
     destination_ = path.corners.back();
@@ -73,16 +92,21 @@ bool NavAgent::setPath(const NavPath& path) {
 }
 
 void NavAgent::resetPath() {
+    settle();
+    dropPath();
+}
+
+void NavAgent::dropPath() {
     corners_.clear();
     next_ = 0;
     status_ = NavPathStatus::Invalid;
 }
 
 bool NavAgent::warp(const Vec3& position) {
-    resetPath();
+    resetPath();  // settles first
     currentSpeed_ = 0;
     velocity_ = Vec3(0);
-    return world().service<NavMeshService>().agentWarp(*this, position);
+    return nav().agentWarp(*this, position);
 }
 
 void NavAgent::followCorners(const std::vector<Vec3>& corners, NavPathStatus status) {
@@ -94,7 +118,8 @@ void NavAgent::followCorners(const std::vector<Vec3>& corners, NavPathStatus sta
 }
 
 float NavAgent::remainingDistance() const {
-    if (!hasPath()) return 0;
+    settle();
+    if (!following()) return 0;
     Vec3 from = transform().position();
     float sum = 0;
     for (std::size_t i = next_; i < corners_.size(); ++i) {
@@ -106,9 +131,9 @@ float NavAgent::remainingDistance() const {
 
 Vec3 NavAgent::steer(const Vec3& pos, float dt, Vec3& heading) {
     heading = Vec3(0);
-    float desired = (isStopped || !hasPath()) ? 0.f : std::max(speed_, 0.f);
+    float desired = (isStopped || !following()) ? 0.f : std::max(speed_, 0.f);
     float toStop = 0;
-    if (hasPath()) {
+    if (following()) {
         float remaining = 0;
         Vec3 from = pos;
         for (std::size_t i = next_; i < corners_.size(); ++i) {
@@ -118,7 +143,7 @@ Vec3 NavAgent::steer(const Vec3& pos, float dt, Vec3& heading) {
         toStop = remaining - std::max(stoppingDistance, 0.f);
         if (toStop <= kArrived) {
             // Arrived: the path is done and the agent stands.
-            resetPath();
+            dropPath();
             currentSpeed_ = 0;
             return pos;
         }
@@ -135,7 +160,7 @@ Vec3 NavAgent::steer(const Vec3& pos, float dt, Vec3& heading) {
     float travel = currentSpeed_ * dt;
     if (travel <= 0) return pos;
 
-    if (!hasPath()) {
+    if (!following()) {
         // Braking after the path was dropped: coast on along the last direction.
         heading = heading_;
         return pos + heading_ * travel;
@@ -163,7 +188,7 @@ Vec3 NavAgent::steer(const Vec3& pos, float dt, Vec3& heading) {
     if (len > 1e-6f) heading = d / len;
     if (reachesStop) {
         // Without braking, the agent stops dead at the stopping point.
-        resetPath();
+        dropPath();
         currentSpeed_ = 0;
     }
     return p;

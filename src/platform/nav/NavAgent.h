@@ -38,6 +38,12 @@ public:
     bool calculatePath(const Vec3& target, NavPath& path);
     // Follows `path` from where the agent stands. False (and no path) for an invalid one.
     bool setPath(const NavPath& path);
+    // calculatePath(target, path) then setPath(path), for a crowd that re-plans every frame:
+    // inside a frame the work joins the frame's other re-plans, which the service runs
+    // together on the job system before anything reads an agent's path (any accessor here,
+    // any query of the service, the navigation phase, the end of the frame). The result is
+    // the same as the two calls made here and now; `path` must live until then.
+    void repath(const Vec3& target, NavPath& path);
     void resetPath();
     // Moves the agent to the mesh point nearest `position` at once, dropping its path.
     bool warp(const Vec3& position);
@@ -48,12 +54,30 @@ public:
     Vec3 velocity() const { return velocity_; }
     // Distance along the path from the agent to its end; 0 without a path.
     float remainingDistance() const;
-    bool hasPath() const { return next_ < corners_.size(); }
-    NavPathStatus pathStatus() const { return status_; }
-    Vec3 destination() const { return destination_; }
+    bool hasPath() const {
+        settle();
+        return following();
+    }
+    NavPathStatus pathStatus() const {
+        settle();
+        return status_;
+    }
+    Vec3 destination() const {
+        settle();
+        return destination_;
+    }
 
 private:
     friend class NavMeshService;
+
+    // Completes this agent's pending re-plan (and the others queued with it).
+    void settle() const;
+    // The world's navigation service, looked up once (services live as long as the world).
+    NavMeshService& nav() const;
+    bool following() const { return next_ < corners_.size(); }
+    // setPath and resetPath without settling first: what a completed re-plan applies.
+    bool followPath(const NavPath& path);
+    void dropPath();
 
     // Advances speed and path progress by `dt` seconds from `pos`; returns where the agent
     // means to be, before the mesh constrains it. Sets `heading` to the travel direction.
@@ -77,6 +101,8 @@ private:
     Vec3 lastPosition_{0, 0, 0};  // the transform's position when the polygon was found
     Vec3 meshPoint_{0, 0, 0};     // that position on the mesh
     std::size_t serviceIndex_ = static_cast<std::size_t>(-1);
+    bool repathPending_ = false;  // queued by repath, not yet run
+    mutable NavMeshService* nav_ = nullptr;
 };
 
 }  // namespace ts

@@ -1,10 +1,14 @@
 // NavMeshService: marker and agent registries, the bake and its log line, path queries on
 // one reused Detour query object with fixed buffers, the corridors agents share when they
-// chase one target, and the per-frame agent movement: steer, keep apart, slide along the
-// mesh surface, take the mesh height, turn.
+// chase one target, the frame's queued re-plans run together, and the per-frame agent
+// movement: steer, keep apart, slide along the mesh surface, take the mesh height, turn.
+// The crowd work runs on the job system with one Detour query per thread (their node pools
+// are their own); every loop writes only its own agents' data, so the results do not depend
+// on the thread count.
 #include "platform/nav/NavMeshService.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JobSystem.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavMeshBuilder.h"
 #include "platform/nav/NavObstacle.h"
@@ -29,6 +33,8 @@ constexpr int kMaxPathPolys = 512;   // polygons in one corridor
 constexpr int kMaxCorners = 256;     // corners of one straight path
 constexpr int kMaxVisited = 16;      // polygons one frame's move may cross
 constexpr int kMaxNeighbours = 32;   // separation contacts looked at per agent and frame
+constexpr std::size_t kAgentGrain = 128;   // agents per chunk of a crowd loop
+constexpr std::size_t kSearchGrain = 4;    // corridor searches per chunk
 
 struct MeshDeleter {
     void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
@@ -145,9 +151,50 @@ struct NavMeshService::Impl {
         float radius, height;  // the agent's, copied so that keeping apart stays in this list
         bool active;
         bool place;  // first time on the mesh: write the transform even without travel
+        bool root;   // the agent's object has no parent
     };
     std::vector<Move> moves;
     std::vector<int> bucketHead, bucketNext, cellX, cellZ;
+    // Separation in two passes: each agent's contacts with later agents (at most
+    // kMaxNeighbours), then each agent's own sum, in the order a single pass would add.
+    struct Contact {
+        int other;
+        Vec3 push;
+    };
+    std::vector<Contact> contacts;          // kMaxNeighbours per agent
+    std::vector<int> contactCount;          // per agent
+    std::vector<int> incomingStart;         // per agent + 1: its slice of `incoming`
+    std::vector<int> incoming;              // indices into `contacts` of pushes from earlier agents
+
+    // One Detour query per job-system thread: thread 0 uses `query`.
+    std::vector<std::unique_ptr<dtNavMeshQuery, QueryDeleter>> extraQueries;
+    std::vector<std::uint64_t> extraGeneration;  // the mesh generation each one was set up for
+    std::vector<std::vector<float>> extraCorners;
+    int threads = 1;  // for this frame's crowd loops; 1 when the extra queries cannot be set up
+
+    // Re-plans queued by NavAgent::repath, all to one target, run together.
+    struct Repath {
+        NavAgent* agent;
+        NavPath* path;
+        dtPolyRef startRef;
+        Vec3 start;
+        int slot;    // index into routeSlots, or -1
+        int search;  // index into `searchJobs` whose result it takes, or -1: the slot has it
+    };
+    struct SearchJob {
+        dtPolyRef startRef;
+        int slot;  // where the corridor is kept for later re-plans, or -1
+        int count;
+        bool partial;
+        Vec3 end;
+    };
+    std::vector<Repath> repaths;
+    std::uint64_t repathBatch = 1;  // the mark of the batch being queued
+    std::vector<SearchJob> searchJobs;
+    std::vector<dtPolyRef> searchPolys;  // kMaxPathPolys per search job
+    Vec3 repathTarget{0, 0, 0};
+    dtPolyRef repathGoalRef = 0;
+    Vec3 repathGoal{0, 0, 0};
 
     // ---- markers and baking
 
@@ -171,6 +218,8 @@ struct NavMeshService::Impl {
     void ensureMesh() {
         const std::int64_t frame = world.time().frameCount;
         if (!dirty && frame == checkedFrame) return;
+        // Re-plans queued before a possible bake ran against the mesh they were asked on.
+        settleRepaths();
         checkedFrame = frame;
         const std::uint64_t sig = signature();
         if (dirty || sig != markerSignature) bake(sig);
@@ -216,13 +265,13 @@ struct NavMeshService::Impl {
         ++bakes;
         if (!error.empty()) {
             lastBakeMs = elapsedMs(started);
-            world.log().write("Navigation mesh bake failed: " + error);
+            world.log().warning("Navigation mesh bake failed: " + error);
             return false;
         }
         dropMesh();
         if (fresh) {
             if (!query || dtStatusFailed(query->init(fresh.get(), kMaxNodes))) {
-                world.log().write("Navigation mesh bake failed: the path query could not be set up");
+                world.log().warning("Navigation mesh bake failed: the path query could not be set up");
                 return false;
             }
             mesh = std::move(fresh);
@@ -279,6 +328,11 @@ struct NavMeshService::Impl {
     // then pulled from each one's own start.
     Route search(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal) {
         ++searches;
+        return searchWith(*query, polys.data(), startRef, goalRef, goal);
+    }
+
+    // The search itself, on a given query into a given corridor buffer (kMaxPathPolys long).
+    Route searchWith(dtNavMeshQuery& q, dtPolyRef* out, dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal) const {
         Route r;
         const dtMeshTile* tile = nullptr;
         const dtPoly* poly = nullptr;
@@ -290,18 +344,17 @@ struct NavMeshService::Impl {
         }
         middle /= static_cast<float>(std::max<int>(poly->vertCount, 1));
         int count = 0;
-        dtStatus st =
-            query->findPath(startRef, goalRef, &middle.x, &goal.x, &filter, polys.data(), &count, kMaxPathPolys);
+        dtStatus st = q.findPath(startRef, goalRef, &middle.x, &goal.x, &filter, out, &count, kMaxPathPolys);
         if (dtStatusFailed(st) || count == 0) return r;
-        const dtPolyRef last = polys[static_cast<std::size_t>(count - 1)];
-        r.polys = polys.data();
+        const dtPolyRef last = out[count - 1];
+        r.polys = out;
         r.count = count;
         r.partial = dtStatusDetail(st, DT_PARTIAL_RESULT) || last != goalRef;
         r.end = goal;
         if (r.partial) {
             // Short of an unreachable goal: end at the reachable point nearest to it.
             float c[3];
-            if (dtStatusSucceed(query->closestPointOnPoly(last, &goal.x, c, nullptr))) r.end = Vec3(c[0], c[1], c[2]);
+            if (dtStatusSucceed(q.closestPointOnPoly(last, &goal.x, c, nullptr))) r.end = Vec3(c[0], c[1], c[2]);
         }
         return r;
     }
@@ -336,12 +389,13 @@ struct NavMeshService::Impl {
         return p;
     }
 
-    bool nearest(const Vec3& p, dtPolyRef& ref, Vec3& onMesh) const {
+    bool nearest(const Vec3& p, dtPolyRef& ref, Vec3& onMesh) const { return nearestWith(*query, p, ref, onMesh); }
+    bool nearestWith(const dtNavMeshQuery& q, const Vec3& p, dtPolyRef& ref, Vec3& onMesh) const {
         ref = 0;
         if (!mesh) return false;
         const float ext[3] = {settings.queryExtents.x, settings.queryExtents.y, settings.queryExtents.z};
         float pt[3];
-        if (dtStatusFailed(query->findNearestPoly(&p.x, ext, &filter, &ref, pt)) || !ref) return false;
+        if (dtStatusFailed(q.findNearestPoly(&p.x, ext, &filter, &ref, pt)) || !ref) return false;
         onMesh = Vec3(pt[0], pt[1], pt[2]);
         return true;
     }
@@ -360,7 +414,8 @@ struct NavMeshService::Impl {
 
     // The polygon under the agent: kept from its last move unless the mesh was re-baked or
     // someone else moved the object.
-    bool agentPolygon(NavAgent& a, Vec3& pos, dtPolyRef& ref) {
+    bool agentPolygon(NavAgent& a, Vec3& pos, dtPolyRef& ref) { return agentPolygonWith(*query, a, pos, ref); }
+    bool agentPolygonWith(const dtNavMeshQuery& q, NavAgent& a, Vec3& pos, dtPolyRef& ref) const {
         pos = a.transform().position();
         if (a.polyRef_ && a.meshGeneration_ == generation && math::sqrDistance(pos, a.lastPosition_) < 1e-8f) {
             ref = static_cast<dtPolyRef>(a.polyRef_);
@@ -368,7 +423,7 @@ struct NavMeshService::Impl {
             return true;
         }
         Vec3 onMesh;
-        if (!nearest(pos, ref, onMesh)) {
+        if (!nearestWith(q, pos, ref, onMesh)) {
             a.polyRef_ = 0;
             return false;
         }
@@ -385,11 +440,17 @@ struct NavMeshService::Impl {
     bool corridor(dtPolyRef startRef, const Vec3& start, dtPolyRef goalRef, const Vec3& goal, NavPath& path,
                   bool share) {
         const Route r = route(startRef, goalRef, goal, share);
+        return pull(*query, corners.data(), start, r, path);
+    }
+
+    // The corners of `r` pulled tight from `start` into `path`, on a given query with a
+    // given corner buffer (kMaxCorners points). False, leaving `path` as it is, without them.
+    bool pull(const dtNavMeshQuery& q, float* cornerBuf, const Vec3& start, const Route& r, NavPath& path) const {
         if (r.count == 0) return false;
         bool partial = r.partial;
         int n = 0;
-        dtStatus st = query->findStraightPath(&start.x, &r.end.x, r.polys, r.count, corners.data(), nullptr, nullptr,
-                                              &n, kMaxCorners, 0);
+        dtStatus st = q.findStraightPath(&start.x, &r.end.x, r.polys, r.count, cornerBuf, nullptr, nullptr, &n,
+                                         kMaxCorners, 0);
         if (dtStatusFailed(st) || n == 0) return false;
         if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL)) partial = true;
         // Room for a typical path at once, so re-planning rarely has to grow the list.
@@ -397,9 +458,159 @@ struct NavMeshService::Impl {
         path.corners.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i)
             path.corners[static_cast<std::size_t>(i)] =
-                toWorld(Vec3(corners[3 * i], corners[3 * i + 1], corners[3 * i + 2]));
+                toWorld(Vec3(cornerBuf[3 * i], cornerBuf[3 * i + 1], cornerBuf[3 * i + 2]));
         path.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
         return true;
+    }
+
+    // ---- the job system's threads
+
+    // Sets up a query per thread for this mesh; on failure the crowd loops run on one thread.
+    void prepareThreads() {
+        threads = JobSystem::instance().threadCount();
+        if (threads <= 1 || !mesh) {
+            threads = 1;
+            return;
+        }
+        const std::size_t extra = static_cast<std::size_t>(threads - 1);
+        if (extraQueries.size() < extra) {
+            extraQueries.resize(extra);
+            extraGeneration.resize(extra, 0);
+            extraCorners.resize(extra);
+        }
+        for (std::size_t i = 0; i < extra; ++i) {
+            if (!extraQueries[i]) extraQueries[i].reset(dtAllocNavMeshQuery());
+            if (extraCorners[i].size() < kMaxCorners * 3) extraCorners[i].resize(kMaxCorners * 3);
+            if (extraGeneration[i] == generation) continue;
+            if (!extraQueries[i] || dtStatusFailed(extraQueries[i]->init(mesh.get(), kMaxNodes))) {
+                threads = 1;
+                return;
+            }
+            extraGeneration[i] = generation;
+        }
+    }
+
+    dtNavMeshQuery& queryOf(int worker) {
+        return worker == 0 ? *query : *extraQueries[static_cast<std::size_t>(worker - 1)];
+    }
+    float* cornersOf(int worker) {
+        return worker == 0 ? corners.data() : extraCorners[static_cast<std::size_t>(worker - 1)].data();
+    }
+
+    template <class Body> void crowdLoop(std::size_t count, std::size_t grain, Body&& body) {
+        if (threads <= 1) {
+            if (count) body(std::size_t{0}, count, 0);
+            return;
+        }
+        JobSystem::instance().parallelFor(count, grain, body);
+    }
+
+    // ---- queued re-plans
+
+    void queueRepath(NavAgent& a, const Vec3& target, NavPath& path) {
+        // One target per batch, one entry per agent and per path: otherwise the earlier ones
+        // run first.
+        if (!repaths.empty() && (a.repathPending_ || path.repathBatch == repathBatch || target != repathTarget))
+            settleRepaths();
+        ensureMesh();
+        path.clear();
+        Repath r{&a, &path, 0, Vec3(0), -1, -1};
+        dtPolyRef endRef = 0;
+        Vec3 end(0);
+        if (!mesh || !agentPolygon(a, r.start, r.startRef) || !endOf(target, endRef, end)) {
+            a.dropPath();  // no path: what setPath does with an invalid one
+            return;
+        }
+        if (repaths.empty()) {
+            repathTarget = target;
+            repathGoalRef = endRef;
+            repathGoal = end;
+        }
+        a.repathPending_ = true;
+        path.repathBatch = repathBatch;
+        repaths.push_back(r);
+        // Outside a frame nothing would settle it before the caller's path goes away.
+        if (!world.inFrame()) settleRepaths();
+    }
+
+    void settleRepaths() {
+        if (repaths.empty()) return;
+        prepareThreads();
+        // The corridors, in queue order: shared where a start polygon already has one for
+        // this goal, else searched once per polygon (counted as a single pass would).
+        searchJobs.clear();
+        for (Repath& r : repaths) {
+            RouteSlot* slot = reuse ? routeSlot(r.startRef, repathGoalRef, repathGoal) : nullptr;
+            r.slot = slot ? static_cast<int>(slot - routeSlots.data()) : -1;
+            r.search = -1;
+            if (slot && slot->epoch == routeEpoch) {
+                ++reuses;
+                if (slot->count < 0) r.search = -1 - slot->count;  // searched in this batch
+                continue;
+            }
+            ++searches;
+            r.search = static_cast<int>(searchJobs.size());
+            searchJobs.push_back({r.startRef, r.slot, 0, false, Vec3(0)});
+            if (slot) {
+                slot->epoch = routeEpoch;
+                slot->count = -1 - r.search;
+            }
+        }
+        const std::size_t jobs = searchJobs.size();
+        if (searchPolys.size() < jobs * kMaxPathPolys) searchPolys.resize(jobs * kMaxPathPolys);
+        crowdLoop(jobs, kSearchGrain, [&](std::size_t b, std::size_t e, int w) {
+            dtNavMeshQuery& q = queryOf(w);
+            for (std::size_t i = b; i < e; ++i) {
+                SearchJob& j = searchJobs[i];
+                dtPolyRef* out = searchPolys.data() + i * kMaxPathPolys;
+                const Route r = searchWith(q, out, j.startRef, repathGoalRef, repathGoal);
+                j.count = r.count;
+                j.partial = r.partial;
+                j.end = r.end;
+            }
+        });
+        for (std::size_t i = 0; i < jobs; ++i) {
+            const SearchJob& j = searchJobs[i];
+            if (j.slot < 0) continue;
+            RouteSlot& slot = routeSlots[static_cast<std::size_t>(j.slot)];
+            slot.offset = static_cast<std::uint32_t>(routePolys.size());
+            slot.count = j.count;
+            slot.partial = j.partial;
+            slot.end = j.end;
+            const dtPolyRef* p = searchPolys.data() + i * kMaxPathPolys;
+            routePolys.insert(routePolys.end(), p, p + j.count);
+        }
+        // Every agent's corners from where it stood when it asked.
+        crowdLoop(repaths.size(), kAgentGrain, [&](std::size_t b, std::size_t e, int w) {
+            const dtNavMeshQuery& q = queryOf(w);
+            float* buf = cornersOf(w);
+            for (std::size_t i = b; i < e; ++i) {
+                Repath& r = repaths[i];
+                Route route;
+                if (r.search >= 0) {
+                    const SearchJob& j = searchJobs[static_cast<std::size_t>(r.search)];
+                    route.polys = searchPolys.data() + static_cast<std::size_t>(r.search) * kMaxPathPolys;
+                    route.count = j.count;
+                    route.partial = j.partial;
+                    route.end = j.end;
+                } else {
+                    const RouteSlot& slot = routeSlots[static_cast<std::size_t>(r.slot)];
+                    route.polys = routePolys.data() + slot.offset;
+                    route.count = slot.count;
+                    route.partial = slot.partial;
+                    route.end = slot.end;
+                }
+                r.agent->repathPending_ = false;
+                if (!pull(q, buf, r.start, route, *r.path)) {
+                    r.path->clear();
+                    r.agent->dropPath();
+                } else {
+                    r.agent->followPath(*r.path);
+                }
+            }
+        });
+        repaths.clear();
+        ++repathBatch;
     }
 
     // ---- movement
@@ -407,58 +618,79 @@ struct NavMeshService::Impl {
     void moveAgents(float dt) {
         const std::size_t n = agents.size();
         moves.resize(n);
-        float maxRadius = 0.05f;
-        for (std::size_t i = 0; i < n; ++i) {
-            NavAgent& a = *agents[i];
-            Move& m = moves[i];
-            m.active = false;
-            if (a.gameObject().destroyed()) continue;
-            const bool wasPlaced = a.polyRef_ && a.meshGeneration_ == generation;
-            Vec3 before = a.transform().position();
-            if (!agentPolygon(a, m.from, m.ref)) {
-                a.velocity_ = Vec3(0);
-                continue;
+        prepareThreads();
+        // Where each agent means to go; whether every one is a root of its own, so that
+        // moving one cannot move another.
+        crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int w) {
+            const dtNavMeshQuery& q = queryOf(w);
+            for (std::size_t i = b; i < e; ++i) {
+                NavAgent& a = *agents[i];
+                Move& m = moves[i];
+                m.active = false;
+                // A root, and the only agent moving it.
+                m.root = a.gameObject().parent() == nullptr && a.gameObject().getComponent<NavAgent>() == &a;
+                if (a.gameObject().destroyed()) continue;
+                const bool wasPlaced = a.polyRef_ && a.meshGeneration_ == generation;
+                Vec3 before = a.transform().position();
+                if (!agentPolygonWith(q, a, m.from, m.ref)) {
+                    a.velocity_ = Vec3(0);
+                    continue;
+                }
+                m.active = true;
+                m.place = !wasPlaced || math::sqrDistance(before, toWorld(m.from)) > 1e-8f;
+                m.to = a.steer(m.from, dt, m.heading);
+                m.radius = a.radius;
+                m.height = a.height;
             }
-            m.active = true;
-            m.place = !wasPlaced || math::sqrDistance(before, toWorld(m.from)) > 1e-8f;
-            m.to = a.steer(m.from, dt, m.heading);
-            m.radius = a.radius;
-            m.height = a.height;
-            maxRadius = std::max(maxRadius, a.radius);
+        });
+        float maxRadius = 0.05f;
+        bool allRoots = true;
+        for (const Move& m : moves) {
+            if (m.active) maxRadius = std::max(maxRadius, m.radius);
+            allRoots = allRoots && m.root;
         }
         if (settings.separation && n > 1) separate(2 * maxRadius);
-        for (std::size_t i = 0; i < n; ++i) {
-            Move& m = moves[i];
-            if (!m.active) continue;
-            NavAgent& a = *agents[i];
-            Vec3 result = m.from;
-            dtPolyRef ref = m.ref;
-            if (math::sqrDistance(m.to, m.from) > 1e-12f) {
-                dtPolyRef visited[kMaxVisited];
-                int nvisited = 0;
-                float out[3];
-                if (dtStatusSucceed(query->moveAlongSurface(m.ref, &m.from.x, &m.to.x, &filter, out, visited,
-                                                            &nvisited, kMaxVisited)) && nvisited > 0) {
-                    result = Vec3(out[0], out[1], out[2]);
-                    ref = visited[nvisited - 1];
-                }
-                float h;
-                if (dtStatusSucceed(query->getPolyHeight(ref, &result.x, &h))) result.y = h;
-            } else if (!m.place) {
-                a.velocity_ = Vec3(0);
-                continue;
+        auto place = [&](std::size_t b, std::size_t e, int w) {
+            dtNavMeshQuery& q = queryOf(w);
+            for (std::size_t i = b; i < e; ++i) placeAgent(q, i, dt);
+        };
+        if (allRoots) crowdLoop(n, kAgentGrain, place);
+        else place(0, n, 0);  // an agent under another's object, or two on one: in list order
+    }
+
+    // Moves agent i along the surface to where it meant to go, at the mesh's height, turned
+    // towards its heading.
+    void placeAgent(dtNavMeshQuery& q, std::size_t i, float dt) {
+        Move& m = moves[i];
+        if (!m.active) return;
+        NavAgent& a = *agents[i];
+        Vec3 result = m.from;
+        dtPolyRef ref = m.ref;
+        if (math::sqrDistance(m.to, m.from) > 1e-12f) {
+            dtPolyRef visited[kMaxVisited];
+            int nvisited = 0;
+            float out[3];
+            if (dtStatusSucceed(q.moveAlongSurface(m.ref, &m.from.x, &m.to.x, &filter, out, visited, &nvisited,
+                                                   kMaxVisited)) && nvisited > 0) {
+                result = Vec3(out[0], out[1], out[2]);
+                ref = visited[nvisited - 1];
             }
-            a.velocity_ = (result - m.from) / dt;
-            Transform& t = a.transform();
-            t.setPosition(toWorld(result));
-            a.polyRef_ = ref;
-            a.meshGeneration_ = generation;
-            a.lastPosition_ = t.position();
-            a.meshPoint_ = result;
-            if (flatLength(m.heading) > 0.5f) {
-                a.heading_ = m.heading;
-                turn(a, m.heading, dt);
-            }
+            float h;
+            if (dtStatusSucceed(q.getPolyHeight(ref, &result.x, &h))) result.y = h;
+        } else if (!m.place) {
+            a.velocity_ = Vec3(0);
+            return;
+        }
+        a.velocity_ = (result - m.from) / dt;
+        Transform& t = a.transform();
+        t.setPosition(toWorld(result));
+        a.polyRef_ = ref;
+        a.meshGeneration_ = generation;
+        a.lastPosition_ = t.position();
+        a.meshPoint_ = result;
+        if (flatLength(m.heading) > 0.5f) {
+            a.heading_ = m.heading;
+            turn(a, m.heading, dt);
         }
     }
 
@@ -474,7 +706,11 @@ struct NavMeshService::Impl {
     }
 
     // Pushes overlapping agents apart, closing half the overlap per frame, through a hashed
-    // grid of cells as wide as the largest agent: linear in the number of agents.
+    // grid of cells as wide as the largest agent: linear in the number of agents. Each agent
+    // looks at up to kMaxNeighbours later agents in its own and the eight cells around; a
+    // pair's push moves the later agent one way and the earlier the other. The sums are
+    // taken per agent in the order of a single pass over the agents (the earlier agents'
+    // pushes first, then its own), so that they come out the same in any thread count.
     void separate(float cellSize) {
         const std::size_t n = moves.size();
         std::size_t buckets = 16;
@@ -497,39 +733,69 @@ struct NavMeshService::Impl {
             bucketNext[i] = bucketHead[b];
             bucketHead[b] = static_cast<int>(i);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            Move& mi = moves[i];
-            if (!mi.active) continue;
-            const float ri = mi.radius;
-            int looked = 0;
-            for (int dz = -1; dz <= 1 && looked < kMaxNeighbours; ++dz)
-                for (int dx = -1; dx <= 1 && looked < kMaxNeighbours; ++dx) {
-                    const int cx = cellX[i] + dx, cz = cellZ[i] + dz;
-                    for (int j = bucketHead[bucket(cx, cz)]; j >= 0 && looked < kMaxNeighbours;
-                         j = bucketNext[static_cast<std::size_t>(j)]) {
-                        const std::size_t uj = static_cast<std::size_t>(j);
-                        // A chain runs from the latest agent down, so the pairs with j > i
-                        // come first: stopping here keeps a crowded cell linear.
-                        if (uj <= i) break;
-                        if (cellX[uj] != cx || cellZ[uj] != cz) continue;
-                        ++looked;
-                        Move& mj = moves[uj];
-                        // One above the other (a bridge and the ground under it) is no contact.
-                        if (std::abs(mj.from.y - mi.from.y) > std::max(mi.height, mj.height)) continue;
-                        const float reach = ri + mj.radius;
-                        Vec3 d(mj.from.x - mi.from.x, 0, mj.from.z - mi.from.z);
-                        const float dist = flatLength(d);
-                        if (dist >= reach) continue;
-                        // Agents on the same spot part along a direction fixed by their order.
-                        Vec3 dir = dist > 1e-5f ? d / dist
-                                                : Vec3(std::cos(static_cast<float>(i) * 2.39996f), 0,
-                                                       std::sin(static_cast<float>(i) * 2.39996f));
-                        const Vec3 push = dir * ((reach - dist) * 0.25f);
-                        mi.to -= push;
-                        mj.to += push;
-                    }
+        if (contacts.size() < n * kMaxNeighbours) contacts.resize(n * kMaxNeighbours);
+        contactCount.resize(n);
+        crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) findContacts(i, bucket);
+        });
+        // Who pushes whom from earlier in the list, in list order.
+        auto contact = [&](std::size_t i, int k) -> Contact& { return contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)]; };
+        incomingStart.assign(n + 1, 0);
+        for (std::size_t i = 0; i < n; ++i)
+            for (int k = 0; k < contactCount[i]; ++k) ++incomingStart[static_cast<std::size_t>(contact(i, k).other) + 1];
+        for (std::size_t i = 0; i < n; ++i) incomingStart[i + 1] += incomingStart[i];
+        incoming.resize(static_cast<std::size_t>(incomingStart[n]));
+        bucketNext.assign(n, 0);  // reused as each agent's fill count
+        for (std::size_t i = 0; i < n; ++i)
+            for (int k = 0; k < contactCount[i]; ++k) {
+                const std::size_t c = i * kMaxNeighbours + static_cast<std::size_t>(k);
+                const std::size_t j = static_cast<std::size_t>(contacts[c].other);
+                incoming[static_cast<std::size_t>(incomingStart[j] + bucketNext[j]++)] = static_cast<int>(c);
+            }
+        crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                Move& m = moves[i];
+                for (int k = incomingStart[i]; k < incomingStart[i + 1]; ++k)
+                    m.to += contacts[static_cast<std::size_t>(incoming[static_cast<std::size_t>(k)])].push;
+                for (int k = 0; k < contactCount[i]; ++k) m.to -= contact(i, k).push;
+            }
+        });
+    }
+
+    // Agent i's contacts with later agents and the push of each (applied to the later one;
+    // the earlier takes its opposite).
+    template <class Bucket> void findContacts(std::size_t i, const Bucket& bucket) {
+        contactCount[i] = 0;
+        const Move& mi = moves[i];
+        if (!mi.active) return;
+        Contact* out = contacts.data() + i * kMaxNeighbours;
+        const float ri = mi.radius;
+        int looked = 0;
+        for (int dz = -1; dz <= 1 && looked < kMaxNeighbours; ++dz)
+            for (int dx = -1; dx <= 1 && looked < kMaxNeighbours; ++dx) {
+                const int cx = cellX[i] + dx, cz = cellZ[i] + dz;
+                for (int j = bucketHead[bucket(cx, cz)]; j >= 0 && looked < kMaxNeighbours;
+                     j = bucketNext[static_cast<std::size_t>(j)]) {
+                    const std::size_t uj = static_cast<std::size_t>(j);
+                    // A chain runs from the latest agent down, so the pairs with j > i
+                    // come first: stopping here keeps a crowded cell linear.
+                    if (uj <= i) break;
+                    if (cellX[uj] != cx || cellZ[uj] != cz) continue;
+                    ++looked;
+                    const Move& mj = moves[uj];
+                    // One above the other (a bridge and the ground under it) is no contact.
+                    if (std::abs(mj.from.y - mi.from.y) > std::max(mi.height, mj.height)) continue;
+                    const float reach = ri + mj.radius;
+                    Vec3 d(mj.from.x - mi.from.x, 0, mj.from.z - mi.from.z);
+                    const float dist = flatLength(d);
+                    if (dist >= reach) continue;
+                    // Agents on the same spot part along a direction fixed by their order.
+                    Vec3 dir = dist > 1e-5f ? d / dist
+                                            : Vec3(std::cos(static_cast<float>(i) * 2.39996f), 0,
+                                                   std::sin(static_cast<float>(i) * 2.39996f));
+                    out[contactCount[i]++] = {j, dir * ((reach - dist) * 0.25f)};
                 }
-        }
+            }
     }
 };
 
@@ -537,8 +803,11 @@ NavMeshService::NavMeshService(World& world) : impl_(std::make_unique<Impl>(worl
 NavMeshService::~NavMeshService() = default;
 
 void NavMeshService::phase(Phase p) {
-    if (p != Phase::Navigation) return;
     Impl& m = *impl_;
+    // Re-plans queued late in the frame (lateUpdate) still run before anything can go away.
+    if (p == Phase::EndOfFrame) m.settleRepaths();
+    if (p != Phase::Navigation) return;
+    m.settleRepaths();
     if (m.surfaces.empty() && m.obstacles.empty() && m.agents.empty() && !m.dirty) return;
     m.ensureMesh();
     const float dt = m.world.time().deltaTime;
@@ -551,6 +820,7 @@ void NavMeshService::phase(Phase p) {
 void NavMeshService::sceneLoaded() { impl_->checkedFrame = -1; }
 
 void NavMeshService::shutdown() {
+    impl_->settleRepaths();
     impl_->agents.clear();
     impl_->surfaces.clear();
     impl_->obstacles.clear();
@@ -564,7 +834,10 @@ void NavMeshService::setSettings(const NavMeshSettings& s) {
     impl_->dirty = true;
 }
 
-bool NavMeshService::bake() { return impl_->bake(impl_->signature()); }
+bool NavMeshService::bake() {
+    impl_->settleRepaths();
+    return impl_->bake(impl_->signature());
+}
 void NavMeshService::markDirty() { impl_->dirty = true; }
 bool NavMeshService::hasMesh() const { return impl_->mesh != nullptr; }
 int NavMeshService::polygonCount() const { return impl_->polygons; }
@@ -573,6 +846,7 @@ float NavMeshService::lastBakeMilliseconds() const { return impl_->lastBakeMs; }
 
 bool NavMeshService::findPath(const Vec3& from, const Vec3& to, NavPath& path) {
     Impl& m = *impl_;
+    m.settleRepaths();
     m.ensureMesh();
     path.clear();
     dtPolyRef startRef, endRef;
@@ -591,6 +865,7 @@ bool NavMeshService::samplePosition(const Vec3& p, Vec3& onMesh) {
 
 bool NavMeshService::agentPath(NavAgent& a, const Vec3& target, NavPath& path) {
     Impl& m = *impl_;
+    m.settleRepaths();
     m.ensureMesh();
     path.clear();
     if (!m.mesh) return false;
@@ -600,8 +875,15 @@ bool NavMeshService::agentPath(NavAgent& a, const Vec3& target, NavPath& path) {
     return m.corridor(startRef, start, endRef, end, path, true);
 }
 
+void NavMeshService::queueRepath(NavAgent& a, const Vec3& target, NavPath& path) {
+    impl_->queueRepath(a, target, path);
+}
+
+void NavMeshService::settleRepaths() { impl_->settleRepaths(); }
+
 bool NavMeshService::agentWarp(NavAgent& a, const Vec3& position) {
     Impl& m = *impl_;
+    m.settleRepaths();
     m.ensureMesh();
     dtPolyRef ref;
     Vec3 onMesh;
@@ -639,6 +921,7 @@ void NavMeshService::addAgent(NavAgent* a) {
 }
 
 void NavMeshService::removeAgent(NavAgent* a) {
+    impl_->settleRepaths();
     auto& v = impl_->agents;
     const std::size_t i = a->serviceIndex_;
     if (i >= v.size() || v[i] != a) return;
@@ -651,8 +934,14 @@ void NavMeshService::removeAgent(NavAgent* a) {
 
 std::size_t NavMeshService::agentCount() const { return impl_->agents.size(); }
 
-void NavMeshService::setPathReuse(bool on) { impl_->reuse = on; }
+void NavMeshService::setPathReuse(bool on) {
+    impl_->settleRepaths();
+    impl_->reuse = on;
+}
 bool NavMeshService::pathReuse() const { return impl_->reuse; }
-NavPathStats NavMeshService::pathStats() const { return {impl_->searches, impl_->reuses}; }
+NavPathStats NavMeshService::pathStats() const {
+    impl_->settleRepaths();
+    return {impl_->searches, impl_->reuses};
+}
 
 }  // namespace ts

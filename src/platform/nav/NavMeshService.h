@@ -2,7 +2,8 @@
 // It bakes the mesh from the enabled NavSurface and NavObstacle markers on the first query
 // (or navigation phase) after a scene load or a change of the markers; it answers path queries
 // (agents chasing one target share the corridors they have in common) and moves every
-// enabled NavAgent in the navigation phase of each frame.
+// enabled NavAgent in the navigation phase of each frame. A crowd's re-plans and moves are
+// split over the job system, with the same results whatever its thread count.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -99,6 +100,9 @@ public:
 private:
     friend class NavAgent;
     bool agentPath(NavAgent& a, const Vec3& target, NavPath& path);
+    void queueRepath(NavAgent& a, const Vec3& target, NavPath& path);
+    // Runs the queued re-plans now (see NavAgent::repath).
+    void settleRepaths();
     bool agentWarp(NavAgent& a, const Vec3& position);
     struct Impl;
     std::unique_ptr<Impl> impl_;

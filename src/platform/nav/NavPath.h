@@ -5,6 +5,7 @@
 
 #include "platform/core/Math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace ts {
@@ -18,6 +19,9 @@ enum class NavPathStatus {
 struct NavPath {
     std::vector<Vec3> corners;  // world positions, start first
     NavPathStatus status = NavPathStatus::Invalid;
+    // The navigation service's mark of the queued re-plans that will fill it (see
+    // NavAgent::repath), so that one path is never filled twice at once; 0: none.
+    std::uint64_t repathBatch = 0;
 
     void clear() {
         corners.clear();  // keeps the capacity

@@ -1,10 +1,13 @@
 // PhysicsWorld on Bullet: the one file that talks to the simulation library. It mirrors the
 // registered colliders and bodies as Bullet objects (built lazily, so that fields set right
 // after addComponent are seen), keeps them in step with their transforms, steps the world and
-// turns overlaps and contacts into the engine's events.
+// turns overlaps and contacts into the engine's events. The simulation's passes over every
+// collision object that do each object's work on its own (boxes, kinematic velocities) are
+// split over the job system; what touches shared state (the broad phase) stays in order.
 #include "platform/physics/PhysicsWorld.h"
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JobSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -13,7 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -197,6 +203,162 @@ bool primitiveEntry(const btCollisionShape& shape, const btVector3& o, const btV
 
 }  // namespace
 
+// The simulation library's memory through free lists by size class, installed before anything
+// of it is made: a collider that joins the simulation again (static geometry that starts to
+// move is registered anew as moving geometry) gets back the blocks it gave up a moment
+// before, so that a steady battle frame never reaches the heap. Blocks past the largest class
+// come from the heap and go back to it.
+namespace pool {
+constexpr std::uint32_t kMagic = 0x7470a11c;
+constexpr int kClasses = 15;          // 64 bytes to 1 MiB, powers of two
+constexpr std::uint32_t kLarge = 255;
+
+struct alignas(16) Header {
+    std::uint32_t magic;
+    std::uint32_t cls;
+    void* raw;
+};
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+std::mutex& lock() {
+    static std::mutex m;
+    return m;
+}
+FreeBlock* freeLists[kClasses] = {};
+
+int classOf(std::size_t bytes) {
+    std::size_t c = 64;
+    for (int i = 0; i < kClasses; ++i, c <<= 1)
+        if (bytes <= c) return i;
+    return -1;
+}
+
+void* allocAligned(std::size_t size, int alignment) {
+    const std::size_t align = std::max<std::size_t>(static_cast<std::size_t>(alignment), alignof(Header));
+    const std::size_t bytes = size + align + sizeof(Header);
+    const int cls = classOf(bytes);
+    void* raw = nullptr;
+    if (cls >= 0) {
+        std::lock_guard<std::mutex> g(lock());
+        if (FreeBlock* b = freeLists[cls]) {
+            freeLists[cls] = b->next;
+            raw = b;
+        }
+    }
+    if (!raw) raw = std::malloc(cls >= 0 ? std::size_t{64} << cls : bytes);
+    if (!raw) return nullptr;
+    auto base = reinterpret_cast<std::uintptr_t>(raw) + sizeof(Header);
+    base = (base + align - 1) & ~(static_cast<std::uintptr_t>(align) - 1);
+    Header* h = reinterpret_cast<Header*>(base) - 1;
+    h->magic = kMagic;
+    h->cls = cls >= 0 ? static_cast<std::uint32_t>(cls) : kLarge;
+    h->raw = raw;
+    return reinterpret_cast<void*>(base);
+}
+
+void freeAligned(void* p) {
+    if (!p) return;
+    Header* h = static_cast<Header*>(p) - 1;
+    if (h->magic != kMagic) return;  // not ours (made before the pool): left alone
+    h->magic = 0;
+    void* raw = h->raw;
+    if (h->cls == kLarge) {
+        std::free(raw);
+        return;
+    }
+    std::lock_guard<std::mutex> g(lock());
+    auto* b = static_cast<FreeBlock*>(raw);
+    b->next = freeLists[h->cls];
+    freeLists[h->cls] = b;
+}
+
+void* alloc(std::size_t size) { return allocAligned(size, 16); }
+
+[[maybe_unused]] const bool installed = [] {
+    btAlignedAllocSetCustomAligned(&allocAligned, &freeAligned);
+    btAlignedAllocSetCustom(&alloc, &freeAligned);
+    return true;
+}();
+}  // namespace pool
+
+// The dynamics world with its crowd passes on the job system. Each computes per object what
+// the library's own pass computes, then applies it in the library's order, so the simulation
+// runs exactly as it would on one thread.
+class CrowdDynamicsWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    // Every active object's box, computed in parallel, handed to the broad phase in order.
+    void updateAabbs() override {
+        const int n = m_collisionObjects.size();
+        boxes_.resize(static_cast<std::size_t>(n));
+        const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+        const bool continuous = getDispatchInfo().m_useContinuous;
+        JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                btCollisionObject* o = m_collisionObjects[static_cast<int>(i)];
+                Box& box = boxes_[i];
+                box.update = m_forceUpdateAllAabbs || o->isActive();
+                if (!box.update) continue;
+                box.proxy = o->getBroadphaseHandle();
+                box.leaf = box.proxy ? static_cast<const btDbvtProxy*>(box.proxy)->leaf : nullptr;
+                o->getCollisionShape()->getAabb(o->getWorldTransform(), box.min, box.max);
+                box.min -= threshold;
+                box.max += threshold;
+                if (continuous && o->getInternalType() == btCollisionObject::CO_RIGID_BODY &&
+                    !o->isStaticOrKinematicObject()) {
+                    btVector3 min2, max2;
+                    o->getCollisionShape()->getAabb(o->getInterpolationWorldTransform(), min2, max2);
+                    min2 -= threshold;
+                    max2 += threshold;
+                    box.min.setMin(min2);
+                    box.max.setMax(max2);
+                }
+                box.sane = o->isStaticObject() || (box.max - box.min).length2() < btScalar(1e12);
+            }
+        });
+        for (int i = 0; i < n; ++i) {
+            // The crowd's proxies and tree leaves lie all over the heap: ask for the next early.
+            if (i + kAhead < n) {
+                const Box& next = boxes_[static_cast<std::size_t>(i + kAhead)];
+                __builtin_prefetch(next.proxy);
+                __builtin_prefetch(next.leaf);
+            }
+            const Box& box = boxes_[static_cast<std::size_t>(i)];
+            if (!box.update) continue;
+            if (box.sane) m_broadphasePairCache->setAabb(box.proxy, box.min, box.max, m_dispatcher1);
+            else updateSingleAabb(m_collisionObjects[i]);  // the library's own handling of a runaway box
+        }
+    }
+
+protected:
+    // Kinematic bodies' velocities from their moves, each body its own.
+    void saveKinematicState(btScalar timeStep) override {
+        const int n = m_collisionObjects.size();
+        JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                btRigidBody* body = btRigidBody::upcast(m_collisionObjects[static_cast<int>(i)]);
+                if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+                    body->saveKinematicState(timeStep);
+            }
+        });
+    }
+
+private:
+    static constexpr std::size_t kGrain = 256;  // collision objects per chunk
+    static constexpr int kAhead = 8;            // boxes handed over ahead of the prefetches
+    struct Box {
+        btVector3 min, max;
+        btBroadphaseProxy* proxy = nullptr;
+        const void* leaf = nullptr;  // its node in the broad phase's tree, for the prefetch
+        bool update = false;
+        bool sane = false;
+    };
+    std::vector<Box> boxes_;
+};
+
 struct BodyRec;
 
 struct ColliderRec {
@@ -253,7 +415,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
+    CrowdDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
 
     std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
     std::vector<ColliderRec*> colliderList;  // registration order
@@ -269,6 +431,15 @@ struct PhysicsWorld::Impl {
     // step runs no sub-step are they refreshed here.
     bool stepFollows = false;
     std::vector<ColliderRec*> movedBeforeStep;
+    // What push read of each collider, in colliderList's order.
+    struct Seen {
+        bool reshaped = false;    // its shape key changed: rebuild
+        bool standalone = false;  // geometry of its own, to follow its object
+        bool placed = false;      // moving geometry moved to `pose` already
+        Pose pose;
+    };
+    std::vector<Seen> seen;
+    static constexpr std::size_t kColliderGrain = 256;
     // The placed triggers in registration order, refreshed when one is placed or leaves.
     std::vector<ColliderRec*> triggerList;
     bool triggersStale = true;
@@ -629,15 +800,37 @@ struct PhysicsWorld::Impl {
 
     void push() {
         flush();
-        // One pass over every collider, so that a crowd of moving ones is read once a frame:
-        // a changed shape is rebuilt (where its object now is) by the flush below; geometry
-        // of its own that moved follows its transform now.
-        for (ColliderRec* c : colliderList) {
-            if (!(makeKey(*c->comp, c->comp->shape(), absScale(*c->object)) == c->key)) {
+        // One pass over every collider, so that a crowd of moving ones is read once a frame
+        // (the reading split over the job system): a changed shape is rebuilt (where its
+        // object now is) by the flush below; geometry of its own that moved follows its
+        // transform now, in registration order.
+        const std::size_t n = colliderList.size();
+        seen.resize(n);
+        JobSystem::instance().parallelFor(n, kColliderGrain, [&](std::size_t b, std::size_t e, int) {
+            for (std::size_t i = b; i < e; ++i) {
+                ColliderRec& c = *colliderList[i];
+                Seen& v = seen[i];
+                v.reshaped = !(makeKey(*c.comp, c.comp->shape(), absScale(*c.object)) == c.key);
+                v.standalone = !v.reshaped && !c.inCompound && c.own && !c.isTrigger;
+                v.placed = false;
+                if (!v.standalone) continue;
+                v.pose = worldPose(*c.object);
+                // Moving geometry already: its own pose is its own to write.
+                if (c.kinematic && moves(c, v.pose)) {
+                    place(c, v.pose);
+                    v.placed = true;
+                }
+            }
+        });
+        for (std::size_t i = 0; i < n; ++i) {
+            ColliderRec* c = colliderList[i];
+            if (seen[i].reshaped) {
                 c->dirty = true;
                 pending = true;
-            } else if (!c->inCompound && c->own && !c->isTrigger) {
-                moveStandalone(*c);
+            } else if (seen[i].placed) {
+                boxMoved(*c);
+            } else if (seen[i].standalone) {
+                moveStandalone(*c, seen[i].pose);
             }
         }
         for (BodyRec* b : bodyList)
@@ -661,21 +854,29 @@ struct PhysicsWorld::Impl {
         for (BodyRec* b : bodyList) pushBody(*b);
     }
 
-    void moveStandalone(ColliderRec& c) {
-        Pose p = worldPose(*c.object);
-        if (p == c.lastPose || !finite(p.pos) || !finite(p.rot)) return;
-        c.lastPose = p;
-        auto* rb = static_cast<btRigidBody*>(c.own.get());
+    void moveStandalone(ColliderRec& c, const Pose& p) {
+        if (!moves(c, p)) return;
         if (!c.kinematic) {
             // Static geometry that moves becomes moving geometry, which pushes bodies aside.
             c.kinematic = true;
+            auto* rb = static_cast<btRigidBody*>(c.own.get());
             removeGeometry(*rb);
             makeKinematic(*rb);
             addGeometry(*rb);
         }
-        rb->setWorldTransform(colliderTransform(p, c.center));
+        place(c, p);
+        boxMoved(c);
+    }
+    static bool moves(const ColliderRec& c, const Pose& p) { return !(p == c.lastPose) && finite(p.pos) && finite(p.rot); }
+    // The collider's geometry to the object's new pose (touches only this collider).
+    static void place(ColliderRec& c, const Pose& p) {
+        c.lastPose = p;
+        static_cast<btRigidBody*>(c.own.get())->setWorldTransform(colliderTransform(p, c.center));
+    }
+    // Its box, now or with the step that follows (in registration order: the broad phase's).
+    void boxMoved(ColliderRec& c) {
         if (stepFollows) movedBeforeStep.push_back(&c);
-        else dyn.updateSingleAabb(rb);
+        else dyn.updateSingleAabb(c.own.get());
     }
 
     void pushBody(BodyRec& b) {
@@ -1319,5 +1520,8 @@ void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
 std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size(); }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
+std::size_t PhysicsWorld::broadphasePairCount() const {
+    return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
+}
 
 }  // namespace ts

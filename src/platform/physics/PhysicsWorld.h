@@ -84,6 +84,10 @@ public:
 
     std::size_t colliderCount() const;
     std::size_t bodyCount() const;
+    // Pairs the broad phase keeps for the narrow phase after the last step. Geometry of
+    // colliders without a body (static, or moved by game code, as an enemy's) pairs only with
+    // bodies: a crowd of such colliders adds none among itself.
+    std::size_t broadphasePairCount() const;
 
 private:
     struct Impl;

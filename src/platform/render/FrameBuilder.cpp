@@ -9,6 +9,8 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -48,7 +50,7 @@ struct BatchKeyHash {
         const Color& c = k.material.color;
         const Color& e = k.material.emissive;
         for (float f : {c.r, c.g, c.b, c.a, e.r, e.g, e.b}) mixIn(f);
-        return h;
+        return h * 2 + (k.material.castShadow ? 1 : 0);
     }
 };
 
@@ -175,7 +177,8 @@ struct Gatherer {
             node.ownEnd = s.casters.size();
             grow(node.subtree, node.any, b);
         }
-        s.items.push_back({meshKeyFor(kind, r.size), {r.color, r.emissive}, m, centre, glm::length(half)});
+        s.items.push_back({meshKeyFor(kind, r.size), {r.color, r.emissive, r.castShadow && kind != PrimitiveKind::Plane},
+                           m, centre, glm::length(half)});
     }
 
     void walk(const GameObject& obj, const Pose& parent) {
@@ -270,6 +273,32 @@ struct Gatherer {
 
 }  // namespace
 
+SunShadow sunShadowFor(const View& view, const Vec3& lightDirection) {
+    SunShadow s;
+    const Vec3 dir = lightDirection;
+    if (!(std::isfinite(dir.x) && std::isfinite(dir.y) && std::isfinite(dir.z)) || glm::length(dir) < 1e-4f) return s;
+    const Vec3 d = glm::normalize(dir);
+    const float h = SunShadow::kHalfSize;
+    // What the camera looks at on the ground, not too near nor too far in front of it.
+    Vec3 fwd = view.forward;
+    Vec3 focus = view.eye + fwd * (h * 0.6f);
+    if (fwd.y < -0.05f) focus = view.eye + fwd * std::clamp(-view.eye.y / fwd.y, 4.f, h * 1.1f);
+    focus.y = 0;
+    // Whole texels, so that the map's edges do not crawl as the camera moves.
+    const float texel = 2 * h / static_cast<float>(SunShadow::kMapSize);
+    focus.x = std::floor(focus.x / texel) * texel;
+    focus.z = std::floor(focus.z / texel) * texel;
+    const Vec3 up = std::fabs(d.y) > 0.99f ? Vec3(0, 0, 1) : Vec3(0, 1, 0);
+    constexpr float kBack = 120;  // the light stands this far back along its ray
+    const glm::mat4 viewM = glm::lookAt(focus - d * kBack, focus, up);
+    const glm::mat4 proj = glm::ortho(-h, h, -h, h, 1.f, 2 * kBack);
+    s.enabled = true;
+    s.viewProj = proj * viewM;
+    s.centre = focus;
+    s.halfSize = h;
+    return s;
+}
+
 FrameBuilder::FrameBuilder() : scratch_(std::make_unique<Scratch>()) {}
 
 FrameBuilder::~FrameBuilder() = default;
@@ -292,6 +321,8 @@ void FrameBuilder::build(World& world, Vec2 viewport, const Options& options, Re
         out.light.intensity = g.light->intensity;
         out.light.fromScene = true;
     }
+
+    out.sunShadow = sunShadowFor(out.view, out.light.direction);
 
     RenderSettings defaults(world);
     const RenderSettings* look = world.findService<RenderSettings>();

@@ -39,6 +39,10 @@ private:
     std::unordered_set<std::uint64_t> gizmoFailures_;  // components whose gizmo step threw (reported once)
 };
 
+// The sun's shadow map for a view and a light travelling that way (disabled for a light
+// direction that is not usable).
+SunShadow sunShadowFor(const View& view, const Vec3& lightDirection);
+
 // The lines that draw one gizmo shape.
 void gizmoLines(const Gizmos::Item& item, std::vector<DebugLine>& out);
 

@@ -1,5 +1,5 @@
-// GlRenderer: shaders, buffers and the order of drawing - sky, opaque batches, shadows,
-// see-through batches, billboards, lines. All instances of a frame go into one buffer; each
+// GlRenderer: shaders, buffers and the order of drawing - the sun's shadow map, sky, opaque
+// batches, blob shadows, see-through batches, billboards, lines. All instances of a frame go into one buffer; each
 // batch points its per-instance attributes at its own slice of it (no base-instance draws,
 // which OpenGL ES 3.0 lacks). Meshes are front-facing clockwise on screen, because the
 // engine's axes (x right, y up, z forward) are left-handed.
@@ -21,8 +21,10 @@ layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in mat4 aModel;
 uniform mat4 uViewProj;
+uniform mat4 uShadowViewProj;
 out vec3 vNormal;
 out vec3 vWorld;
+out vec4 vShadow;
 void main() {
     vec4 world = aModel * vec4(aPosition, 1.0);
     vWorld = world.xyz;
@@ -30,6 +32,8 @@ void main() {
     // itself with each axis divided by its squared length: no inverse per vertex.
     mat3 m = mat3(aModel);
     vNormal = m * (aNormal / vec3(dot(m[0], m[0]), dot(m[1], m[1]), dot(m[2], m[2])));
+    // Where the point lies in the sun's shadow map, nudged off its surface against acne.
+    vShadow = uShadowViewProj * vec4(world.xyz + normalize(vNormal) * 0.06, 1.0);
     gl_Position = uViewProj * world;
 }
 )";
@@ -45,17 +49,71 @@ uniform vec3 uAmbient;
 uniform vec3 uEye;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
+in vec4 vShadow;
+uniform float uShadowOn;
+uniform highp sampler2DShadow uShadowMap;
 out vec4 oColor;
+// Value noise over world space: the grain and the dust on every surface, no textures needed.
+float hash2(vec2 p) {
+    p = fract(p * vec2(0.3183099, 0.3678794) + vec2(0.71, 0.113));
+    p *= 17.0;
+    return fract(p.x * p.y * (p.x + p.y));
+}
+float noise2(vec2 x) {
+    vec2 i = floor(x);
+    vec2 f = fract(x);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
+}
+// 1 in the sun, down to 0 in the shadow of what the sun's map saw; 1 outside the map, fading
+// in towards its edges.
+float sunlight() {
+    if (uShadowOn < 0.5) return 1.0;
+    vec3 p = vShadow.xyz / vShadow.w * 0.5 + 0.5;
+    vec2 edge = min(p.xy, 1.0 - p.xy);
+    float inside = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
+    if (inside <= 0.0 || p.z >= 1.0) return 1.0;
+    // One lookup: the linear filter blends the four nearest comparisons.
+    float lit = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    return mix(1.0, lit, inside);
+}
 void main() {
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     float diffuse = max(dot(n, -uLightDir), 0.0);
+    if (diffuse > 0.0) diffuse *= sunlight();  // a face turned from the sun needs no lookup
     vec3 ambient = uAmbient * (0.8 + 0.2 * n.y);
-    vec3 c = uColor.rgb * (ambient + uLightColor * diffuse) + uEmissive;
-    float d = length(vWorld - uEye) * uFogDensity;
+    // Surface, one noise a fragment: the scene's dust settled in patches on what faces up, a
+    // fine grain in the plane of what stands up.
+    vec3 albedo = uColor.rgb;
+    float far = length(vWorld - uEye);
+    if (far > 70.0) {
+        // Too far for the grain to show through the haze.
+    } else if (n.y > 0.55) {
+        float patches = noise2(vWorld.xz * 0.23 + vec2(3.1, 7.7));
+        float dust = smoothstep(0.55, 0.95, n.y) * smoothstep(0.4, 0.85, patches) * 0.24;
+        albedo = mix(albedo * (0.94 + 0.12 * patches), uFogColor * 0.85, dust);
+    } else {
+        float grain = noise2((abs(n.x) > abs(n.z) ? vWorld.zy : vWorld.xy) * 2.3);
+        albedo *= 0.9 + 0.2 * grain;
+    }
+    vec3 c = albedo * (ambient + uLightColor * diffuse) + uEmissive;
+    float d = far * uFogDensity;
     c = mix(uFogColor, c, clamp(exp(-d * d), 0.0, 1.0));
     oColor = vec4(c, uColor.a);
 }
+)";
+
+// The sun's shadow map: depth only, seen from the light.
+const char* kDepthVs = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 2) in mat4 aModel;
+uniform mat4 uViewProj;
+void main() { gl_Position = uViewProj * (aModel * vec4(aPosition, 1.0)); }
+)";
+
+const char* kDepthFs = R"(#version 330 core
+void main() {}
 )";
 
 const char* kSkyVs = R"(#version 330 core
@@ -110,12 +168,19 @@ in float vStrength;
 in vec3 vWorld;
 uniform vec3 uEye;
 uniform float uFogDensity;
+uniform vec3 uSunCentre;
+uniform float uSunHalf;
 out vec4 oColor;
 void main() {
     float r = length(vCorner);
     if (r > 1.0) discard;
     float d = length(vWorld - uEye) * uFogDensity;
     float a = vStrength * (1.0 - smoothstep(0.35, 1.0, r)) * clamp(exp(-d * d), 0.0, 1.0);
+    // Where the sun's map shades the ground, the disc gives way to it.
+    if (uSunHalf > 0.0) {
+        float far = max(abs(vWorld.x - uSunCentre.x), abs(vWorld.z - uSunCentre.z));
+        a *= smoothstep(uSunHalf * 0.8, uSunHalf * 0.95, far);
+    }
     oColor = vec4(0.0, 0.0, 0.0, a);
 }
 )";
@@ -238,7 +303,13 @@ struct GlRenderer::State {
         GLsizei indexCount = 0;
     };
     std::map<MeshKey, MeshBuffers> meshes;
-    GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0, billboardProgram = 0, lineProgram = 0;
+    GLuint meshProgram = 0, skyProgram = 0, shadowProgram = 0, billboardProgram = 0, lineProgram = 0, depthProgram = 0;
+    GLuint shadowMap = 0, shadowFbo = 0;
+    // The map is drawn every other frame and shaded from with the matrix it was drawn with:
+    // a shadow one frame behind its caster does not show, half the map's cost does.
+    glm::mat4 shadowDrawnWith{1};
+    bool shadowReady = false;
+    std::uint64_t shadowFrame = 0;
     GLuint instanceVbo = 0, quadVbo = 0;
     GLuint skyVao = 0, shadowVao = 0, shadowVbo = 0, billboardVao = 0, billboardVbo = 0, lineVao = 0, lineVbo = 0;
     std::vector<glm::mat4> instances;
@@ -255,7 +326,9 @@ struct GlRenderer::State {
         glDeleteBuffers(5, buffers);
         GLuint arrays[] = {skyVao, shadowVao, billboardVao, lineVao};
         glDeleteVertexArrays(4, arrays);
-        for (GLuint p : {meshProgram, skyProgram, shadowProgram, billboardProgram, lineProgram}) glDeleteProgram(p);
+        for (GLuint p : {meshProgram, skyProgram, shadowProgram, billboardProgram, lineProgram, depthProgram}) glDeleteProgram(p);
+        if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+        if (shadowMap) glDeleteTextures(1, &shadowMap);
     }
 
     const MeshBuffers& mesh(const MeshKey& key) {
@@ -301,7 +374,38 @@ bool GlRenderer::init(std::string& error) {
     if (s->skyProgram) s->shadowProgram = link(kShadowVs, kShadowFs, error);
     if (s->shadowProgram) s->billboardProgram = link(kBillboardVs, kBillboardFs, error);
     if (s->billboardProgram) s->lineProgram = link(kLineVs, kLineFs, error);
-    if (!s->lineProgram) return false;
+    if (s->lineProgram) s->depthProgram = link(kDepthVs, kDepthFs, error);
+    if (!s->depthProgram) return false;
+
+    // The sun's shadow map: a depth texture that compares as it is sampled (OpenGL ES 3.0
+    // has both), filtered so that each lookup blends four comparisons.
+    const GLsizei mapSize = SunShadow::kMapSize;
+    glGenTextures(1, &s->shadowMap);
+    glBindTexture(GL_TEXTURE_2D, s->shadowMap);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    GLint previousFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
+    glGenFramebuffers(1, &s->shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s->shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s->shadowMap, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
+    if (!complete) {
+        // No shadow map on this driver: blob shadows do the work alone.
+        glDeleteFramebuffers(1, &s->shadowFbo);
+        glDeleteTextures(1, &s->shadowMap);
+        s->shadowFbo = s->shadowMap = 0;
+    }
 
     glGenBuffers(1, &s->instanceVbo);
     glGenVertexArrays(1, &s->skyVao);
@@ -365,6 +469,63 @@ void GlRenderer::render(const RenderFrame& f) {
     st.culled = f.culled;
     const glm::mat4 vp = f.view.viewProjection();
 
+    // Every instance of the frame in one upload.
+    s.instances.clear();
+    for (auto* list : {&f.opaque, &f.transparent})
+        for (const DrawBatch& b : *list) s.instances.insert(s.instances.end(), b.instances.begin(), b.instances.end());
+    glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
+    if (!s.instances.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)),
+                        s.instances.data());
+
+    // Batches drawn with whatever program is in use; `first` walks the instance buffer.
+    auto bindBatch = [&](const DrawBatch& b, std::size_t first) -> const State::MeshBuffers& {
+        const State::MeshBuffers& m = s.mesh(b.mesh);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
+        for (GLuint i = 0; i < 4; ++i)
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                  offset(first * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
+        return m;
+    };
+
+    // The sun's shadow map, from the opaque batches.
+    const bool sunShadow = f.sunShadow.enabled && s.shadowFbo && !f.opaque.empty();
+    const bool drawMap = sunShadow && (!s.shadowReady || ++s.shadowFrame % 2 == 0);
+    if (!sunShadow) s.shadowReady = false;
+    if (drawMap) {
+        s.shadowDrawnWith = f.sunShadow.viewProj;
+        s.shadowReady = true;
+        GLint previousFbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+        glViewport(0, 0, SunShadow::kMapSize, SunShadow::kMapSize);
+        glDepthMask(GL_TRUE);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_BLEND);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(1.5f, 2.f);
+        glUseProgram(s.depthProgram);
+        uniform(s.depthProgram, "uViewProj", f.sunShadow.viewProj);
+        std::size_t first = 0;
+        for (const DrawBatch& b : f.opaque) {
+            if (!b.material.castShadow) {
+                first += b.instances.size();
+                continue;
+            }
+            const State::MeshBuffers& m = bindBatch(b, first);
+            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.instances.size()));
+            ++st.shadowMapDraws;
+            first += b.instances.size();
+        }
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
+    }
+
     glViewport(0, 0, static_cast<GLsizei>(f.viewport.x), static_cast<GLsizei>(f.viewport.y));
     glDepthMask(GL_TRUE);
     glClearColor(f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b, 1);
@@ -388,16 +549,6 @@ void GlRenderer::render(const RenderFrame& f) {
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++st.drawCalls;
 
-    // Every instance of the frame in one upload.
-    s.instances.clear();
-    for (auto* list : {&f.opaque, &f.transparent})
-        for (const DrawBatch& b : *list) s.instances.insert(s.instances.end(), b.instances.begin(), b.instances.end());
-    glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
-    if (!s.instances.empty())
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)),
-                        s.instances.data());
-
     glUseProgram(s.meshProgram);
     uniform(s.meshProgram, "uViewProj", vp);
     uniform(s.meshProgram, "uLightDir", f.light.direction);
@@ -407,18 +558,18 @@ void GlRenderer::render(const RenderFrame& f) {
     uniform(s.meshProgram, "uEye", f.view.eye);
     uniform(s.meshProgram, "uFogColor", f.fogColor);
     uniform(s.meshProgram, "uFogDensity", fogDensity);
+    uniform(s.meshProgram, "uShadowViewProj", s.shadowDrawnWith);
+    uniform(s.meshProgram, "uShadowOn", sunShadow ? 1.f : 0.f);
+    glUniform1i(glGetUniformLocation(s.meshProgram, "uShadowMap"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, s.shadowMap);
     GLint colorLoc = glGetUniformLocation(s.meshProgram, "uColor");
     GLint emissiveLoc = glGetUniformLocation(s.meshProgram, "uEmissive");
 
     std::size_t first = 0;
     auto drawBatches = [&](const std::vector<DrawBatch>& batches) {
         for (const DrawBatch& b : batches) {
-            const State::MeshBuffers& m = s.mesh(b.mesh);
-            glBindVertexArray(m.vao);
-            glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
-            for (GLuint i = 0; i < 4; ++i)
-                glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                                      offset(first * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
+            const State::MeshBuffers& m = bindBatch(b, first);
             glUniform4f(colorLoc, b.material.color.r, b.material.color.g, b.material.color.b, b.material.color.a);
             glUniform3f(emissiveLoc, b.material.emissive.r, b.material.emissive.g, b.material.emissive.b);
             auto n = static_cast<GLsizei>(b.instances.size());
@@ -457,6 +608,8 @@ void GlRenderer::render(const RenderFrame& f) {
         uniform(s.shadowProgram, "uViewProj", vp);
         uniform(s.shadowProgram, "uEye", f.view.eye);
         uniform(s.shadowProgram, "uFogDensity", fogDensity);
+        uniform(s.shadowProgram, "uSunCentre", f.sunShadow.centre);
+        uniform(s.shadowProgram, "uSunHalf", sunShadow ? f.sunShadow.halfSize : 0.f);
         glBindVertexArray(s.shadowVao);
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(discs.size()));
         glDisable(GL_POLYGON_OFFSET_FILL);
@@ -527,6 +680,7 @@ void GlRenderer::render(const RenderFrame& f) {
 
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);

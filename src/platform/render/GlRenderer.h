@@ -1,7 +1,9 @@
 // GlRenderer: the OpenGL 3.3 core and OpenGL ES 3.0 back end (through libepoxy), kept to
-// what both have; the shaders are one source for both (ShaderPrelude.h). Forward shading with one directional light and ambient, the sky gradient, fog,
-// blob shadows, instanced mesh batches (one draw call per batch), effect billboards and
-// debug lines. It needs a current context for its whole life, from init() to destruction.
+// what both have; the shaders are one source for both (ShaderPrelude.h). Forward shading with
+// one directional light and ambient, the sun's shadow map around what the camera looks at
+// (blob shadows beyond it), a procedural grain and dust on every surface, the sky gradient,
+// fog, instanced mesh batches (one draw call per batch), effect billboards and debug lines.
+// It needs a current context for its whole life, from init() to destruction.
 #pragma once
 
 #include "platform/render/Renderer.h"

@@ -18,6 +18,7 @@ namespace ts {
 struct Material {
     Color color{0.8f, 0.8f, 0.8f, 1};
     Color emissive{0, 0, 0, 1};
+    bool castShadow = true;  // drawn into the sun's shadow map (grounds and decals are not)
     bool transparent() const { return color.a < 1; }
     bool operator==(const Material&) const = default;
 };
@@ -48,6 +49,17 @@ struct DebugLine {
     Color color{1, 1, 1, 1};
 };
 
+// The sun's shadow map: a square of ground around what the camera looks at, seen from the
+// light. Inside it the renderer shades from the map; blob shadows stay for what lies beyond.
+struct SunShadow {
+    bool enabled = false;
+    glm::mat4 viewProj{1};  // world to the map's clip space
+    Vec3 centre{0, 0, 0};   // the middle of the covered square, on the ground
+    float halfSize = 0;     // world units from the centre to each side of the square
+    static constexpr float kHalfSize = 32;
+    static constexpr int kMapSize = 768;   // texels a side
+};
+
 struct LightSetup {
     Vec3 direction{0.3f, -0.8f, 0.5f};  // the way the light travels (unit length)
     Color color{1, 1, 1, 1};
@@ -59,6 +71,7 @@ struct RenderFrame {
     Vec2 viewport{1280, 720};  // pixels
     View view;
     LightSetup light;
+    SunShadow sunShadow;
     SkyMaterial sky;
     Color ambient{0.45f, 0.45f, 0.5f, 1};
     bool fog = true;
@@ -81,7 +94,8 @@ struct RenderFrame {
 
 // What a back end drew in its last frame.
 struct RenderStats {
-    int drawCalls = 0;
+    int drawCalls = 0;        // in the camera's view
+    int shadowMapDraws = 0;   // in the sun's shadow map (one per opaque batch)
     int batches = 0;
     int instances = 0;
     int triangles = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/core/World.h"
 #include "platform/render/Camera.h"
+#include "platform/render/EffectEmitter.h"
 #include "platform/render/Effects.h"
 #include "platform/render/FrameBuilder.h"
 #include "platform/render/Light.h"

@@ -9,10 +9,11 @@ namespace ts::sprites {
 
 namespace {
 
-constexpr std::array<std::string_view, 25> kNames = {
+constexpr std::array<std::string_view, 30> kNames = {
     "",                                  // a flat box
     "button", "panel", "backdrop", "bar", "tile", "badge", "key",
     "blood", "circle", "ring", "pause", "play", "close",
+    "reticle", "wedge-up", "wedge-down", "wedge-left", "wedge-right",
     "sound_on", "sound_off", "music_on", "music_off",
     "sight", "mouse", "gamepad", "touch", "stick", "coin", "lock",
 };

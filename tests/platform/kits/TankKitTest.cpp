@@ -128,6 +128,49 @@ TEST(TankCamera, DampedFollowClosesIn) {
     EXPECT_LT(gap2, 0.1f);
 }
 
+TEST(TankCamera, ATargetThatJumpsFarIsFollowedAtOnceNotSweptTo) {
+    struct Case { float jump; bool snaps; };
+    for (Case c : {Case{10, false}, Case{24, false}, Case{60, true}, Case{120, true}}) {
+        SCOPED_TRACE(c.jump);
+        TestWorld w;
+        auto* tc = w.add<TankCamera>("Rig");
+        GameObject* target = place(w, "Target", {0, 0, 0});
+        tc->setTarget(target);
+        w.frame();
+        target->transform().setPosition({c.jump, 0, 0});
+        w.frame();
+        const float gap = std::abs(tc->transform().position().x - c.jump);
+        if (c.snaps) EXPECT_LT(gap, 1e-3f);
+        else EXPECT_GT(gap, 0.5f);
+    }
+}
+
+TEST(TankCamera, AShakeJoltsTheCameraAndDiesAwayWithoutMovingItsFollow) {
+    TestWorld w;
+    auto* tc = w.add<TankCamera>("Rig");
+    tc->Damping = 0;
+    GameObject* target = place(w, "Target", {0, 0, 0});
+    tc->setTarget(target);
+    w.frame();
+    const Vec3 rest = tc->transform().position();
+    tc->shake(0.6f);
+    tc->shake(0.6f);
+    EXPECT_FLOAT_EQ(tc->shakeLevel(), 1) << "shakes add up to a full one";
+    float most = 0;
+    for (int i = 0; i < 10; ++i) {
+        w.frame();
+        most = std::max(most, glm::length(tc->transform().position() - rest));
+    }
+    EXPECT_GT(most, 0.05f);
+    EXPECT_LE(most, tc->ShakeDistance * 1.75f);
+    w.runSeconds(tc->ShakeTime + 0.1f);
+    EXPECT_FLOAT_EQ(tc->shakeLevel(), 0);
+    EXPECT_LT(glm::length(tc->transform().position() - rest), 1e-3f) << "back where the follow puts it";
+    tc->shake(-1);
+    tc->shake(NAN);
+    EXPECT_FLOAT_EQ(tc->shakeLevel(), 0);
+}
+
 // Without a follow target: the player's main gun, else its turret, else the vehicle.
 struct DefaultCase {
     const char* name;

@@ -2,10 +2,14 @@
 // (standing still while paused), how explosions spread, and that drawing them never touches
 // the game's random numbers.
 #include "platform/render/Effects.h"
+#include "platform/render/EffectEmitter.h"
 
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ts::test {
 namespace {
@@ -116,6 +120,71 @@ TEST(Effects, KeepABoundedNumberAlive) {
     EXPECT_FLOAT_EQ(fx.live().front().position.x, 10);  // the oldest went first
     EXPECT_EQ(fx.recent().size(), Effects::kRecentKept);
     EXPECT_EQ(fx.spawned(EffectKind::Impact), Effects::kMaxLive + 10);
+}
+
+TEST(Effects, AStrikeRunsFromItsStartToItsTargetAndSplashesThere) {
+    TestWorld w(0.01f);
+    Effects& fx = w.service<Effects>();
+    const Vec3 from{0, 1, 0}, to{10, 1, 0};
+    fx.spawnStrike(from, to);
+    ASSERT_EQ(fx.live().size(), 1u);
+    EXPECT_EQ(fx.live()[0].target, to);
+    auto farthest = [&] {
+        std::vector<Billboard> out;
+        fx.appendBillboards(out);
+        float x = -1e9f;
+        for (const Billboard& b : out) x = std::max(x, b.position.x);
+        return x;
+    };
+    w.runSeconds(0.05f);
+    EXPECT_LT(farthest(), 5) << "early on, the lash is still near the enemy";
+    w.runSeconds(0.22f);
+    EXPECT_NEAR(farthest(), 10, 1.5f) << "later it reaches the target";
+    // A target that is not finite strikes nothing.
+    fx.spawnStrike(from, {NAN, 0, 0});
+    EXPECT_EQ(fx.spawned(EffectKind::Strike), 1u);
+}
+
+TEST(Effects, BurstsAndFiresLastTheirLifetimeAndDrawParticles) {
+    struct Case { EffectKind kind; float minLife; };
+    for (Case c : {Case{EffectKind::Burst, 1}, Case{EffectKind::Fire, 8}, Case{EffectKind::Strike, 0.2f}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        TestWorld w(0.05f);
+        Effects& fx = w.service<Effects>();
+        fx.spawn(c.kind, {0, 0, 0});
+        EXPECT_GE(Effects::lifetime(c.kind), c.minLife);
+        w.runSeconds(0.1f);
+        std::vector<Billboard> out;
+        fx.appendBillboards(out);
+        EXPECT_GE(out.size(), 5u);
+        w.runSeconds(Effects::lifetime(c.kind));
+        EXPECT_TRUE(fx.live().empty());
+    }
+}
+
+TEST(EffectEmitter, SetsOffItsKindAtItsObjectWhenItStarts) {
+    struct Case { const char* name; bool known; };
+    for (Case c : {Case{"Explosion", true}, Case{"Fire", true}, Case{"Burst", true}, Case{"Smoke", false}}) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        GameObject* o = w.createObject("Wreck");
+        o->transform().setPosition({5, 0, 7});
+        auto* em = o->addComponent<EffectEmitter>();
+        em->Kind = c.name;
+        em->Offset = {0, 1, 0};
+        w.frame();
+        Effects& fx = w.service<Effects>();
+        if (c.known) {
+            ASSERT_EQ(fx.recent().size(), 1u);
+            EXPECT_EQ(fx.recent()[0].kind, *EffectEmitter::kindNamed(c.name));
+            EXPECT_EQ(fx.recent()[0].position, Vec3(5, 1, 7));
+        } else {
+            EXPECT_TRUE(fx.recent().empty());
+            EXPECT_TRUE(w.log().contains("EffectEmitter: unknown effect kind \"Smoke\" on Wreck"));
+        }
+        w.frame();
+        EXPECT_EQ(fx.recent().size(), c.known ? 1u : 0u) << "once, when it starts";
+    }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Gathering a frame: instancing batches (one per mesh and material), what is left out (off,
 // inactive, outside the view), the light, blob shadows under models, effect billboards and
 // gizmo lines.
+#include "platform/render/FrameBuilder.h"
 #include "platform/render/RenderService.h"
 
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace rendertest {
 
@@ -268,6 +271,60 @@ TEST_F(FrameBuilderTest, LiveEffectsAreDrawnAsBillboards) {
     world.service<Effects>().spawnExplosion({0, 1, 5});
     RenderFrame f = build();
     EXPECT_FALSE(f.billboards.empty());
+}
+
+// The sun's shadow map covers the ground the camera looks at, seen along the light.
+TEST(SunShadow, CoversWhatTheCameraLooksAtFromAlongTheLight) {
+    struct Case { Vec3 eye; Vec3 forward; Vec3 light; };
+    const Case cases[] = {
+        {{0, 12, -20}, glm::normalize(Vec3(0, -0.4f, 1)), glm::normalize(Vec3(0.3f, -0.8f, 0.5f))},
+        {{55, 5, -70}, glm::normalize(Vec3(-0.3f, -0.35f, 0.9f)), glm::normalize(Vec3(-0.5f, -0.6f, 0.2f))},
+        {{0, 3, 0}, glm::normalize(Vec3(1, 0.1f, 0)), Vec3(0, -1, 0)},  // looking up, the sun overhead
+    };
+    for (const Case& c : cases) {
+        View v;
+        v.eye = c.eye;
+        v.forward = c.forward;
+        SunShadow s = sunShadowFor(v, c.light);
+        ASSERT_TRUE(s.enabled);
+        EXPECT_FLOAT_EQ(s.halfSize, SunShadow::kHalfSize);
+        EXPECT_FLOAT_EQ(s.centre.y, 0);
+        // The centre lies ahead of the eye, no farther than the square reaches.
+        const Vec3 ahead = s.centre - Vec3(c.eye.x, 0, c.eye.z);
+        EXPECT_GT(glm::dot(ahead, Vec3(c.forward.x, 0, c.forward.z)), 0);
+        EXPECT_LT(glm::length(ahead), 1.2f * SunShadow::kHalfSize);
+        // The centre maps to the middle of the map; a point a little nearer than the square's
+        // edge still on it, one beyond outside it.
+        auto clip = [&](const Vec3& p) {
+            glm::vec4 q = s.viewProj * glm::vec4(p, 1);
+            return Vec3(q) / q.w;
+        };
+        EXPECT_NEAR(clip(s.centre).x, 0, 1e-3f);
+        EXPECT_NEAR(clip(s.centre).y, 0, 1e-3f);
+        // Along the light, points further down its ray lie deeper in the map.
+        EXPECT_GT(clip(s.centre + c.light * 5.f).z, clip(s.centre).z);
+        const Vec3 nearEdge = clip(s.centre + Vec3(0.9f * SunShadow::kHalfSize, 0, 0));
+        const Vec3 beyond = clip(s.centre + Vec3(1.5f * SunShadow::kHalfSize, 0, 0));
+        EXPECT_LE(std::max(std::fabs(nearEdge.x), std::fabs(nearEdge.y)), 1.f);
+        EXPECT_GT(std::max(std::fabs(beyond.x), std::fabs(beyond.y)), 1.f);
+    }
+}
+
+TEST(SunShadow, AnUnusableLightDirectionGivesNoShadowMap) {
+    View v;
+    for (Vec3 d : {Vec3(0, 0, 0), Vec3(NAN, -1, 0), Vec3(0, INFINITY, 0)}) EXPECT_FALSE(sunShadowFor(v, d).enabled);
+}
+
+TEST(SunShadow, ItsSquareMovesInWholeTexelsAsTheCameraGlides) {
+    View v;
+    v.forward = glm::normalize(Vec3(0, -0.4f, 1));
+    const float texel = 2 * SunShadow::kHalfSize / SunShadow::kMapSize;
+    for (float x : {0.f, 0.013f, 0.5f, 3.21f}) {
+        v.eye = {x, 10, 0};
+        const SunShadow s = sunShadowFor(v, {0.3f, -0.8f, 0.5f});
+        EXPECT_NEAR(std::remainder(s.centre.x, texel), 0, 1e-3f) << x;
+        EXPECT_NEAR(std::remainder(s.centre.z, texel), 0, 1e-3f) << x;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/StoreNotice.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
@@ -307,6 +308,10 @@ void ScriptPlayer::steerByTouch(int turn, Vec2 look, int line, StepOutput& out) 
     auto toWindow = [&](Vec2 p) { return Vec2(p.x * window_.x / screen_.x, p.y * window_.y / screen_.y); };
     Vec2 driveRest{0.25f * screen_.x, screen_.y - 0.3f * unit};
     Vec2 aimRest{0.75f * screen_.x, 0.5f * screen_.y};
+    // A stick is centred where its thumb lands: each thumb lands at rest, then leans (in the
+    // same frame), or a lean asked for from the first touch would never tilt the stick.
+    if (!driveDown_) fingerTo(kDriveFinger, toWindow(driveRest), driveDown_, driveAt_, line, out);
+    if (!aimDown_) fingerTo(kAimFinger, toWindow(aimRest), aimDown_, aimAt_, line, out);
     fingerTo(kDriveFinger, toWindow(driveRest + Vec2(static_cast<float>(turn) * l.stickRadius, 0)), driveDown_,
              driveAt_, line, out);
     // Past the dead zone by as much as the tilt asks, so that a small error is a slow turn.
@@ -488,6 +493,8 @@ std::string stateDump(World& world, Vec2 screen, const TextMetrics* metrics) {
                  {"timeScale", world.time().timeScale},
                  {"store", std::move(store)},
                  {"objects", std::move(objects)}};
+    // The notice over the game while progress is not being saved.
+    if (std::string notice = notSavedNotice(world.store()); !notice.empty()) dump["notSaved"] = notice;
     return dump.dump(1) + "\n";
 }
 

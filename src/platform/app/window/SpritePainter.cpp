@@ -108,6 +108,19 @@ void paintNamed(const std::string& name, const Canvas2& k) {
         float h = 0.32f * side;
         out.line(centre - Vec2(h, h), centre + Vec2(h, h), c, 0.14f * side);
         out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), c, 0.14f * side);
+    } else if (name == "reticle") {
+        // A thin ring with four ticks and a dot: where the shot lands.
+        float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side);
+        out.ring(centre, rr, c, w);
+        for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
+            out.line(centre + d * (rr * 0.55f), centre + d * (rr * 1.25f), c, w);
+        out.circle(centre, std::max(1.5f, 0.06f * side), c);
+    } else if (name == "wedge-up" || name == "wedge-down" || name == "wedge-left" || name == "wedge-right") {
+        // A solid arrowhead pointing off the screen.
+        Vec2 d = name == "wedge-up" ? Vec2(0, -1) : name == "wedge-down" ? Vec2(0, 1) : name == "wedge-left" ? Vec2(-1, 0) : Vec2(1, 0);
+        Vec2 n(-d.y, d.x);
+        float h = side / 2;
+        out.triangle(centre + d * h, centre - d * (h * 0.5f) + n * h, centre - d * (h * 0.5f) - n * h, c);
     } else if (name == "sound_on" || name == "sound_off") {
         bool on = name == "sound_on";
         tile(k);

@@ -1,6 +1,7 @@
 // SpritePainter: the drawing of every sprite of the catalogue (platform/ui/Sprites.h) as
 // paint commands inside a rectangle, tinted with the image's colour. Boxes ("button",
-// "panel", "backdrop", "bar", "tile", "badge", "key"), effects ("blood") and icons: the
+// "panel", "backdrop", "bar", "tile", "badge", "key"), effects ("blood"), the battle's marks
+// ("reticle", the off-screen "wedge-up"/"-down"/"-left"/"-right") and icons: the
 // sound and music toggles (speaker and note, each crossed out when off), the sight, the
 // input devices of the controls card, the coin and the lock. Icons sit on a dark tile of
 // their own and are drawn in the tint, so a white image shows a white picture.

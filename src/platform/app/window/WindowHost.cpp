@@ -1,6 +1,8 @@
 // The window loop. SDL, the context, the renderer and the widget layer are owned by one
 // WindowApp whose destructor takes them down in reverse order (the World first, while the
-// context still exists), so an error while loading the game's data leaves nothing open.
+// context still exists), so an error while loading the game's data leaves nothing open. A
+// store that cannot be used is shown in a dialog in place of the game; progress that cannot
+// be saved, in a notice over it.
 #include "platform/app/window/WindowHost.h"
 
 #include "platform/audio/SdlAudioBackend.h"
@@ -11,6 +13,8 @@
 #include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/StoreNotice.h"
+#include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -96,6 +100,7 @@ public:
         if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
             paintTouchControls(s_.input->touchControls(), s_.screen, list);
         if (const AdSdk* ads = world_.findService<AdSdk>()) paintAds(ads->presentation(), s_.screen, s_.painter, list);
+        paintStoreNotice(notSavedNotice(world_.store()), s_.screen, s_.painter, list);
         if (s_.debug) {
             if (const RenderService* r = world_.findService<RenderService>()) s_.info.render = r->stats();
             countObjects();
@@ -182,15 +187,24 @@ public:
         config.adNetwork.interstitialLength = 5;
         config.adNetwork.videoLength = 15;
         config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;
-        host_ = std::make_unique<GameHost>(std::move(config));
+        try {
+            host_ = std::make_unique<GameHost>(std::move(config));
+        } catch (const StoreRefused& e) {
+            // Said in the window, where the player looks, and on the terminal.
+            std::cerr << "treadstorm: " << e.what() << "\n";
+            refusedTitle_ = e.inUse() ? "Treadstorm is already running" : "This store cannot be used";
+            refused_ = std::string(e.what()) + (e.inUse() ? ". Close that copy of the game first, then start it again."
+                                                           : ". Choose another file with --store PATH.");
+            return true;
+        }
         World& w = host_->world();
-        if (!warning.empty()) w.log().write("Window: " + warning);
+        if (!warning.empty()) w.log().warning("Window: " + warning);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
         BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
-        for (const std::string& p : bindings.problems) w.log().write("Key bindings: " + p);
+        for (const std::string& p : bindings.problems) w.log().warning("Key bindings: " + p);
         input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
@@ -210,6 +224,7 @@ public:
     }
 
     int run() {
+        if (!host_) return runStoreDialog();
         World& w = host_->world();
         host_->start();
         auto last = Clock::now();
@@ -264,10 +279,50 @@ public:
         }
         if (opt_.stats) printStats();
         if (!opt_.stateDump.empty()) writeDump(opt_.stateDump);
+        // What could not be saved is named by the store as it closes.
+        if (!w.store().saveNow() && exitCode_ == 0) exitCode_ = kExitNotSaved;
         return exitCode_;
     }
 
 private:
+    // The store refused: its dialog until the player closes it (or the frame limit), then 2.
+    int runStoreDialog() {
+        for (long frame = 1;; ++frame) {
+            int dw = 0, dh = 0;
+            SDL_GL_GetDrawableSize(window_, &dw, &dh);
+            if (dw > 0 && dh > 0) layer_.screen = {static_cast<float>(dw), static_cast<float>(dh)};
+            bool close = false;
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) close = true;
+                if (e.type == SDL_KEYDOWN) {
+                    SDL_Scancode k = e.key.keysym.scancode;
+                    close |= k == SDL_SCANCODE_ESCAPE || k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER ||
+                             k == SDL_SCANCODE_SPACE;
+                }
+                if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
+                    close |= storeDialogButtonRect(layer_.screen)
+                                 .contains(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                if (e.type == SDL_FINGERUP)
+                    close |= storeDialogButtonRect(layer_.screen).contains(Vec2(e.tfinger.x, e.tfinger.y) * layer_.screen);
+            }
+            layer_.painter.beginFrame();
+            PaintList list;
+            paintStoreDialog(refusedTitle_, refused_, layer_.screen, layer_.painter, list);
+            layer_.painter.draw(list);
+            layer_.painter.endFrame();
+            if (opt_.screenshotEvery > 0 && frame % opt_.screenshotEvery == 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "frame-%06ld", frame);
+                screenshot(name);
+            }
+            SDL_GL_SwapWindow(window_);
+            if (close || (opt_.frames > 0 && frame >= opt_.frames)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        return 2;
+    }
+
     bool fail(const std::string& why) {
         std::cerr << "treadstorm: " << why << "\n";
         return false;
@@ -547,6 +602,7 @@ private:
     std::optional<EventScript> script_;
     std::optional<ScriptPlayer> player_;
     int exitCode_ = 0;
+    std::string refused_, refusedTitle_;  // why the store cannot be used, when it cannot
     ReplayTarget replay_;
     std::array<bool, 8> swallowedButtons_{};
     std::set<SDL_FingerID> swallowedFingers_;

@@ -1,0 +1,86 @@
+// AimReticle: the ray along the barrel and the reticle on screen.
+#include "vehicle/AimReticle.h"
+
+#include "platform/core/World.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/UiService.h"
+#include "vehicle/TankController.h"
+
+#include <cmath>
+#include <string>
+
+using namespace ts;
+
+TS_REGISTER(AimReticle, ts::Component) {}
+
+void AimReticle::describe(Fields& f) {
+    f("Reticle", Reticle);
+    f("Mark", Mark);
+    f("RangeText", RangeText);
+    f("Reach", Reach);
+    f("Clear", Clear);
+    f("OnEnemy", OnEnemy);
+}
+
+namespace {
+
+bool underEnemy(const GameObject& o) {
+    for (const GameObject* p = &o; p; p = p->parent())
+        if (p->tag == "Enemy") return true;
+    return false;
+}
+
+}  // namespace
+
+void AimReticle::hide() {
+    onEnemy_ = false;
+    if (UiRect* r = Reticle.get(); r && r->gameObject().activeSelf()) r->gameObject().setActive(false);
+}
+
+void AimReticle::lateUpdate() {
+    World& w = world();
+    if (!controller_) controller_ = w.findObjectOfType<::TankController>();
+    Tank* tank = controller_ ? controller_->TargetTank.get() : nullptr;
+    WeaponController* weapon = tank ? tank->weapon.get() : nullptr;
+    WeaponLauncher* launcher = weapon ? weapon->currentWeapon() : nullptr;
+    UiRect* rect = Reticle.get();
+    if (!launcher || !rect) return hide();
+
+    const Transform& muzzle = launcher->Muzzle ? launcher->Muzzle->transform() : launcher->transform();
+    const GameObject* mount = launcher->gameObject().parent();
+    const Vec3 dir = muzzle.forward();
+    const Vec3 origin = mount ? mount->transform().position() : muzzle.position();
+    const GameObject& own = tank->gameObject().root();
+
+    aimPoint_ = origin + dir * Reach;
+    range_ = Reach;
+    onEnemy_ = false;
+    bool struck = false;
+    for (const RaycastHit& hit : w.service<PhysicsWorld>().raycastAll(origin, dir, Reach)) {
+        if (!hit.object || &hit.object->root() == &own) continue;
+        aimPoint_ = hit.point;
+        range_ = glm::length(hit.point - muzzle.position());
+        onEnemy_ = underEnemy(*hit.object);
+        struck = true;
+        break;
+    }
+
+    // The screen the widgets are laid out on (the window's drawable size).
+    const Vec2 size = w.service<UiService>().screenSize();
+    const View view = Camera::activeView(w, size.y > 0 ? size.x / size.y : 1.f);
+    const Vec3 p = view.worldToScreen(aimPoint_, size);
+    if (!(p.z > 0) || !std::isfinite(p.x) || !std::isfinite(p.y)) return hide();
+
+    float scale = 1;
+    for (const GameObject* o = &rect->gameObject(); o; o = o->parent())
+        if (const auto* canvas = o->getComponent<Canvas>()) scale = canvas->scaleFactor(size);
+    rect->anchoredPosition = {p.x / scale, p.y / scale};
+    if (!rect->gameObject().activeSelf()) rect->gameObject().setActive(true);
+    if (Image* m = Mark.get()) m->color = onEnemy_ ? OnEnemy : Clear;
+    if (Text* t = RangeText.get()) {
+        t->text = struck ? std::to_string(static_cast<int>(std::lround(range_))) + " m" : "";
+        t->color = onEnemy_ ? OnEnemy : Clear;
+    }
+}

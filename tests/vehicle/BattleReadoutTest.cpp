@@ -1,0 +1,169 @@
+// What the battle HUD shows of aiming and danger, in the real Battlefield scene: the reticle
+// on the current weapon's line (red over an enemy, with its range; none for the first-person
+// character), a marker at the screen's edge on the side a bite came from, a health bar over a
+// wounded enemy, and armour 0 once the vehicle is destroyed.
+#include "battle/GameController.h"
+#include "battle/StoredKeys.h"
+#include "enemies/Ai_Damaged.h"
+#include "platform/kits/AIDriver.h"
+#include "platform/serial/SceneFiles.h"
+#include "platform/ui/Widgets.h"
+#include "support/GameWorld.h"
+#include "vehicle/AimReticle.h"
+#include "vehicle/DangerHud.h"
+#include "vehicle/Tank.h"
+
+#include <gtest/gtest.h>
+
+namespace ts::test {
+namespace {
+
+constexpr int kBattle = 1;
+
+class BattleReadout : public ::testing::Test {
+protected:
+    // A normal battle at level 2 with the vehicle of that shop index, started; the enemy tanks
+    // parked out of the way and their guns silent.
+    void startBattle(int shopIndex) {
+        w.store().setInt(keys::normal, 1);
+        w.store().setInt(keys::Level, 2);
+        w.store().setInt(keys::weapon, shopIndex);
+        w.load(kBattle);
+        w.frame();
+        gc = GameController::_instance.get();
+        ASSERT_TRUE(gc);
+        ASSERT_TRUE(w.runUntil([&] { return gc->Startbtn->activeInHierarchy(); }, 5));
+        w.callOperation(*gc, "StartGame");
+        w.frame();
+        for (const char* name : {"EnemyTank0", "EnemyTank1"}) {
+            GameObject* t = w.findByPath(name);
+            ASSERT_TRUE(t);
+            t->getComponent<AIDriver>()->setEnabled(false);
+            t->transform().setPosition({name[9] == '0' ? 90.f : -90.f, 0, 90});
+        }
+        player = gc->Players.at(static_cast<std::size_t>(shopIndex)).get();
+        reticle = w.findObjectOfType<AimReticle>();
+        hud = w.findObjectOfType<DangerHud>();
+        ASSERT_TRUE(player && reticle && hud);
+        w.frame();
+    }
+    // A point relative to the vehicle: `right` units to its right, `ahead` in front of it.
+    Vec3 beside(float right, float ahead) const {
+        const Transform& t = player->transform();
+        Vec3 fwd = t.forward();
+        fwd.y = 0;
+        fwd = glm::normalize(fwd);
+        return t.position() + fwd * ahead + Vec3(fwd.z, 0, -fwd.x) * right;
+    }
+    GameObject* crawlerAt(const Vec3& at) {
+        GameObject* tpl = SceneFiles(assetsRoot()).loadTemplate(w, "templates/enemies/Crawler.json");
+        return w.instantiate(*tpl, at, math::identity());
+    }
+
+    GameWorld w;
+    GameController* gc = nullptr;
+    GameObject* player = nullptr;
+    AimReticle* reticle = nullptr;
+    DangerHud* hud = nullptr;
+};
+
+TEST_F(BattleReadout, TheReticleMarksWhereTheShotLandsAndTurnsRedOverAnEnemy) {
+    startBattle(0);
+    GameObject* enemy = w.findByPath("EnemyTank0");
+    enemy->transform().setPosition(beside(0, 20));
+    w.runFrames(3);
+    GameObject& rect = *w.findByPath("Canvas/HUD/Reticle");
+    ASSERT_TRUE(rect.activeInHierarchy());
+    EXPECT_TRUE(reticle->onEnemy());
+    // The shot lands on the enemy's near face, some way short of its centre, past the muzzle.
+    EXPECT_GT(reticle->range(), 12);
+    EXPECT_LT(reticle->range(), 20);
+    const Image& mark = *reticle->Mark;
+    EXPECT_EQ(mark.color, reticle->OnEnemy);
+    EXPECT_EQ(reticle->RangeText->text, std::to_string(static_cast<int>(std::lround(reticle->range()))) + " m");
+    // Where the line of fire lands, on screen: ahead of the vehicle, so near the middle.
+    const Vec2 at = rect.getComponent<UiRect>()->anchoredPosition;
+    EXPECT_NEAR(at.x, 640, 60);
+    EXPECT_GT(at.y, 100);
+    EXPECT_LT(at.y, 500);
+
+    // On a portrait screen the widgets are laid out smaller; the reticle still lands on the
+    // line of fire, near the middle of the screen's width.
+    UiService& ui = w.service<UiService>();
+    ui.setScreenSize({540, 960});
+    w.runFrames(2);
+    const float scale = w.findObjectOfType<Canvas>()->scaleFactor({540, 960});
+    EXPECT_NEAR(rect.getComponent<UiRect>()->anchoredPosition.x * scale, 270, 40);
+    ui.setScreenSize({1280, 720});
+    w.runFrames(2);
+
+    // Nothing in the way: the reticle at the end of its reach, in its clear colour, no range.
+    enemy->transform().setPosition(beside(40, -40));
+    w.runFrames(3);
+    EXPECT_FALSE(reticle->onEnemy());
+    EXPECT_EQ(mark.color, reticle->Clear);
+    EXPECT_EQ(reticle->RangeText->text, "");
+    EXPECT_FLOAT_EQ(reticle->range(), reticle->Reach);
+}
+
+TEST_F(BattleReadout, TheFirstPersonCharacterHasNoReticleOnlyItsCrosshair) {
+    startBattle(2);
+    w.runFrames(3);
+    EXPECT_FALSE(w.findByPath("Canvas/HUD/Reticle")->activeSelf());
+    EXPECT_TRUE(w.findByPath("Canvas/Vehicle2Panel/Crosshair")->activeInHierarchy());
+}
+
+TEST_F(BattleReadout, ABiteFromTheRightShowsAMarkerAtTheRightEdgeThatFades) {
+    startBattle(0);
+    crawlerAt(beside(10, 0));
+    ASSERT_TRUE(w.runUntil([&] { return !hud->markers().empty() && hud->markers()[0].age < 1; }, 2.5f));
+    w.frame();
+    int shown = 0;
+    for (auto& m : hud->Markers) {
+        if (!m->gameObject().activeSelf()) continue;
+        ++shown;
+        EXPECT_EQ(m->getComponent<Image>()->sprite, "wedge-right");
+        EXPECT_GT(m->anchoredPosition.x, 1000);
+        EXPECT_GT(m->anchoredPosition.y, 200);
+        EXPECT_LT(m->anchoredPosition.y, 520);
+    }
+    EXPECT_EQ(shown, 1);
+    // Bites keep coming from it while it stands there; once it is gone the markers fade out.
+    w.destroy(w.findByPath("Crawler"));
+    w.runSeconds(hud->MarkerTime + 0.1f);
+    for (auto& m : hud->Markers) EXPECT_FALSE(m->gameObject().activeSelf());
+}
+
+TEST_F(BattleReadout, AWoundedEnemyInViewShowsAHealthBarWithWhatIsLeft) {
+    startBattle(0);
+    GameObject* crawler = crawlerAt(beside(0, 14));
+    w.frame();
+    const GameObject* firstBar = &hud->HealthBars.at(0)->gameObject();
+    EXPECT_EQ(hud->barsShown(), 0) << "unhurt: no bar";
+    EXPECT_FALSE(firstBar->activeSelf());
+    crawler->getComponent<Ai_Damaged>()->Get_Damage();
+    w.frame();
+    ASSERT_EQ(hud->barsShown(), 1);
+    ASSERT_TRUE(firstBar->activeSelf());
+    EXPECT_FLOAT_EQ(firstBar->child(0).getComponent<Image>()->fillAmount(), 0.5f);
+    // The bar floats over the enemy, on screen.
+    const Vec2 at = firstBar->getComponent<UiRect>()->anchoredPosition;
+    EXPECT_NEAR(at.x, 640, 80);
+    EXPECT_GT(at.y, 0);
+    EXPECT_LT(at.y, 400);
+}
+
+TEST_F(BattleReadout, TheDestroyedVehicleReadsZeroArmour) {
+    startBattle(0);
+    const Text& armour = *hud->ArmourText;
+    w.frame();
+    EXPECT_EQ(armour.text, "500");
+    Tank* tank = player->getComponent<Tank>();
+    tank->ApplyPlayerDamage(520);  // HP -20: the vehicle blows up
+    w.runFrames(2);
+    EXPECT_FALSE(w.findWithTag("Player"));
+    EXPECT_EQ(armour.text, "0");
+}
+
+}  // namespace
+}  // namespace ts::test
