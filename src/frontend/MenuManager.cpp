@@ -9,6 +9,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/Sprites.h"
 
 using namespace ts;
 
@@ -68,6 +69,13 @@ void MenuManager::describe(Fields& f) {
     f("modespanel", modespanel);
     f("levelspanel", levelspanel);
     f("Links", Links);
+}
+
+std::optional<FieldProblem> MenuManager::checkFields() const {
+    for (std::size_t i = 0; i < SoundsImage.size(); ++i)
+        if (std::string bad = sprites::problem(SoundsImage[i]); !bad.empty())
+            return FieldProblem{"SoundsImage[" + std::to_string(i) + "]", bad};
+    return std::nullopt;
 }
 
 namespace {

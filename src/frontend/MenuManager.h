@@ -52,6 +52,8 @@ class MenuManager : public ts::Component {
     StoreLinks Links;
 
     void describe(ts::Fields& f) override;
+    // Both sound pictures must be sprites that exist.
+    std::optional<ts::FieldProblem> checkFields() const override;
 
     void start() override;
     void update() override;

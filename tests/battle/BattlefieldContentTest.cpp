@@ -305,7 +305,7 @@ bool inside(const Rect& inner, const Rect& outer) {
            inner.max().x <= outer.max().x + 0.5f && inner.max().y <= outer.max().y + 0.5f;
 }
 
-const Vec2 kScreens[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {2560, 1080}, {800, 600}};
+const Vec2 kScreens[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {2560, 1080}, {800, 600}, {540, 960}};
 
 }  // namespace
 
@@ -313,7 +313,7 @@ TEST_F(Battlefield, PanelsReadFromTheTopDownTitleFirstThenButtons) {
     // Each panel's rows from the top of the screen down; the widgets of one row sit side by side.
     const std::vector<std::vector<std::vector<std::string>>> panels = {
         {{"StartPanel/Objective"}, {"StartPanel/Startbtn"}},
-        {{"PausePanel/Title"}, {"PausePanel/Resume"}, {"PausePanel/MainMenu"}},
+        {{"PausePanel/Title"}, {"PausePanel/Resume"}, {"PausePanel/Controls"}, {"PausePanel/MainMenu"}},
         {{"FailPanel/Title"}, {"FailPanel/Summary"}, {"FailPanel/Retry", "FailPanel/MainMenu"}},
         {{"CompletePanel/Title"}, {"CompletePanel/Summary"}, {"CompletePanel/Next", "CompletePanel/MainMenu"}},
         {{"RevivePanel/Title"}, {"RevivePanel/WatchVideo", "RevivePanel/SkipVideo"}, {"RevivePanel/VideoError"}},
@@ -344,12 +344,15 @@ TEST_F(Battlefield, PanelsReadFromTheTopDownTitleFirstThenButtons) {
 
 TEST_F(Battlefield, HudBlocksStayOnScreenApartFromEachOtherAndFromTheRadar) {
     const RadarDisplay& radar = *gc->Map;
-    const Rect radarRect{radar.screenPosition - Vec2(radar.screenRadius), Vec2(2 * radar.screenRadius)};
-    const std::vector<std::string> blocks = {"HUD/KillCounter", "HUD/Timer", "HUD/PauseButton", "HUD/StatusBack"};
+    const std::vector<std::string> blocks = {"HUD/KillCounter", "HUD/Timer", "HUD/PauseButton", "HUD/StatusBack",
+                                             "HUD/Sight"};
     const std::vector<std::string> status = {"HUD/Armour", "HUD/Ammo", "HUD/Reload", "HUD/Health"};
     for (Vec2 screen : kScreens) {
         SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));
         const Rect whole{{0, 0}, screen};
+        // The radar is drawn for a 720-pixel short side and scaled with it.
+        const float k = std::min(screen.x, screen.y) / 720.f;
+        const Rect radarRect{(radar.screenPosition - Vec2(radar.screenRadius)) * k, Vec2(2 * radar.screenRadius) * k};
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const Rect a = rectOf(w, "Canvas/" + blocks[i], screen);
             EXPECT_TRUE(inside(a, whole)) << blocks[i];

@@ -8,6 +8,7 @@
 #include "battle/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
+#include "frontend/MenuBackdrop.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/nav/NavMeshService.h"
@@ -86,10 +87,13 @@ TEST_F(Battle, TheEnvironmentsLookEndsWithTheBattle) {
     g.frame();
     const SkyMaterial battleSky = g.service<RenderSettings>().skybox;
     ASSERT_NE(battleSky, SkyMaterial{});
-    g.load(0);  // the menu
+    g.load(0);  // the menu, whose backdrop gives it its own sky
     g.frame();
-    EXPECT_EQ(g.service<RenderSettings>().skybox, SkyMaterial{});
-    EXPECT_EQ(g.service<RenderSettings>().fogColor, SceneLook{}.fogColor);
+    const MenuBackdrop* menu = g.findObjectOfType<MenuBackdrop>();
+    ASSERT_TRUE(menu);
+    EXPECT_NE(g.service<RenderSettings>().skybox, battleSky);
+    EXPECT_EQ(g.service<RenderSettings>().skybox, menu->Sky);
+    EXPECT_EQ(g.service<RenderSettings>().fogColor, menu->Fog);
 }
 
 // Loading a battle bakes its navigation mesh once, with the chosen environment's obstacles:

@@ -1,7 +1,14 @@
 // The menu opening on the real Menu scene: the first start with an empty store, the stored
 // progress, sound and music states applied at start, the two toggles, values other than 0
-// and 1, and which buttons play the click (silently while sound is off).
+// and 1, the pictures of the two toggles, and which buttons play the click (silently while
+// sound is off).
 #include "MenuFixture.h"
+
+#include "platform/serial/SceneFiles.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -99,6 +106,43 @@ TEST_F(MenuTest, MusicToggleStoresAndSwitchesTheMusicButLeavesItsButton) {
     EXPECT_EQ(stored(keys::Music, 1), 1);
     EXPECT_TRUE(shown(m.Musicobj));
     EXPECT_EQ(m.Musicbtn->getComponent<Image>()->sprite, look);
+}
+
+// The music button's own look stays; the picture on it shows whether music plays.
+TEST_F(MenuTest, MusicPictureFollowsTheMusicFromTheFirstFrame) {
+    store(keys::Music, 0);
+    load();
+    press("Canvas/MainPanel/Settings");
+    auto icon = [&] { return object("Canvas/SettingsPanel/Music/Icon").getComponent<Image>()->sprite; };
+    EXPECT_EQ(icon(), "music_off");
+    press("Canvas/SettingsPanel/Music");
+    w.frame();
+    EXPECT_EQ(icon(), "music_on");
+    press("Canvas/SettingsPanel/Music");
+    w.frame();
+    EXPECT_EQ(icon(), "music_off");
+    EXPECT_EQ(soundPicture(), "sound_on");
+    press("Canvas/SettingsPanel/Sound");
+    EXPECT_EQ(soundPicture(), "sound_off");
+}
+
+TEST_F(MenuTest, ASoundPictureThatNamesNoSpriteIsRefusedWhenTheSceneLoads) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "ts-menu-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    std::filesystem::path dir = tmpl;
+    std::filesystem::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "Menu.json")
+        << R"({"objects": [{"name": "Menu", "components": [{"type": "MenuManager", "SoundsImage": ["sound_on", "mute"]}]}]})";
+    ts::SceneFiles files(dir);
+    try {
+        files.loadScene(w, "scenes/Menu.json");
+        ADD_FAILURE() << "loaded";
+    } catch (const ts::SceneLoadError& e) {
+        std::string msg = e.what();
+        EXPECT_NE(msg.find("field \"SoundsImage[1]\""), std::string::npos) << msg;
+        EXPECT_NE(msg.find("no sprite is named \"mute\""), std::string::npos) << msg;
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MenuTest, TogglesDoNothingOnStoredValuesOtherThanZeroAndOne) {

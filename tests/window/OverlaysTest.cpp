@@ -157,16 +157,26 @@ TEST(RadarOverlay, BlipsWhereTheRadarPutsThem) {
     radar->refresh();
     ASSERT_EQ(radar->blips().size(), 1u);
     PaintList l;
-    paintRadar(w, l);
+    paintRadar(w, {1280, 720}, l);
     Vec2 expected = radar->blipScreenPosition(radar->blips()[0]);
     bool found = false;
     for (auto& c : l.commands) found |= c.kind == PaintCommand::Kind::Circle && c.a == expected && c.color == kRadarBlip;
     EXPECT_TRUE(found);
     EXPECT_LT(expected.y, radar->screenPosition.y);  // ahead is up
 
+    // On a portrait screen 540 pixels wide the radar shrinks with the shorter side.
+    PaintList small;
+    paintRadar(w, {540, 960}, small);
+    ASSERT_FALSE(small.commands.empty());
+    EXPECT_EQ(small.commands[0].a, radar->screenPosition * 0.75f);
+    EXPECT_FLOAT_EQ(small.commands[0].b.x, radar->screenRadius * 0.75f);
+    found = false;
+    for (auto& c : small.commands) found |= c.kind == PaintCommand::Kind::Circle && c.a == expected * 0.75f;
+    EXPECT_TRUE(found) << "the blips move with it";
+
     radar->setEnabled(false);
     PaintList off;
-    paintRadar(w, off);
+    paintRadar(w, {1280, 720}, off);
     EXPECT_TRUE(off.commands.empty());
 }
 

@@ -590,6 +590,32 @@ TEST(ScriptPlayer, StateDumpListsTheStoreAndEachTextAndButtonWithItsRectWhileSho
     EXPECT_EQ(objects["Canvas/HUD/Count"]["text"], " 1 / 1");
 }
 
+// Every character half as wide as its size, a line as high as the size.
+class HalfWidthMetrics : public TextMetrics {
+public:
+    Vec2 measure(std::string_view text, float size) const override {
+        return {0.5f * size * static_cast<float>(text.size()), size};
+    }
+};
+
+TEST(ScriptPlayer, StateDumpGivenTheFontHasEachTextsBoxAndEachImagesSprite) {
+    Played p;
+    p.play->addComponent<Image>()->sprite = "button";
+    p.menu->setActive(true);
+    p.count->fontSize = 20;
+    p.count->alignment = TextAlignment::MiddleRight;
+    HalfWidthMetrics font;
+    nlohmann::json objects = nlohmann::json::parse(stateDump(p.w, p.screen, &font))["objects"];
+    // " 0 / 1" is drawn as "0 / 1" (wrapping drops the leading space): 5 characters of 20
+    // pixels (the screen is twice the canvas), 40 high, right-aligned in the 600 x 80 rectangle
+    // at (40, 20), in its middle.
+    EXPECT_EQ(objects["Canvas/HUD/Count"]["textBounds"], (nlohmann::json{540, 40, 100, 40}));
+    EXPECT_EQ(objects["Canvas/Menu/Play"]["image"], "button");
+    EXPECT_FALSE(objects["Canvas/Menu/Play"].contains("textBounds")) << "no text on it";
+    EXPECT_FALSE(nlohmann::json::parse(stateDump(p.w, p.screen))["objects"]["Canvas/HUD/Count"].contains("textBounds"))
+        << "without the font, no boxes";
+}
+
 }  // namespace
 }  // namespace ts::test
 

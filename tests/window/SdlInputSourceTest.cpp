@@ -289,6 +289,49 @@ TEST_F(SdlInputTest, GamepadDrivesAimsAndFires) {
     EXPECT_FLOAT_EQ(input.getAxis("Vertical"), 0);
 }
 
+TEST_F(SdlInputTest, TheDeviceUsedLastIsTheOneThatPressedOrTouched) {
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        InputDevice device;
+    };
+    const Case cases[] = {
+        {"a pad button", {padButton(SDL_CONTROLLER_BUTTON_A, true)}, InputDevice::Gamepad},
+        {"a key", {keyEvent(SDL_SCANCODE_W, true)}, InputDevice::KeyboardMouse},
+        {"a stick pushed far", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.9f)}, InputDevice::Gamepad},
+        {"a mouse button", {mouseButton(SDL_BUTTON_LEFT, true, 10, 10)}, InputDevice::KeyboardMouse},
+        {"a finger", {finger(SDL_FINGERDOWN, 3, 200, 500)}, InputDevice::Touch},
+        {"a stick resting in its dead zone", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.1f)}, InputDevice::Touch},
+        {"a key released", {keyEvent(SDL_SCANCODE_W, false)}, InputDevice::Touch},
+        {"a pad then a key in one frame", {padButton(SDL_CONTROLLER_BUTTON_B, true), keyEvent(SDL_SCANCODE_Q, true)},
+         InputDevice::KeyboardMouse},
+    };
+    for (const Case& c : cases) {
+        for (const SDL_Event& e : c.events) feed(e);
+        frame();
+        EXPECT_EQ(input.lastDevice(), c.device) << c.what;
+    }
+}
+
+TEST_F(SdlInputTest, TheGamepadsAAndDpadAreTheMenusEnterAndArrows) {
+    const std::pair<SDL_GameControllerButton, Key> cases[] = {
+        {SDL_CONTROLLER_BUTTON_A, Key::Return},      {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+        {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
+    };
+    for (auto [button, key] : cases) {
+        feed(padButton(button, true));
+        frame();
+        EXPECT_TRUE(input.getKeyDown(key)) << keyName(key);
+        feed(padButton(button, false));
+        frame();
+        EXPECT_TRUE(input.getKeyUp(key)) << keyName(key);
+    }
+    feed(padButton(SDL_CONTROLLER_BUTTON_DPAD_UP, true));
+    frame();
+    EXPECT_FLOAT_EQ(input.getAxis("Vertical"), 1) << "the d-pad still drives";
+}
+
 TEST_F(SdlInputTest, TouchDriveStickFloatsWhereTheFingerLands) {
     const float r = touchLayout({1280, 720}).stickRadius;
     feed(finger(SDL_FINGERDOWN, 1, 200, 500));

@@ -3,12 +3,17 @@
 // order of canvases, and what is not drawn at all.
 #include "platform/app/window/WidgetPainter.h"
 
+#include "platform/app/window/SpritePainter.h"
+
 #include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace ts::test {
 namespace {
@@ -106,7 +111,7 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
     const Case cases[] = {{"bar", Kind::Rect, 1},       {"button", Kind::Rect, 1}, {"panel", Kind::Rect, 2},
                           {"blood", Kind::Gradient, 4}, {"circle", Kind::Circle, 1}, {"Ring", Kind::Ring, 1},
                           {"pause", Kind::Rect, 2},     {"play", Kind::Triangle, 1}, {"close", Kind::Line, 2},
-                          {"backdrop", Kind::Rect, 1}, {"whatever", Kind::Rect, 1},
+                          {"backdrop", Kind::Rect, 1}, {"", Kind::Rect, 1},          {"whatever", Kind::Rect, 3},
                           {"reticle", Kind::Ring, 6},  {"wedge-up", Kind::Triangle, 1}};
     GameObject* o = widget("Icon", {0, 0}, {100, 100});
     auto* img = o->addComponent<Image>();
@@ -134,6 +139,86 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
     auto backdrop = paint();
     ASSERT_EQ(backdrop.size(), 1u);
     EXPECT_EQ(backdrop[0].rounding, 0);  // no corners showing the scene behind a full-screen panel
+}
+
+bool usesColour(const std::vector<PaintCommand>& c, Color colour) {
+    return std::any_of(c.begin(), c.end(), [&](const PaintCommand& p) { return p.color == colour; });
+}
+
+TEST_F(WidgetPainterTest, EverySpriteOfTheCatalogueHasADrawing) {
+    auto* img = widget("Icon", {0, 0}, {100, 100})->addComponent<Image>();
+    for (std::string_view name : sprites::names()) {
+        img->sprite = std::string(name);
+        auto c = paint();
+        EXPECT_FALSE(c.empty()) << name;
+        EXPECT_FALSE(usesColour(c, sprite_look::kMissing)) << "\"" << name << "\" has no drawing";
+    }
+    // Only code can set a name the files would refuse: it shows loudly, never as a blank box.
+    img->sprite = "speaker";
+    EXPECT_TRUE(usesColour(paint(), sprite_look::kMissing));
+}
+
+TEST_F(WidgetPainterTest, TogglePicturesShowOnAndOffApart) {
+    auto* img = widget("Toggle", {0, 0}, {160, 160})->addComponent<Image>();
+    auto drawing = [&](const char* sprite) {
+        img->sprite = sprite;
+        return paint();
+    };
+    for (auto [on, off] : {std::pair{"sound_on", "sound_off"}, std::pair{"music_on", "music_off"}}) {
+        auto a = drawing(on), b = drawing(off);
+        EXPECT_FALSE(usesColour(a, sprite_look::kOffMark)) << on;
+        EXPECT_TRUE(usesColour(b, sprite_look::kOffMark)) << off << " is crossed out";
+        // Both sit on the same tile, inside the image's rectangle.
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(a[0].a, b[0].a);
+        EXPECT_EQ(a[0].b, b[0].b);
+        for (const auto* list : {&a, &b})
+            for (const PaintCommand& p : *list)
+                if (p.kind == Kind::Rect || p.kind == Kind::Line || p.kind == Kind::Triangle) {
+                    EXPECT_GE(std::min(p.a.x, p.b.x), -0.5f) << on;
+                    EXPECT_LE(std::max(p.a.x, p.b.x), 160.5f) << on;
+                    EXPECT_GE(std::min(p.a.y, p.b.y), -0.5f) << on;
+                    EXPECT_LE(std::max(p.a.y, p.b.y), 160.5f) << on;
+                }
+    }
+    // The speaker sends out waves; the note has round heads.
+    auto kinds = [](const std::vector<PaintCommand>& c) {
+        std::vector<Kind> k;
+        for (const PaintCommand& p : c) k.push_back(p.kind);
+        return k;
+    };
+    auto has = [&](const char* sprite, Kind kind) {
+        auto k = kinds(drawing(sprite));
+        return std::find(k.begin(), k.end(), kind) != k.end();
+    };
+    EXPECT_TRUE(has("sound_on", Kind::Arc));
+    EXPECT_FALSE(has("sound_off", Kind::Arc)) << "a silent speaker sends no waves";
+    EXPECT_TRUE(has("music_on", Kind::Circle));
+    EXPECT_FALSE(has("sound_on", Kind::Circle));
+}
+
+TEST_F(WidgetPainterTest, TheKeyboardFocusIsARingAroundItsButtonOverEverything) {
+    GameObject* b = widget("Play", {100, 100}, {200, 80});
+    b->addComponent<Button>();
+    GameObject* other = widget("Other", {400, 100}, {200, 80});
+    other->addComponent<Button>();
+    auto rings = [&] {
+        std::vector<PaintCommand> out;
+        for (const PaintCommand& c : paint())
+            if (c.kind == Kind::RectOutline && c.color == widget_look::kFocusRing) out.push_back(c);
+        return out;
+    };
+    EXPECT_TRUE(rings().empty()) << "no focus, no ring";
+    world.service<Input>().scripted().tapKey(Key::Right);
+    world.frame();
+    auto r = rings();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_LT(r[0].a.x, 100);
+    EXPECT_LT(r[0].a.y, 100);
+    EXPECT_GT(r[0].b.x, 300);
+    EXPECT_GT(r[0].b.y, 180);
+    EXPECT_EQ(paint().back().kind, Kind::RectOutline) << "drawn last";
 }
 
 TEST_F(WidgetPainterTest, SliderTrackAndFill) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -122,6 +123,12 @@ private:
 template <class T>
 TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&));
 
+// A field value a component cannot use, found when its file is loaded.
+struct FieldProblem {
+    std::string field;
+    std::string problem;
+};
+
 class Component : public EngineObject {
 public:
     static TypeInfo& staticType();
@@ -147,6 +154,9 @@ public:
     void cancelInvoke(const std::string& op);
 
     virtual void describe(Fields&) {}
+    // What is wrong with the values a scene file gave this component, if anything; the scene
+    // loader asks once a file has set its fields and refuses the file with the answer.
+    virtual std::optional<FieldProblem> checkFields() const { return std::nullopt; }
 
     // Life cycle, in the order the engine calls them.
     virtual void awake() {}

@@ -96,6 +96,12 @@ void Input::poll() {
         e.held = now;
     }
 
+    if (frame.usedDevice()) lastDevice_ = *frame.usedDevice();
+    anyDown_ = std::any_of(keys_.begin(), keys_.end(), [](const Edges& e) { return e.down; }) ||
+               std::any_of(buttons_.begin(), buttons_.end(), [](const auto& b) { return b.second.down; });
+    anyUp_ = std::any_of(keys_.begin(), keys_.end(), [](const Edges& e) { return e.up; }) ||
+             std::any_of(buttons_.begin(), buttons_.end(), [](const auto& b) { return b.second.up; });
+
     axes_.clear();
     pointer_ = frame.pointerPosition();
     pointerHeld_ = false;

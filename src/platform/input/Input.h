@@ -58,6 +58,13 @@ public:
     // The clicks of this frame, for the widgets.
     const std::vector<PointerClick>& clicks() const { return clicks_; }
 
+    // The device the player used last (keyboard and mouse until a source reports another);
+    // it lasts across scene loads.
+    InputDevice lastDevice() const { return lastDevice_; }
+    // Whether any key or named button went down, or came up, in this frame: "press anything".
+    bool anyDown() const { return anyDown_; }
+    bool anyUp() const { return anyUp_; }
+
     // What the window does with the system cursor; game code asks for it while driving.
     void setCursorLocked(bool locked) { cursorLocked_ = locked; }
     bool cursorLocked() const { return cursorLocked_; }
@@ -90,6 +97,9 @@ private:
     bool pointerHeld_ = false;
     std::vector<PointerClick> clicks_;
     bool cursorLocked_ = false;
+    InputDevice lastDevice_ = InputDevice::KeyboardMouse;
+    bool anyDown_ = false;
+    bool anyUp_ = false;
 
     World& world_;
     bool blockedLastPoll_ = false;

@@ -5,6 +5,15 @@
 
 namespace ts {
 
+const char* inputDeviceName(InputDevice d) {
+    switch (d) {
+        case InputDevice::KeyboardMouse: return "keyboard";
+        case InputDevice::Gamepad: return "gamepad";
+        case InputDevice::Touch: return "touch";
+    }
+    return "keyboard";
+}
+
 void InputFrame::holdKey(Key key) {
     int i = static_cast<int>(key);
     if (i >= 0 && i < kKeyCount) keys_[static_cast<std::size_t>(i)] = true;

@@ -16,6 +16,11 @@
 
 namespace ts {
 
+// The kinds of device a player plays with; what was used last decides which controls the
+// game explains.
+enum class InputDevice { KeyboardMouse, Gamepad, Touch };
+const char* inputDeviceName(InputDevice d);  // "keyboard", "gamepad", "touch"
+
 // A completed click (press and release) in this frame: at a screen point in pixels (origin
 // top-left, y down), or aimed straight at a widget (a GameObject or one of its components).
 struct PointerClick {
@@ -42,6 +47,9 @@ public:
     void pointer(Vec2 screenPoint, bool held = false);
     void click(Vec2 screenPoint);
     void clickOn(const EngineObject& widget);
+    // A device that was used since the last poll (a key or button pressed, a stick pushed, a
+    // touch); the last report of a frame wins.
+    void used(InputDevice d) { used_ = d; }
 
     const std::unordered_set<std::string>& buttons() const { return buttons_; }
     const std::unordered_map<std::string, float>& axes() const { return axes_; }
@@ -49,6 +57,7 @@ public:
     const std::optional<Vec2>& pointerPosition() const { return pointer_; }
     bool pointerHeld() const { return pointerHeld_; }
     const std::vector<PointerClick>& clicks() const { return clicks_; }
+    const std::optional<InputDevice>& usedDevice() const { return used_; }
 
 private:
     float frameTime_;
@@ -58,6 +67,7 @@ private:
     std::optional<Vec2> pointer_;
     bool pointerHeld_ = false;
     std::vector<PointerClick> clicks_;
+    std::optional<InputDevice> used_;
 };
 
 class InputSource {

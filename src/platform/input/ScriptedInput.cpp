@@ -75,6 +75,8 @@ void ScriptedInput::poll(InputFrame& frame) {
         else if (EngineObject* t = c.target.base()) frame.clickOn(*t);
     }
     clicks_.clear();
+    if (used_) frame.used(*used_);
+    used_.reset();
     for (auto& b : buttonTaps_) buttons_.erase(b);
     buttonTaps_.clear();
     for (Key k : keyTaps_) keys_.erase(k);

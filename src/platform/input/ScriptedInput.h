@@ -31,6 +31,9 @@ public:
     void clickAt(Vec2 screenPoint);
     void clickOn(const EngineObject& widget);
 
+    // Reports that device as used in the next poll (as a player picking it up would).
+    void use(InputDevice d) { used_ = d; }
+
     // Releases every button and key, zeroes the axes, drops queued clicks.
     void reset();
 
@@ -46,6 +49,7 @@ private:
     std::vector<std::pair<std::string, float>> axes_;  // in the order they were first set
     std::optional<Vec2> pointer_;
     std::vector<PointerClick> clicks_;
+    std::optional<InputDevice> used_;
 };
 
 }  // namespace ts

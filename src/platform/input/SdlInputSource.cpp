@@ -2,9 +2,9 @@
 // the next poll, so a press and release between two frames still counts for one frame.
 // Game controllers: left stick and d-pad drive, right stick aims, right trigger (or right
 // shoulder) fires "Fire1", left trigger (or left shoulder) "Fire2", Start is "Pause", Back
-// is the Escape key and Y the Q key (switch weapon). Touch: the sticks drive and aim as the
-// controller's do, through the same dead zone; fire holds "Fire1" and the weapon switch
-// presses the Q key.
+// is the Escape key, Y the Q key (switch weapon), A the Return key and the d-pad also the
+// arrow keys (the menus' navigation). Touch: the sticks drive and aim as the controller's do,
+// through the same dead zone; fire holds "Fire1" and the weapon switch presses the Q key.
 #include "platform/input/SdlInputSource.h"
 
 #include <SDL.h>
@@ -148,6 +148,7 @@ bool SdlInputSource::handleEvent(const SDL_Event& e) {
             if (!k) return true;
             Latch& l = keys_[static_cast<std::size_t>(*k)];
             if (e.type == SDL_KEYDOWN) {
+                used_ = InputDevice::KeyboardMouse;
                 if (!e.key.repeat) l.press();
             } else {
                 l.release();
@@ -162,6 +163,7 @@ bool SdlInputSource::handleEvent(const SDL_Event& e) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID) return true;
+            if (e.type == SDL_MOUSEBUTTONDOWN) used_ = InputDevice::KeyboardMouse;
             mouseButton(fromSdlButton(e.button.button), e.type == SDL_MOUSEBUTTONDOWN,
                         Vec2(static_cast<float>(e.button.x), static_cast<float>(e.button.y)) * pointerScale_);
             return true;
@@ -171,18 +173,24 @@ bool SdlInputSource::handleEvent(const SDL_Event& e) {
             return true;
         case SDL_CONTROLLERAXISMOTION:
             if (e.caxis.axis < 6) pads_[e.caxis.which].axes[e.caxis.axis] = axisValue(e.caxis.value);
+            if (std::fabs(axisValue(e.caxis.value)) > 0.5f) used_ = InputDevice::Gamepad;
             return true;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
             if (e.cbutton.button < 21) {
                 Latch& l = pads_[e.cbutton.which].buttons[e.cbutton.button];
-                if (e.type == SDL_CONTROLLERBUTTONDOWN) l.press();
-                else l.release();
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                    l.press();
+                    used_ = InputDevice::Gamepad;
+                } else {
+                    l.release();
+                }
             }
             return true;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP:
+            if (e.type == SDL_FINGERDOWN) used_ = InputDevice::Touch;
             finger(e.tfinger.fingerId, e.type == SDL_FINGERDOWN, e.type == SDL_FINGERUP,
                    Vec2(e.tfinger.x, e.tfinger.y) * screen_);
             return true;
@@ -364,6 +372,12 @@ void SdlInputSource::poll(InputFrame& frame) {
         if (button(SDL_CONTROLLER_BUTTON_START)) frame.holdButton("Pause");
         if (button(SDL_CONTROLLER_BUTTON_BACK)) frame.holdKey(Key::Escape);
         if (button(SDL_CONTROLLER_BUTTON_Y)) frame.holdKey(Key::Q);
+        // The menus' keys: A is Enter, the d-pad the arrows (it drives as well).
+        if (button(SDL_CONTROLLER_BUTTON_A)) frame.holdKey(Key::Return);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) frame.holdKey(Key::Up);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) frame.holdKey(Key::Down);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) frame.holdKey(Key::Left);
+        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) frame.holdKey(Key::Right);
         for (Latch& l : pad.buttons) l.latched = false;
     }
 
@@ -388,6 +402,8 @@ void SdlInputSource::poll(InputFrame& frame) {
     if (pointer_) frame.pointer(*pointer_, pointerHeld_);
     for (Vec2 c : clicks_) frame.click(c);
     clicks_.clear();
+    if (used_) frame.used(*used_);
+    used_.reset();
 
     for (Latch& k : keys_) k.latched = false;
     for (Latch& m : mouse_) m.latched = false;

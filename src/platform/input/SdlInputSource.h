@@ -173,6 +173,7 @@ private:
     // A touch button pressed since the last poll counts once, however quick the tap.
     bool fireTapped_ = false;
     bool switchTapped_ = false;
+    std::optional<InputDevice> used_;  // seen since the last poll
 };
 
 // The SDL scancode of a key, and the key of a scancode (keys SDL has but the virtual input

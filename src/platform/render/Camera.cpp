@@ -44,8 +44,14 @@ Vec3 View::worldToScreen(const Vec3& world, Vec2 screen) const {
     return {(ndc.x + 1) * 0.5f * screen.x, (1 - ndc.y) * 0.5f * screen.y, dist};
 }
 
+float Camera::fieldOfViewFor(float aspect) const {
+    if (!(minAspect > 0) || !std::isfinite(minAspect) || !(aspect > 0) || aspect >= minAspect) return fieldOfView;
+    float half = std::tan(std::clamp(fieldOfView, 1.f, 179.f) * 0.5f * kDeg2Rad);
+    return std::min(2 * std::atan(half * minAspect / aspect) / kDeg2Rad, 170.f);
+}
+
 View Camera::view(float aspect) const {
-    View v = makeView(transform().position(), transform().rotation(), fieldOfView, nearClip, farClip, aspect);
+    View v = makeView(transform().position(), transform().rotation(), fieldOfViewFor(aspect), nearClip, farClip, aspect);
     v.fromCamera = true;
     return v;
 }

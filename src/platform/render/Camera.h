@@ -35,12 +35,19 @@ class Camera : public Component {
     float nearClip = 0.3f;
     float farClip = 1000;
     float depth = 0;
+    // 0: off. On a screen narrower than this aspect (width / height) the vertical field of
+    // view widens so that the view keeps the width it has at this aspect: what is framed
+    // for a wide screen stays in sight on a phone held upright.
+    float minAspect = 0;
     void describe(Fields& f) override {
         f("fieldOfView", fieldOfView);
         f("nearClip", nearClip);
         f("farClip", farClip);
         f("depth", depth);
+        f("minAspect", minAspect);
     }
+    // The vertical field of view used on a screen of that aspect, degrees.
+    float fieldOfViewFor(float aspect) const;
 
     // This camera's view for a screen of that aspect ratio (width / height).
     View view(float aspect) const;

@@ -314,6 +314,11 @@ private:
                 fail(fw, err.problem());
             }
         }
+        if (std::optional<FieldProblem> bad = c.checkFields()) {
+            Where fw = w;
+            fw.field = bad->field;
+            fail(fw, bad->problem);
+        }
     }
 
     GameObject* buildInstance(const json& j, GameObject* parent, const std::string& parentPath, const std::string& at,

@@ -2,6 +2,7 @@
 // wide and half as high keeps the scale at 1 with the default blend.
 #include "platform/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ts {
@@ -11,6 +12,7 @@ TS_REGISTER(Canvas, Component) {}
 void Canvas::describe(Fields& f) {
     f("referenceResolution", referenceResolution);
     f("matchWidthOrHeight", matchWidthOrHeight);
+    f("matchShorterSide", matchShorterSide);
     f("sortOrder", sortOrder);
 }
 
@@ -19,6 +21,8 @@ float Canvas::scaleFactor(Vec2 screenSize) const {
     if (!usable(referenceResolution.x) || !usable(referenceResolution.y) || !usable(screenSize.x) ||
         !usable(screenSize.y))
         return 1;
+    if (matchShorterSide)
+        return std::min(screenSize.x, screenSize.y) / std::min(referenceResolution.x, referenceResolution.y);
     float m = std::isfinite(matchWidthOrHeight) ? math::clamp01(matchWidthOrHeight) : 0.5f;
     float w = std::log2(screenSize.x / referenceResolution.x);
     float h = std::log2(screenSize.y / referenceResolution.y);

@@ -1,5 +1,6 @@
-// Image: a sprite (by name) tinted with a colour. A filled image shows only the part given
-// by its fill amount, as bars and reload gauges do; the amount always reads within 0..1.
+// Image: a sprite (by name, one of Sprites.h) tinted with a colour. A filled image shows only
+// the part given by its fill amount, as bars and reload gauges do; the amount always reads
+// within 0..1. A scene that names a sprite that does not exist is refused when it loads.
 #pragma once
 
 #include "platform/ui/Widget.h"
@@ -22,6 +23,7 @@ public:
 
     void awake() override;
     void describe(Fields& f) override;
+    std::optional<FieldProblem> checkFields() const override;
 
 private:
     float fillAmount_ = 1;

@@ -4,11 +4,25 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/PortraitRect.h"
 #include "platform/ui/UiRect.h"
 
 #include <vector>
 
 namespace ts {
+
+const UiRect* layoutOf(const GameObject& obj, Vec2 screenSize) {
+    const UiRect* plain = nullptr;
+    const bool portrait = isPortrait(screenSize);
+    for (auto& c : obj.components()) {
+        if (auto* p = dynamic_cast<const PortraitRect*>(c.get())) {
+            if (portrait) return p;
+        } else if (auto* r = dynamic_cast<const UiRect*>(c.get()); r && !plain) {
+            plain = r;
+        }
+    }
+    return plain;
+}
 
 Rect layoutRect(const Rect& parent, const UiRect* layout, float scale) {
     if (!layout) return parent;
@@ -19,6 +33,12 @@ Rect layoutRect(const Rect& parent, const UiRect* layout, float scale) {
     Vec2 pivotAt = lo + (hi - lo) * layout->pivot + layout->anchoredPosition * scale;
     r.min = pivotAt - r.size * layout->pivot;
     return r;
+}
+
+float canvasScale(const GameObject& obj, Vec2 screenSize) {
+    for (const GameObject* o = &obj; o; o = o->parent())
+        if (const Canvas* c = o->getComponent<Canvas>()) return c->scaleFactor(screenSize);
+    return 1;
 }
 
 std::optional<Rect> screenRect(const GameObject& obj, Vec2 screenSize) {
@@ -33,7 +53,7 @@ std::optional<Rect> screenRect(const GameObject& obj, Vec2 screenSize) {
     if (!canvas) return std::nullopt;
     float scale = canvas->scaleFactor(screenSize);
     Rect r = canvas->rootRect(screenSize);
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = layoutRect(r, (*it)->getComponent<UiRect>(), scale);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) r = layoutRect(r, layoutOf(**it, screenSize), scale);
     return r;
 }
 

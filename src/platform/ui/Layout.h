@@ -1,7 +1,8 @@
 // Screen rectangles of the widgets. Everything is in screen pixels with the origin at the
 // top-left corner and y growing downwards, anchors and pivots included ((0, 0) is a parent's
 // top-left, (1, 1) its bottom-right). A Canvas covers the whole screen; each object below it
-// is laid out inside its parent's rectangle by its UiRect, or fills it when it has none.
+// is laid out inside its parent's rectangle by its UiRect (its PortraitRect on a screen
+// taller than wide), or fills it when it has none.
 #pragma once
 
 #include "platform/core/Math.h"
@@ -25,9 +26,18 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// The layout an object follows on a screen of that size: its PortraitRect while the screen
+// is taller than wide, else its UiRect; null when it has neither (it fills its parent).
+const UiRect* layoutOf(const GameObject& obj, Vec2 screenSize);
+// Whether a screen of that size is held upright.
+inline bool isPortrait(Vec2 screenSize) { return screenSize.y > screenSize.x; }
+
 // The rectangle of an object laid out by `layout` (none: fill the parent) inside `parent`;
 // `scale` turns the layout's canvas units (positions, sizes) into screen pixels.
 Rect layoutRect(const Rect& parent, const UiRect* layout, float scale);
+
+// Screen pixels per canvas unit for the canvas the object is below (1 when there is none).
+float canvasScale(const GameObject& obj, Vec2 screenSize);
 
 // The pixel rectangle of an object for a screen of that size, or nothing when the object
 // is not below a Canvas (it is not on screen then).

@@ -12,7 +12,7 @@
 
 namespace ts {
 
-UiService::UiService(World& world) : world_(world) {}
+UiService::UiService(World& world) : world_(world), nav_(world) {}
 
 bool UiService::click(Button& button) {
     // Under a full-screen advert the game's widgets are out of reach.
@@ -54,7 +54,7 @@ struct HitSearch {
             ctx = &own;
             rect = canvas->rootRect(screen);
         } else if (ctx) {
-            rect = layoutRect(parentRect, obj.getComponent<UiRect>(), ctx->scale);
+            rect = layoutRect(parentRect, layoutOf(obj, screen), ctx->scale);
         }
         if (ctx && rect.contains(point)) {
             for (auto& c : obj.components()) {
@@ -108,12 +108,14 @@ void UiService::phase(Phase p) {
                 if (b) b->runClick();
             }
         }
+        nav_.step(*this);
     }
 }
 
 void UiService::shutdown() {
     pending_.clear();
     taken_.clear();
+    nav_.clear();
 }
 
 }  // namespace ts

@@ -1,11 +1,13 @@
 // UiService: the widgets' share of the frame. Clicks queued during a frame (or between
 // frames) are taken up at the start of the next frame and delivered in its user-interface
 // phase, together with the clicks the input sources reported for that frame, just as a
-// player's clicks arrive. It also holds the screen size and answers hit tests.
+// player's clicks arrive. It also holds the screen size, answers hit tests, and runs the
+// keyboard and gamepad navigation of the buttons (UiNavigation) after the clicks.
 #pragma once
 
 #include "platform/core/World.h"
 #include "platform/ui/Layout.h"
+#include "platform/ui/UiNavigation.h"
 
 #include <vector>
 
@@ -39,6 +41,9 @@ public:
     Vec2 screenSize() const { return screen_; }
     std::optional<Rect> screenRect(const GameObject& obj) const { return ts::screenRect(obj, screen_); }
 
+    UiNavigation& navigation() { return nav_; }
+    const UiNavigation& navigation() const { return nav_; }
+
     void phase(Phase p) override;
     void shutdown() override;
 
@@ -54,6 +59,7 @@ private:
     Vec2 screen_{1280, 720};
     std::vector<QueuedClick> pending_;  // for the next frame
     std::vector<QueuedClick> taken_;    // this frame's, delivered in its user-interface phase
+    UiNavigation nav_;
 };
 
 }  // namespace ts

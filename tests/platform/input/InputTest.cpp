@@ -271,6 +271,53 @@ TEST(Input, UnknownNamesReadAsReleased) {
     EXPECT_FALSE(in.getKey(Key::Count));
 }
 
+TEST(Input, AnyPressAndReleaseOfAKeyOrButton) {
+    for (const Control& c : kControls) {
+        SCOPED_TRACE(c.name);
+        TestWorld w;
+        Input& in = w.service<Input>();
+        ScriptedInput& s = in.scripted();
+        w.frame();
+        EXPECT_FALSE(in.anyDown() || in.anyUp());
+        c.press(s);
+        w.frame();
+        EXPECT_TRUE(in.anyDown());
+        EXPECT_FALSE(in.anyUp());
+        w.frame();
+        EXPECT_FALSE(in.anyDown() || in.anyUp()) << "held, no edge";
+        c.release(s);
+        w.frame();
+        EXPECT_FALSE(in.anyDown());
+        EXPECT_TRUE(in.anyUp());
+    }
+    // An axis or the pointer is not a press.
+    TestWorld w;
+    Input& in = w.service<Input>();
+    in.scripted().setAxis("Horizontal", 1);
+    in.scripted().setPointer({10, 10});
+    w.frame();
+    EXPECT_FALSE(in.anyDown());
+}
+
+TEST(Input, TheLastDeviceUsedStaysUntilAnotherIsAndOutlivesASceneLoad) {
+    TestWorld w;
+    Input& in = w.service<Input>();
+    EXPECT_EQ(in.lastDevice(), InputDevice::KeyboardMouse) << "until anything says otherwise";
+    ScriptedInput& s = in.scripted();
+    s.use(InputDevice::Gamepad);
+    w.frame();
+    EXPECT_EQ(in.lastDevice(), InputDevice::Gamepad);
+    w.runFrames(3);
+    EXPECT_EQ(in.lastDevice(), InputDevice::Gamepad) << "a frame without use changes nothing";
+    s.use(InputDevice::Touch);
+    w.frame();
+    EXPECT_EQ(in.lastDevice(), InputDevice::Touch);
+    in.sceneLoaded();
+    w.frame();
+    EXPECT_EQ(in.lastDevice(), InputDevice::Touch);
+    EXPECT_STREQ(inputDeviceName(InputDevice::Touch), "touch");
+}
+
 TEST(Key, NamesRoundTripAndAreExact) {
     for (int i = 0; i < kKeyCount; ++i) {
         Key k = static_cast<Key>(i);

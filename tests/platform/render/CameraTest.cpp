@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ts::test {
 namespace {
 
@@ -39,6 +41,24 @@ TEST(CameraView, FieldOfViewSetsTheScreenEdge) {
     cam->fieldOfView = 90;
     // With a vertical field of 90 degrees, a point as high as it is far lies on the top edge.
     EXPECT_NEAR(cam->worldToScreenPoint({0, 10, 10}, {1280, 720}).y, 0, 1e-2f);
+}
+
+TEST(CameraView, AMinimumAspectKeepsTheWidthOfTheViewOnNarrowScreens) {
+    TestWorld w;
+    auto* cam = w.add<Camera>("Camera");
+    cam->fieldOfView = 60;
+    cam->minAspect = 16.f / 9;
+    // A point on the right edge of a 16:9 view stays on the right edge of narrower screens.
+    const float edge = 10 * std::tan(30 * kDeg2Rad) * 16 / 9;
+    for (Vec2 screen : {Vec2(1280, 720), Vec2(960, 720), Vec2(540, 960)}) {
+        Vec3 p = cam->worldToScreenPoint({edge, 0, 10}, screen);
+        EXPECT_NEAR(p.x, screen.x, 0.5f) << screen.x << "x" << screen.y;
+    }
+    EXPECT_FLOAT_EQ(cam->fieldOfViewFor(16.f / 9), 60) << "at the aspect itself nothing changes";
+    EXPECT_FLOAT_EQ(cam->fieldOfViewFor(21.f / 9), 60) << "nor on wider screens";
+    EXPECT_GT(cam->fieldOfViewFor(9.f / 16), 100);
+    cam->minAspect = 0;
+    EXPECT_FLOAT_EQ(cam->fieldOfViewFor(9.f / 16), 60) << "off by default";
 }
 
 TEST(CameraView, UnusableSettingsStillGiveAView) {

@@ -44,6 +44,45 @@ TEST(CanvasScale, BlendsWidthAndHeightRatios) {
     }
 }
 
+TEST(CanvasScale, ByTheShorterSideKeepsALayoutsSizeOnAnyShape) {
+    struct Case {
+        Vec2 screen;
+        float expected;
+    };
+    const Case cases[] = {
+        {{1280, 720}, 1}, {{1680, 720}, 1}, {{960, 720}, 1}, {{1024, 768}, 768.f / 720},
+        {{800, 600}, 600.f / 720}, {{540, 960}, 0.75f}, {{1080, 1920}, 1.5f},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas;
+        canvas.matchShorterSide = true;
+        canvas.matchWidthOrHeight = 0;  // not used then
+        EXPECT_NEAR(canvas.scaleFactor(c.screen), c.expected, 1e-5f) << c.screen.x << "x" << c.screen.y;
+    }
+}
+
+TEST(Layout, AnUprightScreenUsesThePortraitRectWhereThereIsOne) {
+    TestWorld w;
+    Canvas* canvas = makeCanvas(w);
+    canvas->matchShorterSide = true;
+    GameObject* o = makeRectObject(w, "Timer", w.roots()[0].get(), {100, 10}, {200, 60});
+    auto* button = o->addComponent<Button>();
+    auto* up = o->addComponent<PortraitRect>();
+    up->anchorMin = up->anchorMax = up->pivot = {1, 0};
+    up->anchoredPosition = {-10, 100};
+    up->sizeDelta = {200, 60};
+    UiService& ui = w.service<UiService>();
+    expectRect(ui.screenRect(*o), {{100, 10}, {200, 60}});
+    EXPECT_EQ(layoutOf(*o, {1280, 720}), o->getComponent<UiRect>()) << "the first UiRect, not its portrait form";
+    ASSERT_TRUE(ui.setScreenSize({540, 960}));
+    expectRect(ui.screenRect(*o), {{540 - 0.75f * 210, 75}, {150, 45}});
+    EXPECT_EQ(layoutOf(*o, {540, 960}), up);
+    EXPECT_EQ(ui.buttonAt({540 - 0.75f * 110, 90}), button) << "clicks follow the portrait layout";
+    EXPECT_EQ(ui.buttonAt({0.75f * 150, 20}), nullptr);
+    GameObject* plain = makeRectObject(w, "Plain", w.roots()[0].get(), {0, 0}, {100, 100});
+    expectRect(ui.screenRect(*plain), {{0, 0}, {75, 75}});  // no portrait form: the same layout, scaled
+}
+
 TEST(Layout, RectangleFromAnchorsPivotPositionAndSizeScaledToTheScreen) {
     struct Case {
         const char* name;

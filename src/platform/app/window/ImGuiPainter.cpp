@@ -43,10 +43,10 @@ ImGuiPainter::ImGuiPainter() = default;
 
 ImGuiPainter::~ImGuiPainter() { shutdown(); }
 
-bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
-                        std::string& error) {
+void ImGuiPainter::loadFonts(const std::filesystem::path& font, std::string& warning) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
+    context_ = true;
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.LogFilename = nullptr;
@@ -68,9 +68,23 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
             io.Fonts->AddFontDefault(&cfg);
         }
     }
+}
+
+void ImGuiPainter::initFonts(const std::filesystem::path& font, std::string& warning) {
+    if (context_) return;
+    loadFonts(font, warning);
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);  // bakes the glyphs' metrics
+}
+
+bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
+                        std::string& error) {
+    loadFonts(font, warning);
     if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
         error = "the widget layer cannot start on this window";
         ImGui::DestroyContext();
+        context_ = false;
         return false;
     }
     gl_ = std::make_unique<GlWidgetRenderer>();
@@ -80,6 +94,7 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
         gl_.reset();
         ImGui_ImplSDL2_Shutdown();
         ImGui::DestroyContext();
+        context_ = false;
         return false;
     }
     ready_ = true;
@@ -87,12 +102,14 @@ bool ImGuiPainter::init(SDL_Window* window, void* glContext, const std::filesyst
 }
 
 void ImGuiPainter::shutdown() {
-    if (!ready_) return;
-    if (inFrame_) ImGui::EndFrame();
-    gl_.reset();
-    ImGui_ImplSDL2_Shutdown();
-    ImGui::DestroyContext();
+    if (ready_) {
+        if (inFrame_) ImGui::EndFrame();
+        gl_.reset();
+        ImGui_ImplSDL2_Shutdown();
+    }
+    if (context_) ImGui::DestroyContext();
     ready_ = false;
+    context_ = false;
     inFrame_ = false;
 }
 
@@ -118,6 +135,10 @@ void ImGuiPainter::draw(const PaintList& list) {
                 break;
             case PaintCommand::Kind::Circle: dl->AddCircleFilled(v(p.a), p.b.x, colour(p.color)); break;
             case PaintCommand::Kind::Ring: dl->AddCircle(v(p.a), p.b.x, colour(p.color), 0, p.thickness); break;
+            case PaintCommand::Kind::Arc:
+                dl->PathArcTo(v(p.a), p.b.x, p.c.x, p.c.y);
+                dl->PathStroke(colour(p.color), 0, p.thickness);
+                break;
             case PaintCommand::Kind::Triangle: dl->AddTriangleFilled(v(p.a), v(p.b), v(p.c), colour(p.color)); break;
             case PaintCommand::Kind::Line: dl->AddLine(v(p.a), v(p.b), colour(p.color), p.thickness); break;
             case PaintCommand::Kind::Text:
@@ -140,7 +161,7 @@ void ImGuiPainter::endFrame() {
 }
 
 Vec2 ImGuiPainter::measure(std::string_view text, float size) const {
-    if (!ready_) return {static_cast<float>(text.size()) * size * 0.5f, size};
+    if (!context_) return {static_cast<float>(text.size()) * size * 0.5f, size};
     ImFont* f = fontFor(size);
     ImVec2 s = f->CalcTextSizeA(size, 1e9f, 0, text.data(), text.data() + text.size());
     return {s.x, s.y};

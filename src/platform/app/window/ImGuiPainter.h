@@ -30,6 +30,9 @@ public:
     // own font and says so in `warning`; false (with `error`) when the back ends fail.
     bool init(SDL_Window* window, void* glContext, const std::filesystem::path& font, std::string& warning,
               std::string& error);
+    // Only the fonts, with no window: text is measured exactly as the window draws it (for
+    // layout checks that need no display). Drawing does nothing.
+    void initFonts(const std::filesystem::path& font, std::string& warning);
     void shutdown();
 
     // One frame: begin, draw any number of lists, end (which draws them into the frame).
@@ -42,8 +45,11 @@ public:
     Vec2 measure(std::string_view text, float size) const override;
 
 private:
+    void loadFonts(const std::filesystem::path& font, std::string& warning);
+
     std::unique_ptr<GlWidgetRenderer> gl_;
-    bool ready_ = false;
+    bool context_ = false;  // the ImGui context and its fonts
+    bool ready_ = false;    // the back ends too
     bool inFrame_ = false;
     int lastDrawCalls_ = 0;
 };

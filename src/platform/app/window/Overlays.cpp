@@ -199,11 +199,15 @@ void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out)
 
 // ---- radar
 
-void paintRadar(const World& world, PaintList& out) {
+void paintRadar(const World& world, Vec2 screen, PaintList& out) {
+    // The radar's place and size are given for a 720-pixel short side, and follow the screen's
+    // shorter side like the widgets do.
+    float k = std::min(screen.x, screen.y) / 720.f;
+    if (!std::isfinite(k) || k <= 0) k = 1;
     for (const RadarDisplay* radar : world.findObjectsOfType<RadarDisplay>()) {
         if (!radar->shown()) continue;
-        Vec2 c = radar->screenPosition;
-        float radius = radar->screenRadius;
+        Vec2 c = radar->screenPosition * k;
+        float radius = radar->screenRadius * k;
         if (!(radius > 0)) continue;
         out.circle(c, radius, {0.02f, 0.12f, 0.06f, 0.6f});
         out.ring(c, radius, {0.4f, 1, 0.5f, 0.7f}, 2);
@@ -211,7 +215,7 @@ void paintRadar(const World& world, PaintList& out) {
         out.line({c.x - radius, c.y}, {c.x + radius, c.y}, {0.4f, 1, 0.5f, 0.2f});
         out.line({c.x, c.y - radius}, {c.x, c.y + radius}, {0.4f, 1, 0.5f, 0.2f});
         for (const RadarDisplay::Blip& b : radar->blips())
-            out.circle(radar->blipScreenPosition(b), std::max(2.5f, radius * 0.045f), kRadarBlip);
+            out.circle(radar->blipScreenPosition(b) * k, std::max(2.5f, radius * 0.045f), kRadarBlip);
         float m = radius * 0.09f;  // the centre, heading up
         out.triangle({c.x, c.y - m * 1.4f}, {c.x + m, c.y + m}, {c.x - m, c.y + m}, {0.9f, 1, 0.9f, 1});
         return;  // one radar on screen

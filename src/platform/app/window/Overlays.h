@@ -35,9 +35,10 @@ void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, Pa
 // ---- touch controls (drawn once a touch has been seen, while the game is driven)
 void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out);
 
-// ---- the tank kit's radar: the first one shown, at its own place and size on screen
+// ---- the tank kit's radar: the first one shown, at its own place and size (given for a
+// screen whose shorter side is 720 pixels, scaled with that side)
 inline constexpr Color kRadarBlip{1, 0.25f, 0.2f, 1};
-void paintRadar(const World& world, PaintList& out);
+void paintRadar(const World& world, Vec2 screen, PaintList& out);
 
 // ---- debug overlay
 struct DebugInfo {

@@ -55,6 +55,17 @@ void PaintList::ring(Vec2 centre, float radius, Color c, float thickness) {
     commands.push_back(std::move(p));
 }
 
+void PaintList::arc(Vec2 centre, float radius, float from, float to, Color c, float thickness) {
+    PaintCommand p;
+    p.kind = PaintCommand::Kind::Arc;
+    p.a = centre;
+    p.b = {radius, 0};
+    p.c = {from, to};
+    p.color = c;
+    p.thickness = thickness;
+    commands.push_back(std::move(p));
+}
+
 void PaintList::triangle(Vec2 p0, Vec2 p1, Vec2 p2, Color c) {
     PaintCommand p;
     p.kind = PaintCommand::Kind::Triangle;

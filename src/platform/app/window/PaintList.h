@@ -13,11 +13,11 @@
 namespace ts {
 
 struct PaintCommand {
-    enum class Kind { Rect, RectOutline, Gradient, Circle, Ring, Triangle, Line, Text };
+    enum class Kind { Rect, RectOutline, Gradient, Circle, Ring, Arc, Triangle, Line, Text };
     Kind kind = Kind::Rect;
-    Vec2 a{0, 0};  // rect min, circle centre, line start, triangle corner, text top-left
-    Vec2 b{0, 0};  // rect max, line end, triangle corner; b.x is a circle's radius
-    Vec2 c{0, 0};  // triangle corner
+    Vec2 a{0, 0};  // rect min, circle and arc centre, line start, triangle corner, text top-left
+    Vec2 b{0, 0};  // rect max, line end, triangle corner; b.x is a circle's or an arc's radius
+    Vec2 c{0, 0};  // triangle corner; an arc's start and end angles (radians, clockwise on screen from +x)
     Color color{1, 1, 1, 1};
     Color colors[4]{};      // a gradient's corners: top-left, top-right, bottom-right, bottom-left
     float rounding = 0;     // rects
@@ -33,6 +33,8 @@ public:
     void gradient(Vec2 min, Vec2 max, Color topLeft, Color topRight, Color bottomRight, Color bottomLeft);
     void circle(Vec2 centre, float radius, Color c);
     void ring(Vec2 centre, float radius, Color c, float thickness = 2);
+    // A stroked part of a circle from angle `from` to `to` (radians, clockwise on screen from +x).
+    void arc(Vec2 centre, float radius, float from, float to, Color c, float thickness = 2);
     void triangle(Vec2 p0, Vec2 p1, Vec2 p2, Color c);
     void line(Vec2 from, Vec2 to, Color c, float thickness = 1);
     void text(Vec2 topLeft, float size, Color c, std::string s);

@@ -4,12 +4,14 @@
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/Overlays.h"
 #include "platform/app/window/StoreNotice.h"
+#include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Layout.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiService.h"
@@ -443,22 +445,29 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
 
 // ---- the state dump
 
-std::string stateDump(World& world, Vec2 screen) {
+std::string stateDump(World& world, Vec2 screen, const TextMetrics* metrics) {
     using nlohmann::json;
     json store = json::object();
     for (const auto& [key, value] : world.store().all()) store[key] = value;
     json objects = json::object();
+    auto box = [](const Rect& r) { return json{r.min.x, r.min.y, r.size.x, r.size.y}; };
     auto walk = [&](auto& self, const GameObject& o) -> void {
         const Text* text = o.getComponent<Text>();
         const Button* button = o.getComponent<Button>();
-        if (text || button) {
+        const Image* image = o.getComponent<Image>();
+        if (text || button || image) {
             if (std::optional<Rect> r = screenRect(o, screen)) {
                 std::string path = o.path();
                 if (!objects.contains(path)) {
-                    json entry = {{"active", o.activeInHierarchy()}};
+                    bool shown = o.activeInHierarchy();
+                    json entry = {{"active", shown}};
                     if (text) entry["text"] = text->text;
                     if (button) entry["button"] = true;
-                    if (o.activeInHierarchy()) entry["rect"] = {r->min.x, r->min.y, r->size.x, r->size.y};
+                    if (image) entry["image"] = image->sprite;
+                    if (shown) entry["rect"] = box(*r);
+                    if (shown && text && metrics && text->enabled() && text->color.a > 0)
+                        if (std::optional<Rect> t = textBounds(*text, *r, canvasScale(o, screen), *metrics))
+                            entry["textBounds"] = box(*t);
                     objects[path] = std::move(entry);
                 }
             }

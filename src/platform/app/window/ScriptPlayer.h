@@ -4,6 +4,8 @@
 // the state dump a harness reads after a run.
 #pragma once
 
+#include "platform/app/window/PaintList.h"
+
 #include "platform/app/window/EventScript.h"
 #include "platform/core/Math.h"
 #include "platform/core/Object.h"
@@ -74,9 +76,10 @@ private:
 };
 
 // What a harness reads after a run, as JSON: the scene, frame and time scale, every stored
-// setting, and each object below a Canvas that carries a Text or a Button - whether it is
-// shown, its text, and its rectangle on a screen of that size while shown - and, while
-// progress is not being saved, the notice the window shows ("notSaved").
-std::string stateDump(World& world, Vec2 screen);
+// setting, and each object below a Canvas that carries a Text, a Button or an Image - whether
+// it is shown, its text, its image's sprite, and while shown its rectangle on a screen of that
+// size and, given the metrics the window draws with, the box its text's lines take - and,
+// while progress is not being saved, the notice the window shows ("notSaved").
+std::string stateDump(World& world, Vec2 screen, const TextMetrics* metrics = nullptr);
 
 }  // namespace ts

@@ -3,6 +3,8 @@
 // button itself stays readable over the hover veil), then its children.
 #include "platform/app/window/WidgetPainter.h"
 
+#include "platform/app/window/SpritePainter.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/ui/Widgets.h"
 
@@ -18,62 +20,6 @@ using namespace widget_look;
 std::string lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-void paintSprite(const std::string& sprite, const Rect& r, Color c, PaintList& out) {
-    Vec2 min = r.min, max = r.max();
-    float side = std::min(r.size.x, r.size.y);
-    Vec2 centre = r.center();
-    std::string name = lower(sprite);
-    if (name == "button") {
-        out.rect(min, max, c, std::min(0.2f * side, 18.f));
-    } else if (name == "panel") {
-        float round = std::min(0.04f * side + 2, 12.f);
-        out.rect(min, max, c, round);
-        out.rectOutline(min, max, {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, std::min(1.f, c.a * 0.8f)}, 1.5f, round);
-    } else if (name == "backdrop") {
-        // Square to the screen's edges: a panel that covers everything behind it.
-        out.rect(min, max, c);
-    } else if (name == "blood") {
-        // Red at the edges fading to nothing inside, as if the screen itself were hurt.
-        float t = 0.22f * side;
-        Color clear{c.r, c.g, c.b, 0};
-        out.gradient(min, {max.x, min.y + t}, c, c, clear, clear);
-        out.gradient({min.x, max.y - t}, max, clear, clear, c, c);
-        out.gradient(min, {min.x + t, max.y}, c, clear, clear, c);
-        out.gradient({max.x - t, min.y}, max, clear, c, c, clear);
-    } else if (name == "circle") {
-        out.circle(centre, side / 2, c);
-    } else if (name == "ring") {
-        out.ring(centre, side / 2 - 0.06f * side, c, 0.12f * side);
-    } else if (name == "pause") {
-        float w = 0.22f * side, h = 0.7f * side;
-        out.rect({centre.x - 1.6f * w, centre.y - h / 2}, {centre.x - 0.6f * w, centre.y + h / 2}, c);
-        out.rect({centre.x + 0.6f * w, centre.y - h / 2}, {centre.x + 1.6f * w, centre.y + h / 2}, c);
-    } else if (name == "play") {
-        float h = 0.7f * side;
-        out.triangle({centre.x - 0.3f * h, centre.y - h / 2}, {centre.x + 0.5f * h, centre.y},
-                     {centre.x - 0.3f * h, centre.y + h / 2}, c);
-    } else if (name == "close") {
-        float h = 0.32f * side;
-        out.line(centre - Vec2(h, h), centre + Vec2(h, h), c, 0.14f * side);
-        out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), c, 0.14f * side);
-    } else if (name == "reticle") {
-        // A thin ring with four ticks and a dot: where the shot lands.
-        float r = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side);
-        out.ring(centre, r, c, w);
-        for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
-            out.line(centre + d * (r * 0.55f), centre + d * (r * 1.25f), c, w);
-        out.circle(centre, std::max(1.5f, 0.06f * side), c);
-    } else if (name.rfind("wedge-", 0) == 0) {
-        // A solid arrowhead pointing off the screen: "wedge-up", "-down", "-left", "-right".
-        Vec2 d = name == "wedge-up" ? Vec2(0, -1) : name == "wedge-down" ? Vec2(0, 1) : name == "wedge-left" ? Vec2(-1, 0) : Vec2(1, 0);
-        Vec2 n(-d.y, d.x);
-        float h = side / 2;
-        out.triangle(centre + d * h, centre - d * (h * 0.5f) + n * h, centre - d * (h * 0.5f) - n * h, c);
-    } else {
-        out.rect(min, max, c);
-    }
 }
 
 void paintImage(const Image& img, Rect r, PaintList& out) {
@@ -105,21 +51,9 @@ void paintButtonLook(const Button& b, const Rect& r, bool hasImage, const Pointe
 }
 
 void paintText(const Text& t, const Rect& r, float scale, const TextMetrics& metrics, PaintList& out) {
-    if (t.text.empty() || t.color.a <= 0) return;
-    float size = static_cast<float>(t.fontSize) * scale;
-    if (!(size > 0)) return;
-    std::vector<std::string> lines = metrics.wrap(t.text, size, r.size.x);
-    float lineHeight = metrics.measure("Ag", size).y;
-    float block = lineHeight * static_cast<float>(lines.size());
-    int a = static_cast<int>(t.alignment);
-    int row = std::clamp(a / 3, 0, 2), col = std::clamp(a % 3, 0, 2);
-    float top = row == 0 ? r.min.y : row == 1 ? r.center().y - block / 2 : r.max().y - block;
-    for (const std::string& line : lines) {
-        float w = metrics.measure(line, size).x;
-        float left = col == 0 ? r.min.x : col == 1 ? r.center().x - w / 2 : r.max().x - w;
-        if (!line.empty()) out.text({left, top}, size, t.color, line);
-        top += lineHeight;
-    }
+    if (t.color.a <= 0) return;
+    for (const TextLine& line : layoutText(t, r, scale, metrics))
+        if (!line.text.empty()) out.text(line.box.min, line.size, t.color, line.text);
 }
 
 struct CanvasPass {
@@ -161,12 +95,46 @@ struct Painter {
             if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->enabled()) paintText(*t, rect, scale, metrics, out);
         for (auto& ch : obj.children()) {
             if (!ch->activeSelf() || ch->getComponent<Canvas>()) continue;  // a nested canvas is its own pass
-            object(*ch, layoutRect(rect, ch->getComponent<UiRect>(), scale));
+            object(*ch, layoutRect(rect, layoutOf(*ch, screen), scale));
         }
     }
 };
 
 }  // namespace
+
+std::vector<TextLine> layoutText(const Text& t, const Rect& r, float scale, const TextMetrics& metrics) {
+    std::vector<TextLine> out;
+    if (t.text.empty()) return out;
+    float size = static_cast<float>(t.fontSize) * scale;
+    if (!(size > 0)) return out;
+    std::vector<std::string> lines = metrics.wrap(t.text, size, r.size.x);
+    float lineHeight = metrics.measure("Ag", size).y;
+    float block = lineHeight * static_cast<float>(lines.size());
+    int a = static_cast<int>(t.alignment);
+    int row = std::clamp(a / 3, 0, 2), col = std::clamp(a % 3, 0, 2);
+    float top = row == 0 ? r.min.y : row == 1 ? r.center().y - block / 2 : r.max().y - block;
+    for (std::string& line : lines) {
+        float w = metrics.measure(line, size).x;
+        float left = col == 0 ? r.min.x : col == 1 ? r.center().x - w / 2 : r.max().x - w;
+        out.push_back({Rect{{left, top}, {w, lineHeight}}, size, std::move(line)});
+        top += lineHeight;
+    }
+    return out;
+}
+
+std::optional<Rect> textBounds(const Text& t, const Rect& r, float scale, const TextMetrics& metrics) {
+    std::optional<Rect> bounds;
+    for (const TextLine& line : layoutText(t, r, scale, metrics)) {
+        if (line.text.empty()) continue;
+        if (!bounds) {
+            bounds = line.box;
+            continue;
+        }
+        Vec2 lo = glm::min(bounds->min, line.box.min), hi = glm::max(bounds->max(), line.box.max());
+        bounds = Rect{lo, hi - lo};
+    }
+    return bounds;
+}
 
 void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, const TextMetrics& metrics,
                   PaintList& out) {
@@ -179,6 +147,14 @@ void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, 
         Painter p{screen, pointer, metrics, out, canvas->scaleFactor(screen)};
         p.object(*pass.object, canvas->rootRect(screen));
     }
+    // The keyboard's and gamepad's focus, over everything, on the button it would press.
+    if (const UiService* ui = world.findService<UiService>())
+        if (const Button* f = ui->navigation().focused())
+            if (std::optional<Rect> r = screenRect(f->gameObject(), screen)) {
+                float round = std::min(0.2f * std::min(r->size.x, r->size.y), 18.f) + 5;
+                Vec2 grow(5, 5);
+                out.rectOutline(r->min - grow, r->max() + grow, kFocusRing, 4, round);
+            }
 }
 
 }  // namespace ts

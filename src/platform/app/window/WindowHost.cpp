@@ -94,7 +94,7 @@ public:
             pointer.held = input->pointerHeld();
         }
         paintWidgets(world_, s_.screen, pointer, s_.painter, list);
-        paintRadar(world_, list);
+        paintRadar(world_, s_.screen, list);
         // The sticks and buttons only while the game is driven: over a menu or a panel that
         // stops the game they would hide what is to be tapped.
         if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
@@ -543,7 +543,7 @@ private:
         std::error_code ec;
         if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out << stateDump(host_->world(), layer_.screen);
+        out << stateDump(host_->world(), layer_.screen, &layer_.painter);
         if (!out.flush()) std::cerr << "treadstorm: cannot write the state dump " << file << "\n";
     }
 

@@ -1,0 +1,44 @@
+// MenuBackdrop: the menu's live 3D background. On the menu camera, it circles slowly round a
+// small battlefield while the garage's showcase is away, and glides to the camera's own pose
+// (the one the scene gives it, framing the showcase) while the showcase is shown; at start it
+// gives the menu its sky and fog. The turn runs on the real-time clock: it is the menu's look,
+// not play.
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
+#include "platform/render/RenderSettings.h"
+
+class MenuBackdrop : public ts::Component {
+    TS_COMPONENT(MenuBackdrop)
+
+    ts::Ref<ts::GameObject> Showcase;  // while active in the scene the camera frames it
+    ts::Vec3 Centre{0, 1, 0};          // what the circling camera looks at
+    float Radius = 26;                 // world units
+    float Height = 8;                  // above the centre
+    float DegreesPerSecond = 4;
+    float StartDegrees = 200;
+    float Glide = 2.5f;                // per second, between the circle and the showcase's pose
+    ts::SkyMaterial Sky;
+    ts::Color Fog{0.55f, 0.45f, 0.45f, 1};
+    float FogDensity = 0.008f;
+
+    void describe(ts::Fields& f) override;
+    void awake() override;
+    void start() override;
+    void lateUpdate() override;
+
+    // 0 on the circle, 1 at the showcase's pose.
+    float glide() const { return blend_; }
+    // Where the circling camera stands at that angle (degrees), and which way it looks.
+    ts::Vec3 circlePosition(float degrees) const;
+
+private:
+    void place();
+
+    ts::Vec3 showcasePosition_{0, 0, 0};
+    ts::Quat showcaseRotation_{1, 0, 0, 0};
+    float angle_ = 0;   // degrees
+    float blend_ = 0;
+    bool atShowcase_ = false;
+};
