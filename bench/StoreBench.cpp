@@ -1,5 +1,8 @@
 // What one stored-setting write costs on the SQLite store (a durable commit on a real file in
-// a temporary folder), beside a read, which never leaves memory.
+// a temporary folder), beside a read, which never leaves memory; what a frame pays for the
+// store when nothing is written (the once-a-second look at whether the file is still there);
+// opening the store (telling it is the game's, the lock, the checks); and a log-file line.
+#include "platform/core/LogFile.h"
 #include "platform/core/SqliteSettingsStore.h"
 
 #include <benchmark/benchmark.h>
@@ -50,5 +53,42 @@ void BM_StoreRead(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(b.store->getInt(key));
 }
 BENCHMARK(BM_StoreRead)->Unit(benchmark::kNanosecond);
+
+// The store's share of a frame that writes nothing: World::frame calls flushPending.
+void BM_StoreIdleFrame(benchmark::State& state) {
+    BenchStore b;
+    for (auto _ : state) b.store->flushPending();
+}
+BENCHMARK(BM_StoreIdleFrame)->Unit(benchmark::kNanosecond);
+
+// The same with a look at the file on every call (the look itself: one stat).
+void BM_StoreIdentityCheck(benchmark::State& state) {
+    BenchStore b;
+    b.store->setRetryInterval(std::chrono::milliseconds(0));
+    for (auto _ : state) b.store->flushPending();
+}
+BENCHMARK(BM_StoreIdentityCheck)->Unit(benchmark::kNanosecond);
+
+// Opening a game-sized store and closing it again, as every run of the game does once.
+void BM_StoreOpen(benchmark::State& state) {
+    BenchStore b;
+    std::filesystem::path file = b.store->file();
+    b.store.reset();
+    for (auto _ : state) ts::SqliteSettingsStore store(file, [](const std::string&) {});
+}
+BENCHMARK(BM_StoreOpen)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// One line to the log file (free mode writes one a frame).
+void BM_LogFileLine(benchmark::State& state) {
+    std::string templ = (std::filesystem::temp_directory_path() / "ts-log-bench-XXXXXX").string();
+    std::filesystem::path folder = mkdtemp(templ.data());
+    {
+        ts::LogFile file(folder / "treadstorm.log");
+        const std::string line = "Free modeeeeeeeeeeee1";
+        for (auto _ : state) file.write(line);
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_LogFileLine)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -79,6 +79,7 @@ void GameController::describe(Fields& f) {
     f.state("paused", paused);
     f.state("failScheduled", failScheduled);
     f.state("outcomeCredited", outcomeCredited);
+    f.state("setUp", setUp);
 }
 
 int spawnerLimitForLevel(int level) {
@@ -122,11 +123,11 @@ void GameController::start() {
     archade = store.getInt(keys::arc);
     normalmode = store.getInt(keys::normal);
     timermode = store.getInt(keys::timelap);
-    levelselected = store.getInt(keys::Level);
+    levelselected = storedLevel(store);
 
     writeSpawnerLimits();
 
-    PlayerSelected = store.getInt(keys::weapon);
+    PlayerSelected = storedVehicle(store, static_cast<int>(Players.size()), w.log());
     panel(9).setActive(PlayerSelected == 2);
 
     ThisPlayerHealth = at(PlayerHealths, PlayerSelected);
@@ -136,6 +137,7 @@ void GameController::start() {
 
     Enemieskilled = store.getInt(keys::Enemykilled, 0);
     store.setInt(keys::Enemykilled, 0);
+    setUp = true;
 }
 
 void GameController::writeSpawnerLimits() {
@@ -248,7 +250,14 @@ void GameController::update() {
 
     if (videobool) {
         int reward = store.getInt(keys::reward, 0);
-        if (reward == 1) {
+        if (outcomeCredited) {
+            // The battle has ended: the offer is over, and a reward that still arrives is
+            // consumed without reloading (the reloaded battle would credit the kills again).
+            if (reward == 1 || reward == 2) {
+                store.setInt(keys::reward, 0);
+                videobool = false;
+            }
+        } else if (reward == 1) {
             w.loadScene(w.sceneIndex());
             store.setInt(keys::Enemykilled, Enemieskilled);
             store.setInt(keys::reward, 0);
@@ -301,6 +310,8 @@ void GameController::Pause() {
 void GameController::pausedelay() { panel(1).setActive(false); }
 
 void GameController::Resume() {
+    // An ended battle stands still until the player leaves it.
+    if (outcomeCredited) return;
     paused = false;
     panel(2).setActive(false);
     panel(1).setActive(true);
@@ -320,6 +331,9 @@ void GameController::Next() { leaveBattle(true); }
 void GameController::MainMenu() { leaveBattle(false); }
 
 void GameController::SaveLife() {
+    // No offer once the outcome is credited: a revive would carry the credited kills into a
+    // new battle that credits them again.
+    if (outcomeCredited) return;
     reviveOffered = true;
     world().time().timeScale = 0;
     panel(1).setActive(false);
@@ -328,16 +342,26 @@ void GameController::SaveLife() {
 }
 
 void GameController::WatchVideo() {
+    if (outcomeCredited) return;
     world().time().timeScale = 1;
     videobool = true;
     AdManager::_Instance->showRewardedVideo();
 }
 
 void GameController::SkipVideo() {
+    // Declining after the outcome would start the time of an ended battle again.
+    if (outcomeCredited) return;
     world().time().timeScale = 1;
     panel(5).setActive(false);
     AdManager::_Instance->ShowInterstitial();
     invoke("Fail", 3);
+}
+
+// An outcome ends a revive offer that is still up: its panel and notice go; a video still
+// awaited is consumed by the polling.
+void GameController::endOffer() {
+    panel(5).setActive(false);
+    videoerror->setActive(false);
 }
 
 void GameController::Fail() {
@@ -348,6 +372,7 @@ void GameController::Fail() {
     World& w = world();
     SettingsStore& store = w.store();
     w.time().timeScale = 0;
+    endOffer();
     panel(3).setActive(true);
     Map->setEnabled(false);
     int earned = mulSaturating(Enemieskilled, 50);
@@ -366,11 +391,12 @@ void GameController::Complete() {
     World& w = world();
     SettingsStore& store = w.store();
     w.time().timeScale = 0;
+    endOffer();
     panel(1).setActive(false);
     panel(7).setActive(false);
     panel(4).setActive(true);
     Map->setEnabled(false);
-    store.setInt(keys::Level, addSaturating(store.getInt(keys::Level), 1));
+    store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
     int earned = mulSaturating(Enemieskilled, 50);
     store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
     store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));

@@ -80,6 +80,9 @@ class GameController : public ts::Component {
     void Fail();
     void Complete();
 
+    // Set up, and the player has not started the battle yet.
+    bool awaitingStart() const { return setUp && !battleRunning && !outcomeCredited; }
+
     int killTarget() const;
     // The kill counter's form: kills, " / ", target.
     std::string counterText() const;
@@ -89,6 +92,7 @@ private:
     void writeSpawnerLimits();
     ts::GameObject& panel(int index) const;
     void leaveBattle(bool toLevels);
+    void endOffer();
 
     bool compbool = false;
     bool failaut = false;
@@ -101,6 +105,7 @@ private:
     bool paused = false;
     bool failScheduled = false;
     bool outcomeCredited = false;
+    bool setUp = false;
 };
 
 // The spawner limit for a stored level: 1 up to a target of 4, then 2 per five of the target.

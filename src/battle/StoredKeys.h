@@ -3,6 +3,9 @@
 // is spelled in exactly one place. The identifiers are the keys themselves, casing included.
 #pragma once
 
+#include "platform/core/Log.h"
+#include "platform/core/SettingsStore.h"
+
 #include <string>
 #include <string_view>
 
@@ -65,3 +68,21 @@ struct StoredKeys {
         return 0;
     }
 };
+
+// Reads of stored values that an edited or older store can leave outside what the game can
+// use. Every other stored value is used as stored.
+
+// "Level", a negative one read as 0.
+inline int storedLevel(const ts::SettingsStore& store) {
+    int level = store.getInt(keys::Level, 0);
+    return level < 0 ? 0 : level;
+}
+
+// "weapon" when it names one of `count` vehicles; otherwise vehicle 0, said in one log line.
+inline int storedVehicle(const ts::SettingsStore& store, int count, ts::Log& log) {
+    int index = store.getInt(keys::weapon, 0);
+    if (index >= 0 && index < count) return index;
+    log.write("Stored vehicle " + std::to_string(index) + " is not one of the " + std::to_string(count) +
+              " vehicles: vehicle 0 is used");
+    return 0;
+}

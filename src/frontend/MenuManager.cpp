@@ -97,7 +97,7 @@ void MenuManager::click() {
 void MenuManager::setSoundPicture(int index) { componentOn<Image>(*Soundbtn).sprite = at(SoundsImage, index); }
 
 void MenuManager::refreshLevelLabels() {
-    int level = world().store().getInt(keys::Level, 0);
+    int level = storedLevel(world().store());
     componentOn<Text>(at(Levels, 0)->child(0)).text = std::to_string(addSaturating(level, 1));
     componentOn<Text>(at(Levels, 1)->child(0)).text = std::to_string(addSaturating(level, 2));
 }
@@ -112,7 +112,7 @@ void MenuManager::start() {
     Coinstext->text = std::to_string(store.getInt(keys::Coins, 0));
     Killstext->text = std::to_string(store.getInt(keys::TotalKills, 0));
 
-    Gunindex = store.getInt(keys::weapon, 0);
+    Gunindex = storedVehicle(store, static_cast<int>(Guns.size()), world().log());
     if (Gunindex == 0) store.setInt(ownershipKey(0), 1);
 
     int sound = store.getInt(keys::Sound, 1);
@@ -149,7 +149,7 @@ void MenuManager::pollReward() {
     int outcome = store.getInt(keys::reward, 0);
     if (outcome == 1) {
         if (Rewrd == 1) {
-            store.setInt(keys::Level, addSaturating(store.getInt(keys::Level), 1));
+            store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
             refreshLevelLabels();
         } else if (Rewrd == 0) {
             int coins = addSaturating(store.getInt(keys::Coins), kRewardCoins);

@@ -79,7 +79,13 @@ void Tank::start() {
 }
 
 void Tank::update() {
-    if (tilted()) applyDamage(kTiltDamage);
+    if (tilted()) {
+        // The health report follows every loss of hit points, so that the battle sees a
+        // death by tilt as it sees one by bites.
+        int before = HP;
+        applyDamage(kTiltDamage);
+        if (HP != before) reportHealth();
+    }
     // The bite flag is one for the whole class: only the player's vehicle takes it, so enemy
     // tanks in the same battle never soak up the bites meant for the player.
     if (EnemyNavMeshMovement::ApplyDamageToPlayer && gameObject().tag == "Player") {
@@ -190,6 +196,14 @@ void Tank::FireWeapon() {
 }
 
 void Tank::Firedisable() { setBody("Fire", false); }
+
+// The AI driver's trigger. While the battle waits for the player to start it, the enemy
+// tanks aim but hold their fire: the player's vehicle stands where the scene put it and
+// cannot answer.
+void Tank::fireWeapon() {
+    if (GameController* gc = GameController::_instance.get(); gc && gc->awaitingStart()) return;
+    FireWeapon();
+}
 
 void Tank::FireWeapon(int index) {
     if (weapon) weapon->fireByIndex(index);

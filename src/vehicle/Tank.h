@@ -59,7 +59,7 @@ class Tank : public ts::DamageBase, public ts::DrivableVehicle {
     // What the AI driver drives through.
     void moveTo(ts::GameObject& navigator) override { MoveTo(navigator); }
     void aim(const ts::Vec3& target) override { Aim(target); }
-    void fireWeapon() override { FireWeapon(); }
+    void fireWeapon() override;
     float aimingAngle() const override { return AimingAngle; }
     float speed() const override { return TankSpeed; }
     ts::WeaponController* weaponController() const override { return weapon.get(); }

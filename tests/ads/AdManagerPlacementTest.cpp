@@ -143,8 +143,12 @@ TEST_F(AdsTest, TheAdBreakCountsRealTimeAndRunsOutDuringAPause) {
     EXPECT_FALSE(overlay(*m).activeSelf());
     EXPECT_FALSE(fieldOf<bool>(*m, "ShowIntestetial"));
     EXPECT_EQ(fieldOf<float>(*m, "timecounter"), 0);
-    // The next interstitial was requested and loads (the network runs on real time too).
+    // The next interstitial was requested and loads (the network runs on real time too); the
+    // manager hears of it once the advert, which suspends the game, has closed.
     w.runSeconds(0.3f);
+    EXPECT_FALSE(m->intestetialloaded);
+    w.runSeconds(0.8f);
+    EXPECT_FALSE(sdk.presentation().fullScreen);
     EXPECT_TRUE(m->intestetialloaded);
 }
 
@@ -162,7 +166,7 @@ TEST_F(AdsTest, AMissingOverlayEndsTheBreakWithAnEngineError) {
 // ---- rewarded videos
 
 struct TakenCase {
-    bool takenAfterShown;  // a requester consumed the first 1 before the reward event
+    bool takenAfterShown;  // a reader consumed the first 1 before the reward event
     int leftUnderReward;
 };
 
@@ -181,11 +185,13 @@ TEST_P(RewardedPlays, RequestsAtOnceAndOnShownAndRewardAndStoresOneOutcome) {
     m->showRewardedVideo();
     EXPECT_EQ(starting(before, request).size(), 1u);
     EXPECT_EQ(reward(), 0);
-    w.frame();  // shown: the reward is granted as the video starts
-    EXPECT_EQ(reward(), 1);
-    EXPECT_EQ(starting(before, request).size(), 2u);
-    if (c.takenAfterShown) w.store().setInt(keys::reward, 0);
-    w.runSeconds(1.1f);  // received reward, then closed
+    // Shown and received reward now come in one delivery: a reader of the key that takes the
+    // first 1 does so between the two events, as a handler after the manager's.
+    if (c.takenAfterShown) sdk.rewardedVideoShown.add([&](const std::string&) { w.store().setInt(keys::reward, 0); });
+    w.frame();  // the video plays over a suspended game: nothing is heard of it yet
+    EXPECT_EQ(reward(), 0);
+    EXPECT_EQ(starting(before, request).size(), 1u);
+    w.runSeconds(1.1f);  // its end, then shown, received reward and closed in the frame after
     EXPECT_FALSE(sdk.presentation().fullScreen);
     EXPECT_EQ(starting(before, request).size(), 3u);
     EXPECT_EQ(reward(), c.leftUnderReward) << "a second 1 from the same show was stored";
@@ -194,16 +200,19 @@ TEST_P(RewardedPlays, RequestsAtOnceAndOnShownAndRewardAndStoresOneOutcome) {
 INSTANTIATE_TEST_SUITE_P(Requesters, RewardedPlays,
                          ::testing::Values(TakenCase{false, 1}, TakenCase{true, 0}));
 
-TEST_F(AdsTest, AVideoClosedEarlyStillLeavesTheReward) {
+TEST_F(AdsTest, AVideoCannotBeClosedEarlyAndLeavesTheRewardOnceItEnds) {
     AdManager* m = makeManager();
     runUntilSettled();
     auto before = mark();
     m->showRewardedVideo();
     w.frame();
-    ASSERT_TRUE(sdk.closeFullScreen());
-    w.runSeconds(2);
+    EXPECT_FALSE(sdk.closeFullScreen());
+    w.runSeconds(0.5f);
+    EXPECT_TRUE(sdk.presentation().fullScreen);
+    EXPECT_EQ(reward(), 0);
+    w.runSeconds(0.6f);
     EXPECT_EQ(reward(), 1);
-    EXPECT_EQ(starting(before, "requesting rewarded video with AdUnit: ").size(), 2u) << "no reward event came";
+    EXPECT_EQ(starting(before, "requesting rewarded video with AdUnit: ").size(), 3u);
 }
 
 TEST_F(AdsTest, EachNewShowStoresItsOwnOutcome) {
@@ -211,7 +220,7 @@ TEST_F(AdsTest, EachNewShowStoresItsOwnOutcome) {
     runUntilSettled();
     for (int show = 0; show < 2; ++show) {
         m->showRewardedVideo();
-        w.frame();
+        w.runSeconds(1.1f);  // the video, then its events
         EXPECT_EQ(reward(), 1) << "show " << show;
         w.store().setInt(keys::reward, 0);
         w.runSeconds(1.5f);  // closed, and the next video loaded
@@ -241,13 +250,11 @@ TEST_F(AdsTest, AShowThatFailsOnOneIdAndPlaysOnTheNextGrantsTheReward) {
     script("latency", "5");  // nothing reloads during the test
     // Use up the first id's video outside the manager's show.
     ASSERT_TRUE(sdk.showRewardedVideo(R, ""));
-    w.frame();
-    ASSERT_TRUE(sdk.closeFullScreen());
-    w.frame();
+    w.runSeconds(1.1f);
     w.store().setInt(keys::reward, 0);
 
     m->showRewardedVideo();  // the first id fails to play, the second plays
-    w.frame();
+    w.runSeconds(1.1f);
     EXPECT_EQ(reward(), 1);
     EXPECT_EQ(fieldOf<int>(*m, "storedoutcome"), 1);
 }

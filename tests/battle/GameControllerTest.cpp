@@ -1,14 +1,19 @@
 // The battle controller on the real Battlefield scene: set-up, loading and ready steps, the
 // three modes, countdown, health, pause, revive, failure, completion, the ways out, and the
 // mended faults (goal reached past the target, time-out against a scheduled completion,
-// outcomes credited once, pause only while running, the single environment, saturation).
+// outcomes credited once and ending the revive offer, pause only while running, death by
+// tilt, stored vehicle indices and levels out of range, the single environment, saturation).
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
+#include "platform/adsdk/AdSdk.h"
+#include "platform/kits/AIDriver.h"
 #include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
+#include "vehicle/Tank.h"
+#include "vehicle/TankController.h"
 #include "support/GameWorld.h"
 
 #include <gtest/gtest.h>
@@ -39,9 +44,10 @@ struct Battle : ::testing::Test {
     GameController& gc() { return *GameController::_instance; }
     GameObject& panel(int i) { return *gc().Panels.at(static_cast<std::size_t>(i)); }
     bool shown(int i) { return panel(i).activeInHierarchy(); }
-    // Loads, waits for the start button and presses it as a player would.
-    GameController& started() {
-        load();
+    // Loads (unless the test loaded the battle itself), waits for the start button and presses
+    // it as a player would.
+    GameController& started(bool loadFirst = true) {
+        if (loadFirst) load();
         EXPECT_TRUE(w.runUntil([&] { return gc().Startbtn->activeInHierarchy(); }, 5));
         EXPECT_TRUE(w.service<UiService>().click(*gc().Startbtn->getComponent<Button>()));
         w.frame();
@@ -444,4 +450,194 @@ TEST_F(Battle, SetUpClearsALeftOverBite) {
     EnemyNavMeshMovement::ApplyDamageToPlayer = true;
     load();
     EXPECT_FALSE(EnemyNavMeshMovement::ApplyDamageToPlayer);
+}
+
+// ---- once the battle has credited its outcome, the revive offer is over
+
+namespace {
+
+long linesStarting(const std::vector<std::string>& lines, const std::string& start) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+}
+
+const std::string kRewardedShown = std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid;
+
+}  // namespace
+
+// Health falls below a tenth, the goal is met a second later: the offer comes first, a video
+// that fails to play lets the battle run on, and the completion credits the kill. The offer
+// ends there: its panel and notice go, and a second video is not shown, so no reload carries
+// the credited kill into a battle that would pay for it again.
+TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
+    mode(keys::normal);
+    AdSdk& ads = w.service<AdSdk>();
+    ads.script("rewarded", "playfail");
+    GameController& c = started();  // level 0: target 1
+    Ref<GameController> first(&c);
+    runSeconds(4);  // the ad network is ready and has a video
+    c.UpdateHealth(0.05f);
+    runSeconds(1);
+    c.Enemieskilled = 1;
+    // The goal's interstitial holds the battle while it is on screen.
+    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    ASSERT_FALSE(shown(4)) << "the offer comes first";
+    EXPECT_EQ(w.time().timeScale, 0);
+    call("WatchVideo");
+    ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
+    ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
+    EXPECT_EQ(stored(keys::Level), 1);
+    EXPECT_EQ(stored(keys::Coins), 50);
+    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(c.videoerror->activeSelf());
+    EXPECT_EQ(w.time().timeScale, 0);
+
+    ads.script("rewarded", "fill");
+    std::size_t mark = w.log().size();
+    call("WatchVideo");
+    runSeconds(3);
+    EXPECT_EQ(linesStarting(w.log().since(mark), kRewardedShown), 0);
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_TRUE(first) << "the battle was reloaded";
+    EXPECT_EQ(stored(keys::Enemykilled), 0);
+    EXPECT_EQ(stored(keys::Level), 1);
+    EXPECT_EQ(stored(keys::Coins), 50);
+    EXPECT_EQ(stored(keys::TotalKills), 1);
+}
+
+// Time mode: the countdown's failure credits the kills behind an offer whose video never
+// reports; the offer ends with it. A reward the network still reports for that video is
+// consumed and credits nothing.
+TEST_F(Battle, ATimeOutBehindAnUnansweredOfferEndsTheOffer) {
+    mode(keys::timelap);
+    w.store().setInt(keys::Level, 5);
+    w.service<AdSdk>().script("rewarded", "never");
+    GameController& c = started();
+    Ref<GameController> first(&c);
+    runSeconds(4);
+    c.Enemieskilled = 2;
+    c.UpdateHealth(0.05f);
+    runSeconds(3.1f);
+    ASSERT_TRUE(shown(5));
+    call("WatchVideo");
+    c.timevalue = 0.5f;
+    ASSERT_TRUE(w.runUntil([&] { return shown(3); }, 3));
+    EXPECT_EQ(stored(keys::Coins), 100);
+    EXPECT_EQ(stored(keys::TotalKills), 2);
+    EXPECT_FALSE(shown(5));
+    EXPECT_EQ(w.time().timeScale, 0);
+
+    w.service<AdSdk>().script("rewarded", "fill");
+    std::size_t mark = w.log().size();
+    call("WatchVideo");
+    runSeconds(3);
+    EXPECT_EQ(linesStarting(w.log().since(mark), kRewardedShown), 0);
+    w.store().setInt(keys::reward, 1);
+    runSeconds(0.5f);
+    EXPECT_EQ(stored(keys::reward), 0);
+    EXPECT_TRUE(first) << "the battle was reloaded";
+    EXPECT_EQ(stored(keys::Enemykilled), 0);
+    EXPECT_EQ(stored(keys::Coins), 100);
+    EXPECT_EQ(stored(keys::TotalKills), 2);
+}
+
+// A completion behind the offer, then the player declines: the battle stays still behind the
+// completion panel - no failure, no time, no interstitial, and no resume either.
+TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
+    mode(keys::normal);
+    w.service<AdSdk>().script("rewarded", "never");
+    GameController& c = started();
+    runSeconds(4);
+    c.UpdateHealth(0.05f);
+    runSeconds(1);
+    c.Enemieskilled = 1;
+    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    ASSERT_FALSE(shown(4)) << "the offer comes first";
+    call("WatchVideo");
+    ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
+
+    std::size_t mark = w.log().size();
+    double before = w.time().time;
+    call("SkipVideo");
+    EXPECT_EQ(w.time().timeScale, 0);
+    call("Resume");
+    EXPECT_EQ(w.time().timeScale, 0);
+    runSeconds(4);
+    EXPECT_EQ(w.time().time, before);
+    EXPECT_FALSE(shown(3));
+    EXPECT_TRUE(shown(4));
+    EXPECT_EQ(linesStarting(w.log().since(mark), "showing interstitial"), 0);
+    EXPECT_EQ(stored(keys::Level), 1);
+}
+
+// A vehicle lying on its side loses 3 hit points a frame. The health bar follows every loss
+// of the player's vehicle (an enemy tank's tilt reports nothing), so a death by tilt ends the
+// way a death by bites does: the offer, then, declined, the failure.
+TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
+    mode(keys::normal);
+    load();
+    // No shells in this battle: the enemy tanks' drivers stand down from the start.
+    for (const char* name : {"EnemyTank0", "EnemyTank1"}) w.findByPath(name)->getComponent<AIDriver>()->setEnabled(false);
+    GameController& c = started(false);
+    Ref<GameObject> vehicle(c.Players[static_cast<std::size_t>(c.PlayerSelected)].get());
+    Tank& tank = *vehicle->getComponent<Tank>();
+    GameObject& enemy = *w.findByPath("EnemyTank0");
+    for (GameObject* o : {vehicle.get(), &enemy}) {
+        o->transform().setPosition(o->transform().position() + Vec3(0, 1.5f, 0));
+        o->transform().setRotation(math::euler(0, 0, 90));
+    }
+    runSeconds(0.5f);
+    ASSERT_TRUE(tank.tilted());
+    ASSERT_LT(tank.HP, c.ThisPlayerHealth);
+    EXPECT_FLOAT_EQ(c.PlayerHealth->value(), static_cast<float>(tank.HP) / static_cast<float>(c.ThisPlayerHealth));
+    EXPECT_TRUE(w.log().contains("value " + formatFloat(static_cast<float>(tank.HP) / c.ThisPlayerHealth)));
+
+    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    EXPECT_FALSE(vehicle) << "the vehicle died";
+    EXPECT_EQ(c.PlayerHealth->value(), 0);
+    EXPECT_EQ(w.time().timeScale, 0);
+    call("SkipVideo");
+    // Three seconds of game time, and the interstitial asked for on the way out.
+    EXPECT_TRUE(w.runUntil([&] { return shown(3); }, 6));
+    EXPECT_EQ(w.time().timeScale, 0);
+}
+
+// A stored vehicle index outside the battle's vehicles (an edited or older store) is read as
+// vehicle 0, with one log line; the set-up finishes and the battle starts with that vehicle.
+class StrayVehicleIndex : public Battle, public ::testing::WithParamInterface<int> {};
+
+TEST_P(StrayVehicleIndex, IsReadAsVehicleZero) {
+    mode(keys::normal);
+    w.store().setInt(keys::weapon, GetParam());
+    GameController& c = started();
+    EXPECT_EQ(c.PlayerSelected, 0);
+    EXPECT_TRUE(c.Players[0]->activeSelf());
+    EXPECT_EQ(c.ThisPlayerHealth, c.PlayerHealths[0]);
+    EXPECT_FALSE(shown(9));
+    EXPECT_EQ(linesStarting(w.log().lines(), "Stored vehicle "), 1);
+    EXPECT_EQ(linesStarting(w.log().lines(), "Engine error: "), 0);
+    runSeconds(1);
+    auto* controller = w.findObjectOfType<TankController>();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(controller->TargetTank);
+    EXPECT_EQ(&controller->TargetTank->gameObject(), c.Players[0].get());
+    EXPECT_EQ(w.store().getInt(keys::weapon), GetParam()) << "the store is left as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Battle, StrayVehicleIndex, ::testing::Values(99, -1, 4),
+                         [](const auto& info) { return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param); });
+
+// A negative stored level reads as 0: the target is one kill, not met before any kill, and the
+// completion stores level 1.
+TEST_F(Battle, ANegativeStoredLevelReadsAsZero) {
+    mode(keys::normal);
+    w.store().setInt(keys::Level, -4);
+    GameController& c = started();
+    EXPECT_EQ(c.levelselected, 0);
+    EXPECT_EQ(c.killTarget(), 1);
+    EXPECT_EQ(c.Enemytextfield->text, " 0 / 1");
+    runSeconds(4);
+    EXPECT_FALSE(shown(4)) << "completed without a kill";
+    c.Enemieskilled = 1;
+    EXPECT_TRUE(w.runUntil([&] { return shown(4); }, 6));
+    EXPECT_EQ(stored(keys::Level), 1);
 }

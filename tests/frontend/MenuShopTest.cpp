@@ -174,3 +174,30 @@ TEST_F(Shop, TheVehicleOnShowTurnsSlowly) {
     w.runSeconds(1);
     EXPECT_NEAR(std::abs(std::remainder(yaw() - before, 360.f)), std::abs(turned), 1);
 }
+
+// A stored selection that names no vehicle of the shop (an edited or older store) is read as
+// vehicle 0, with one log line: the shop opens on it, browses, selects and is left as usual.
+class ShopFromAStrayIndex : public Shop, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShopFromAStrayIndex, OpensOnVehicleZeroAndWorks) {
+    store(keys::weapon, GetParam());
+    MenuManager& m = open();
+    EXPECT_EQ(m.Gunindex, 0);
+    EXPECT_EQ(vehicleOnShow(), 0);
+    auto lines = w.log().since(0);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Stored vehicle ", 0) == 0; }), 1);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "Stored vehicle " + std::to_string(GetParam()) + " is not one of the 4 vehicles: vehicle 0 is used"),
+              lines.end());
+    press("Canvas/ShopPanel/Next");
+    EXPECT_EQ(vehicleOnShow(), 1);
+    press("Canvas/ShopPanel/Previous");
+    press("Canvas/ShopPanel/Select");
+    EXPECT_EQ(stored(keys::weapon), 0);
+    press("Canvas/ShopPanel/Continue");
+    EXPECT_TRUE(shown(2));
+    EXPECT_FALSE(engineErrors());
+}
+
+INSTANTIATE_TEST_SUITE_P(Menu, ShopFromAStrayIndex, ::testing::Values(99, -1, 4),
+                         [](const auto& info) { return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param); });

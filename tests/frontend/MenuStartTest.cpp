@@ -162,3 +162,12 @@ TEST_F(MenuTest, TheClickIsSilentWhileSoundIsOff) {
     EXPECT_EQ(click.starts, before + 1);
     EXPECT_TRUE(click.isPlaying());
 }
+
+// A negative stored level (an edited store) reads as 0: the level buttons offer 1 and 2.
+TEST_F(MenuTest, ANegativeStoredLevelReadsAsZero) {
+    store(keys::Level, -4);
+    load();
+    EXPECT_EQ(label(0), "1");
+    EXPECT_EQ(label(1), "2");
+    EXPECT_EQ(stored(keys::Level), -4) << "the store is left as it is";
+}

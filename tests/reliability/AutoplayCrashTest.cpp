@@ -50,6 +50,9 @@ public:
             int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (err >= 0) dup2(err, STDERR_FILENO);
             close(fds[0]);
+            // The game's log and default data stay in the test's folder, out of the real home.
+            setenv("XDG_STATE_HOME", (errors.parent_path() / "state").c_str(), 1);
+            setenv("XDG_DATA_HOME", (errors.parent_path() / "data").c_str(), 1);
             std::vector<char*> argv{const_cast<char*>(binary.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);

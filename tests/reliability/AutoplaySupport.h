@@ -53,6 +53,7 @@ inline ts::HostConfig hostConfig(std::uint64_t seed, std::string store = ":memor
     c.seed = seed;
     c.fixedStep = step;
     c.echoLog = false;
+    c.adNetwork.interstitialInterval = ts::kPhoneInterstitialInterval;  // as the automated player meets it
     return c;
 }
 

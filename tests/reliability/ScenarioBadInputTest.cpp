@@ -1,7 +1,8 @@
 // Scenario files with bad input: binary garbage, very long lines, unterminated quotes, deep
-// and far-fetched references, numbers out of their field's range, and a run that would pass
-// its frame budget. Each exits 2 with the line number (never a crash, never a value wrapped
-// round); against a generated scene of a Witness chain and a hundred nested objects.
+// and far-fetched references, numbers out of their field's range (arithmetic's results too),
+// and a run that would pass its frame budget. Each exits 2 with the line number (never a
+// crash, never a value wrapped round); against a generated scene of a Witness chain and a
+// hundred nested objects.
 #include "Reliability.h"
 
 #include "platform/app/ScenarioRunner.h"
@@ -120,6 +121,12 @@ std::vector<BadScript> badScripts() {
         {"SeedPast64Bits", "seed 99999999999999999999\n", "ERROR line 1: seed needs an integer"},
         {"SecondsPastAnyCount", "load Menu\nseconds 1e300\n", "ERROR line 2: "},
         {"UntilWaitingPastFloats", "load Menu\nuntil Witness.Count == 4 max 1e39\n", "ERROR line 2: usage: until"},
+        {"ArithmeticPastDoubles", "let a 1e308 * 1e308\n", "ERROR line 1: arithmetic: the result is too large"},
+        {"ArithmeticResultPast32Bits", "load Menu\nlet a 2147483647 + 1\nset Witness.Count $a\n",
+         "ERROR line 3: set Witness.Count: expected a 32-bit int"},
+        {"PositionPastFloats", "load Menu\nset @Main.position 0 1e39 0\n",
+         "ERROR line 2: set @Main.position: X Y Z must be numbers in the float range"},
+        {"ExpectArithmeticOnATextValue", "load Menu\nexpect Witness.Count == \"3\" + 1\n", "ERROR line 2: arithmetic takes numbers"},
     };
 }
 
@@ -151,6 +158,11 @@ TEST(ScenarioBadInput, ValuesAtTheEdgesOfTheirRangeAreTaken) {
         "set Witness.Speed -3.4e38\nexpect Witness.Speed < -3e38\ncall Witness.Bump 2147483647\n"
         "dt 1e-30\nframes 1\nseed -9223372036854775808\n");
     EXPECT_EQ(r.code, 0) << r.out;
+}
+
+TEST(ScenarioBadInput, AVeryLongSumIsWorkedOutWithoutDepth) {
+    Outcome r = run("load Menu\nlet a 0" + repeat(" + 1", 200000) + "\nexpect Witness.Count == $a - 199997\n");
+    EXPECT_EQ(r.code, 0) << r.out.substr(0, 300);
 }
 
 TEST(ScenarioBadInput, AFractionTooLargeForAnIntegerOperationIsAnEngineErrorNotAWrappedValue) {

@@ -1,7 +1,9 @@
 // Stored-settings files that are empty, cut short, garbage or read-only, made from a real
-// store of the game's keys. A broken file gives one line naming it and where it was set aside
-// (bytes kept, never deleted) and a fresh store starts; a journal cut short loses only the
-// commits it cut; a read-only store gives its values and keeps new ones until they can land.
+// store of the game's keys. A damaged store that is still plainly the game's gives one line
+// naming it and where it was set aside (bytes kept, never deleted) and a fresh store starts;
+// a file that cannot be told to be the game's is refused and left exactly as it was; a
+// journal cut short loses only the commits it cut; a read-only store gives its values and
+// keeps new ones until they can land.
 #include "Reliability.h"
 
 #include "battle/StoredKeys.h"
@@ -12,6 +14,8 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <iterator>
+#include <tuple>
 #include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -108,31 +112,67 @@ TEST(StoreBadInput, AnEmptyFileIsAnEmptyStoreThatTakesAndKeepsValues) {
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
-TEST(StoreBadInput, ARealStoreCutShortIsSetAsideWithItsBytesAndAFreshOneStarts) {
+// Opening `file` is refused with a reason naming it, and the file keeps its bytes, its inode
+// and its modification time; nothing is made or set aside beside it.
+void expectRefusedUntouched(const fs::path& folder, const fs::path& file, const std::string& reason) {
+    struct stat before{};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const std::string bytes = readFile(file);
+    std::size_t entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    CapturedLog log;
+    try {
+        SqliteSettingsStore store(file, log.fn());
+        ADD_FAILURE() << "the store opened";
+    } catch (const ts::StoreRefused& e) {
+        EXPECT_FALSE(e.inUse());
+        EXPECT_THAT(std::string(e.what()), HasSubstr(file.string()));
+        EXPECT_THAT(e.reason(), HasSubstr(reason));
+    }
+    struct stat after{};
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(readFile(file), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), static_cast<std::ptrdiff_t>(entries));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST(StoreBadInput, ARealStoreCutShortIsSetAsideOnceItsTableListIsWholeAndLeftAloneBefore) {
     TempDir source;
     const fs::path real = source.path() / "settings.db";
     writeStore(real, playerValues());
     const std::string bytes = readFile(real);
     ASSERT_GE(bytes.size(), 2u * 4096) << "expected a store of at least two pages";
 
-    // A byte, into the header, past it, to a page boundary, into the last page, one byte short.
-    const std::size_t cuts[] = {1, 2, 15, 16, 99, 100, 2048, 4096, 4097, bytes.size() / 2 + 123, bytes.size() - 200,
-                                     bytes.size() - 1};
-    for (std::size_t cut : cuts) {
-        SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(bytes.size()));
+    // A cut that leaves the first page (the table list) whole still shows the file is the
+    // game's, so it is set aside; before that, nothing says whose it is, so it is left alone.
+    struct Cut {
+        std::size_t at;
+        const char* refusedFor;  // nullptr: set aside
+    };
+    const Cut cuts[] = {
+        {1, "not an SQLite database"}, {2, "not an SQLite database"}, {15, "not an SQLite database"},
+        {16, "too short to hold a table"}, {99, "too short to hold a table"}, {100, "its tables cannot be read"},
+        {2048, "its tables cannot be read"}, {4095, "its tables cannot be read"}, {4096, nullptr}, {4097, nullptr},
+        {bytes.size() / 2 + 123, nullptr}, {bytes.size() - 200, nullptr}, {bytes.size() - 1, nullptr},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut.at) + " of " + std::to_string(bytes.size()));
         TempDir dir;
         fs::path file = dir.path() / "settings.db";
-        writeFile(file, bytes.substr(0, cut));
+        writeFile(file, bytes.substr(0, cut.at));
         // Even a cut that leaves every page's structure readable (the database would read
         // the missing bytes as zeros and give a wrong value) is set aside.
-        expectSetAsideAndFresh(dir.path(), file, bytes.substr(0, cut));
+        if (cut.refusedFor) expectRefusedUntouched(dir.path(), file, cut.refusedFor);
+        else expectSetAsideAndFresh(dir.path(), file, bytes.substr(0, cut.at));
     }
     // The store the cuts were taken from was never touched and still holds everything.
     CapturedLog log;
     EXPECT_EQ(reopened(real, log), playerValues());
 }
 
-TEST(StoreBadInput, GarbageOfEveryKindIsSetAsideWithItsBytes) {
+TEST(StoreBadInput, GarbageOfEveryKindIsRefusedAndLeftAsItWas) {
     TempDir source;
     const fs::path real = source.path() / "settings.db";
     writeStore(real, playerValues());
@@ -147,23 +187,23 @@ TEST(StoreBadInput, GarbageOfEveryKindIsSetAsideWithItsBytes) {
     wrongPageSize[17] = 0x00;
     std::string zeros(bytes.size(), '\0');
 
-    const std::pair<const char*, std::string> cases[] = {
-        {"a text file", "Coins=100\nLevel=3\n"},
-        {"the header, then noise", headerThenNoise},
-        {"a store whose header was overwritten", noHeader},
-        {"a header with an impossible page size", wrongPageSize},
-        {"zeros", zeros},
+    const std::tuple<const char*, std::string, const char*> cases[] = {
+        {"a text file", "Coins=100\nLevel=3\n", "not an SQLite database"},
+        {"the header, then noise", headerThenNoise, "its tables cannot be read"},
+        {"a store whose header was overwritten", noHeader, "not an SQLite database"},
+        {"a header with an impossible page size", wrongPageSize, "its tables cannot be read"},
+        {"zeros", zeros, "not an SQLite database"},
     };
-    for (const auto& [name, content] : cases) {
+    for (const auto& [name, content, reason] : cases) {
         SCOPED_TRACE(name);
         TempDir dir;
         fs::path file = dir.path() / "settings.db";
         writeFile(file, content);
-        expectSetAsideAndFresh(dir.path(), file, content);
+        expectRefusedUntouched(dir.path(), file, reason);
     }
 }
 
-TEST(StoreBadInput, AnotherProgramsTableOfTheSameNameIsSetAsideWithItsRows) {
+TEST(StoreBadInput, AnotherProgramsTableOfTheSameNameIsRefusedAndKeepsItsRows) {
     TempDir dir;
     fs::path file = dir.path() / "settings.db";
     sqlite3* db = nullptr;
@@ -172,18 +212,9 @@ TEST(StoreBadInput, AnotherProgramsTableOfTheSameNameIsSetAsideWithItsRows) {
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    CapturedLog log;
-    {
-        SqliteSettingsStore store(file, log.fn());
-        EXPECT_TRUE(store.all().empty());
-        store.setInt(keys::Coins, 5);
-    }
-    ASSERT_EQ(log.lines.size(), 1u);
-    std::vector<fs::path> aside = setAside(dir.path());
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_THAT(log.lines[0], HasSubstr("moved it aside to " + aside[0].string()));
-    // The other program's row is still in the file set aside.
-    ASSERT_EQ(sqlite3_open_v2(aside[0].c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    expectRefusedUntouched(dir.path(), file, "its table \"settings\" is not the game's");
+    // The other program's row is still where it was.
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     std::string row;
     sqlite3_exec(
         db, "SELECT name || '=' || colour FROM settings",
@@ -194,8 +225,6 @@ TEST(StoreBadInput, AnotherProgramsTableOfTheSameNameIsSetAsideWithItsRows) {
         &row, nullptr);
     sqlite3_close(db);
     EXPECT_EQ(row, "a=red");
-    CapturedLog again;
-    EXPECT_EQ(reopened(file, again), (Values{{keys::Coins, 5}}));
 }
 
 // One store file after a process died between commits: its write-ahead journal holds the

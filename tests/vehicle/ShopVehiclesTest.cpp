@@ -1,6 +1,8 @@
 // The shop's vehicles and the enemy tanks on the real Battlefield scene: each shop index brings
 // its vehicle as a root object with its armour, weapons, parts and engine sound under the
-// player's controls; the enemy tanks hunt the player and credit the player's kills.
+// player's controls; the enemy tanks hunt the player and credit the player's kills, their gun
+// rests level and aims true, and they hold their fire until the battle starts; tanks draw
+// their moving treads; a death in the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
 #include "battle/StoredKeys.h"
 #include "frontend/GameManager.h"
@@ -8,7 +10,9 @@
 #include "platform/anim/AnimationController.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/kits/FirstPerson.h"
+#include "platform/kits/TankCamera.h"
 #include "platform/kits/TrackAnimation.h"
+#include "platform/kits/WeaponController.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
@@ -166,4 +170,129 @@ TEST(ShopVehicles, AnEnemyTankDestroyedByThePlayersShellIsCountedOnce) {
     w.runSeconds(1);
     EXPECT_EQ(gc.Enemieskilled, 1);
     EXPECT_TRUE(engineErrors(w).empty()) << engineErrors(w).front();
+}
+
+// Looking through a tank's sight when it is destroyed: the view falls back to the rig's follow
+// camera, which stays in the battle, instead of keeping the camera that went with the tank.
+TEST(ShopVehicles, ADeathInTheSightFallsBackToTheFollowCamera) {
+    for (int index : {0, 1, 3}) {
+        SCOPED_TRACE("shop index " + std::to_string(index));
+        GameWorld w;
+        w.store().setInt(keys::normal, 1);
+        GameController& gc = loadBattle(w, index);
+        ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+        ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+        w.frame();
+        auto* controller = w.findObjectOfType<TankController>();
+        ASSERT_TRUE(w.runUntil([&] { return static_cast<bool>(controller->TargetTank); }, 1));
+        Camera* follow = controller->getComponent<Camera>();
+        ASSERT_EQ(Camera::active(w), follow);
+
+        w.input->tapButton("Fire2");
+        w.runFrames(2);
+        Camera* sight = Camera::active(w);
+        ASSERT_NE(sight, nullptr);
+        ASSERT_EQ(sight->gameObject().name, "Sight");
+
+        Tank& tank = *controller->TargetTank;
+        tank.ApplyPlayerDamage(tank.HP + 1);
+        w.runFrames(2);
+        EXPECT_FALSE(controller->TargetTank) << "the tank was destroyed";
+        EXPECT_EQ(Camera::active(w), follow);
+        EXPECT_EQ(controller->getComponent<TankCamera>()->currentCamera(), follow);
+        EXPECT_TRUE(engineErrors(w).empty());
+    }
+}
+
+// The enemy tank's gun rests level - its barrel and muzzle ahead at the gun's height, not
+// turned into the ground - and point aiming still lines it up with a target below it, level
+// with it or above it.
+TEST(ShopVehicles, TheEnemyTanksGunRestsLevelAndAimsAtItsTarget) {
+    GameWorld w;
+    w.load(kBattle);
+    GameObject& enemy = *w.findByPath("EnemyTank0");
+    Tank& tank = *enemy.getComponent<Tank>();
+    GameObject& gun = *tank.MainGun;
+    // The barrel is a cylinder along its own up axis.
+    auto barrelAxis = [&] { return gun.findChild("Barrel")->transform().up(); };
+    Vec3 ahead = enemy.transform().forward();
+    EXPECT_NEAR(barrelAxis().y, 0, 1e-4f);
+    EXPECT_GT(glm::dot(barrelAxis(), ahead), 0.9999f);
+    Vec3 muzzle = gun.findChild("Cannon")->transform().position() - gun.transform().position();
+    EXPECT_NEAR(muzzle.y, 0, 1e-4f);
+    EXPECT_GT(glm::dot(muzzle, ahead), 2);
+
+    w.frame();  // the start step records the parts' start angles
+    enemy.getComponent<AIDriver>()->setEnabled(false);
+    const Vec3 pivot = gun.transform().position();
+    for (float rise : {-1.6f, 0.f, 6.f}) {
+        SCOPED_TRACE("target " + std::to_string(rise) + " above the gun");
+        Vec3 target = pivot + ahead * 20.f + Vec3(0, rise, 0);
+        for (int i = 0; i < 3000 && !(i > 10 && tank.AimingAngle < 0.01f); ++i) tank.Aim(target);
+        EXPECT_LT(tank.AimingAngle, 0.01f);
+        Vec3 want = glm::normalize(target - gun.transform().position());
+        EXPECT_GT(glm::dot(barrelAxis(), want), std::cos(0.5f * kDeg2Rad))
+            << "within half a degree: the barrel along " << formatVec3(barrelAxis()) << ", the target along " << formatVec3(want);
+    }
+}
+
+// Every tank draws its tracks' tread bars; an enemy tank driving after its navigator moves
+// them round its belts, the top ones forwards.
+TEST(ShopVehicles, TanksDrawTheirTreadsAndADrivingTankMovesThem) {
+    GameWorld w;
+    w.store().setInt(keys::normal, 1);
+    GameController& gc = loadBattle(w, 0);
+    for (const char* path : {"Vehicle0/Tracks/Left", "Vehicle0/Tracks/Right", "EnemyTank0/Tracks/Left",
+                             "EnemyTank1/Tracks/Right"}) {
+        SCOPED_TRACE(path);
+        GameObject* treads = w.findByPath(std::string(path) + "/Treads");
+        ASSERT_NE(treads, nullptr);
+        EXPECT_GT(treads->children().size(), 10u);
+    }
+    ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+    ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+    w.runFrames(2);
+    GameObject& treads = *w.findByPath("EnemyTank0/Tracks/Left/Treads");
+    std::vector<Vec3> before;
+    for (auto& bar : treads.children()) before.push_back(bar->transform().localPosition());
+    w.runFrames(30);  // half a second of the battle: the enemy tanks are on their way
+    int movedForwardOnTop = 0, changed = 0;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        Vec3 now = treads.children()[i]->transform().localPosition();
+        if (glm::length(now - before[i]) > 1e-3f) ++changed;
+        if (now.y > 0.3f && before[i].y > 0.3f && now.z > before[i].z + 1e-3f) ++movedForwardOnTop;
+    }
+    EXPECT_EQ(changed, static_cast<int>(before.size()));
+    EXPECT_GT(movedForwardOnTop, 3);
+}
+
+// The player's vehicle waits where the scene put it, between the enemy tanks, until the start
+// places it. While the start panel is up the enemy tanks aim but hold their fire; once the
+// battle runs they shoot.
+TEST(ShopVehicles, EnemyTanksHoldTheirFireUntilTheStart) {
+    auto shotsFired = [](GameWorld& w) {
+        int shots = 0;
+        for (const char* name : {"EnemyTank0", "EnemyTank1"})
+            for (WeaponLauncher* l : w.findByPath(name)->getComponentsInChildren<WeaponLauncher>())
+                shots += l->AmmoMax - l->Ammo + (l->reloading() ? l->AmmoMax : 0);
+        return shots;
+    };
+    for (std::uint64_t seed : {1, 2, 3, 4}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        GameWorld w;
+        w.random().setSeed(seed);
+        w.store().setInt(keys::normal, 1);
+        GameController& gc = loadBattle(w, 0);
+        ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+        EXPECT_EQ(gc.Players[0]->getComponent<Tank>()->HP, gc.ThisPlayerHealth);
+        EXPECT_EQ(gc.PlayerHealth->value(), 1);
+        EXPECT_EQ(shotsFired(w), 0);
+        if (seed != 1) continue;
+        ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+        w.runFrames(2);
+        // The battle runs: the vehicle put 20 units in front of an enemy tank draws its fire.
+        const Transform& enemy = w.findByPath("EnemyTank0")->transform();
+        gc.Players[0]->transform().setPosition(enemy.position() + enemy.forward() * 20.f);
+        EXPECT_TRUE(w.runUntil([&] { return shotsFired(w) > 0; }, 5)) << "the enemy tanks never fired";
+    }
 }

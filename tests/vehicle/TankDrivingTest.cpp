@@ -101,9 +101,9 @@ TEST_F(Driving, TiltedVehicleIgnoresDrivingAndLosesThreeEachFrame) {
         w.frame();
         EXPECT_EQ(tank().HP, hp);
     }
-    // Tilt damage plays no hit reaction and reports nothing to the health bar.
+    // Tilt damage plays no hit reaction, but the health bar follows it like any other loss.
     EXPECT_FALSE(v.flag("Hit"));
-    EXPECT_TRUE(w.linesStartingWith("value ").empty());
+    EXPECT_EQ(w.linesStartingWith("value "), (std::vector<std::string>{"value 0.97", "value 0.94", "value 0.91"}));
     EXPECT_TRUE(w.linesStartingWith("Damage ").empty());
     // Upright again: no more damage.
     ts::test::roll(tank(), 0);

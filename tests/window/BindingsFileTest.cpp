@@ -18,9 +18,10 @@ TEST(BindingsFile, ChangesWhatItNamesAndKeepsTheRest) {
 [buttons]
 Fire1 = Mouse1, leftcontrol     ; any case
 Fire2 =
-Jump = Space
+pause = Space, P                ; the game's names in any case
 [axes]
 Horizontal+ = L, Right
+mouse y- = K
 [mouse]
 sensitivity = 0.25
 invertY = TRUE
@@ -33,9 +34,10 @@ aimSpeed = 90
     const InputBindings& b = r.bindings;
     EXPECT_EQ(b.buttons.at("Fire1"), (std::vector<BoundInput>{in("Mouse1"), in("LeftControl")}));
     EXPECT_TRUE(b.buttons.at("Fire2").empty());  // unbound
-    EXPECT_EQ(b.buttons.at("Jump"), std::vector<BoundInput>{in("Space")});
-    EXPECT_EQ(b.buttons.at("Pause"), InputBindings::defaults().buttons.at("Pause"));
+    EXPECT_EQ(b.buttons.at("Pause"), (std::vector<BoundInput>{in("Space"), in("P")}));
+    EXPECT_EQ(b.buttons.count("pause"), 0u);
     EXPECT_EQ(b.axes.at("Horizontal").positive, (std::vector<BoundInput>{in("L"), in("Right")}));
+    EXPECT_EQ(b.axes.at("Mouse Y").negative, std::vector<BoundInput>{in("K")});
     EXPECT_EQ(b.axes.at("Horizontal").negative, InputBindings::defaults().axes.at("Horizontal").negative);
     EXPECT_FLOAT_EQ(b.mouseSensitivity, 0.25f);
     EXPECT_TRUE(b.invertMouseY);
@@ -63,6 +65,10 @@ TEST(BindingsFile, BadLinesAreReportedAndSkipped) {
         {"[gamepad]\naimSpeed = nan", "bindings.ini:2: aimSpeed must be a number above 0, at most 1000; the line is skipped"},
         {"[gamepad]\nrumble = 1", "bindings.ini:2: unknown setting \"rumble\" in [gamepad]; the line is skipped"},
         {"[buttons]\n = Space", "bindings.ini:2: a name is missing before =; the line is skipped"},
+        {"[buttons]\nFier1 = Space", "bindings.ini:2: unknown button \"Fier1\" (Fire1, Fire2, Pause); the line is skipped"},
+        {"[buttons]\nJump = Space", "bindings.ini:2: unknown button \"Jump\" (Fire1, Fire2, Pause); the line is skipped"},
+        {"\n[axes]\nHorizontl+ = D", "bindings.ini:3: unknown axis \"Horizontl\" (Horizontal, Vertical, Mouse X, Mouse Y); the line is skipped"},
+        {"[axes]\nMouseX- = J", "bindings.ini:2: unknown axis \"MouseX\" (Horizontal, Vertical, Mouse X, Mouse Y); the line is skipped"},
     };
     for (const Case& c : cases) {
         BindingsLoad r = parseBindings(c.text, "bindings.ini");

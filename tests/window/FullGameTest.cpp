@@ -1,9 +1,11 @@
 // The whole game in a real window under Xvfb, played by input events only (the script in
 // fixtures/full_game.events): the privacy prompt accepted, coins earned with the shop's
-// rewarded video, a vehicle bought and selected, a normal battle won by driving, aiming and
-// firing through the mouse and keys, the menu, a battle lost with the revive declined, and the
-// menu again. A frame is saved at each step; the menu's coins, kills and level are checked
-// against the stored settings, in the state the window dumped and in the store file on disk.
+// rewarded video, a vehicle bought and selected, the interstitial on the way into battle
+// closed with Escape once it may be, a normal battle won by driving, aiming and firing through
+// the mouse and keys, the menu, a battle standing still under the revive video and revived,
+// then lost with the revive declined, and the menu again. A frame is saved at each step; the
+// menu's coins, kills and level are checked against the stored settings, in the state the
+// window dumped and in the store file on disk; the dumps under the adverts show the game held.
 #include "WindowHarness.h"
 
 #include "battle/StoredKeys.h"
@@ -19,10 +21,11 @@ namespace {
 using nlohmann::json;
 
 // The frames the script saves, in order.
-const char* const kFrames[] = {"01-privacy",      "02-menu",         "03-garage-for-sale", "04-garage-bought",
-                               "05-loading",      "06-battle-start", "07-battle-firing",   "08-battle-kill",
-                               "09-battle-won",   "10-menu-after-win", "11-revive-offer",  "12-battle-lost",
-                               "13-menu-after-loss"};
+const char* const kFrames[] = {"01-privacy",          "02-menu",           "03-garage-video",      "04-garage-for-sale",
+                               "05-garage-bought",    "06-loading-advert", "07-advert-closable",   "08-battle-start",
+                               "09-battle-firing",    "10-battle-kill",    "11-battle-won",        "12-menu-after-win",
+                               "13-revive-offer",     "14-battle-under-video", "15-revived",       "16-battle-lost",
+                               "17-menu-after-loss"};
 
 constexpr int kVideoReward = 500;  // the shop's rewarded video
 constexpr int kVehiclePrice = 300; // the second vehicle
@@ -37,6 +40,11 @@ std::optional<json> readJson(const fs::path& file) {
 }
 
 int stored(const json& dump, const char* key) { return dump.at("store").value(key, -1); }
+
+bool shown(const json& dump, const std::string& path) {
+    const json& objects = dump.at("objects");
+    return objects.contains(path) && objects.at(path).value("active", false);
+}
 
 // The text a widget showed, "" when it was not shown.
 std::string shownText(const json& dump, const std::string& path) {
@@ -59,6 +67,8 @@ protected:
     RunResult play(const fs::path& out) {
         std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
                                          "--no-vsync", "--msaa", "0", "--fixed-step",
+                                         // longer than its close control takes, so that Escape can close it
+                                         "--ads", "interstitial-length=8",
                                          "--screenshot-dir", out.string(),
                                          "--events", (fixtures() / "full_game.events").string(),
                                          "--state-dump", (out / "final.json").string(), "--window-stats"};
@@ -86,11 +96,50 @@ TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
         ASSERT_EQ(p.width(), 800) << name;
         ASSERT_EQ(p.height(), 450) << name;
         EXPECT_GT(p.brightnessSpread(), 8) << name << " is blank";
-        if (previous) {
+        if (previous && std::string(name) == "07-advert-closable") {
+            // The same advert, now with its close control in the top right corner.
+            EXPECT_GT(p.difference(*previous, 720, 0, 800, 80), 8) << name << " shows no close control";
+        } else if (previous) {
             EXPECT_GT(p.difference(*previous, 0, 0, 800, 450), 2) << name << " shows what the frame before did";
         }
         previous = std::move(p);
     }
+
+    // Under the garage's video the back key was the video's: no early close, the garage kept.
+    std::optional<json> garageVideo = readJson(out / "garage-under-video.json");
+    std::optional<json> garageAfter = readJson(out / "garage-after-video.json");
+    ASSERT_TRUE(garageVideo && garageAfter);
+    ASSERT_TRUE(garageVideo->at("advert").is_object());
+    EXPECT_EQ(garageVideo->at("advert").at("kind"), "rewarded video");
+    EXPECT_FALSE(garageVideo->at("advert").at("closable"));
+    EXPECT_TRUE(garageAfter->at("advert").is_null());
+    EXPECT_TRUE(shown(*garageAfter, "Canvas/ShopPanel/Next")) << "Escape under the video left the garage";
+    EXPECT_FALSE(shown(*garageAfter, "Canvas/MainPanel/Play"));
+
+    // The interstitial on the way: Escape too early changed nothing; once its close control
+    // showed, Escape closed it, well before its 8 s were up.
+    std::optional<json> early = readJson(out / "advert-before-its-close-control.json");
+    std::optional<json> closed = readJson(out / "advert-closed-by-escape.json");
+    ASSERT_TRUE(early && closed);
+    ASSERT_TRUE(early->at("advert").is_object());
+    EXPECT_EQ(early->at("advert").at("kind"), "interstitial");
+    EXPECT_FALSE(early->at("advert").at("closable"));
+    EXPECT_TRUE(closed->at("advert").is_null());
+    EXPECT_LT(closed->at("frame").get<long>() - early->at("frame").get<long>(), 6 * 60);
+    EXPECT_FALSE(shown(*closed, "Canvas/ExitPanel/No")) << "the Escape that closed the advert reached the menu";
+    EXPECT_NEAR(closed->at("time").get<double>(), early->at("time").get<double>(), 0.05) << "the menu ran under the advert";
+
+    // The battle under the revive video: three seconds apart, the same game and real time.
+    std::optional<json> videoStart = readJson(out / "battle-under-video-start.json");
+    std::optional<json> videoLater = readJson(out / "battle-under-video-later.json");
+    ASSERT_TRUE(videoStart && videoLater);
+    EXPECT_EQ(videoStart->at("scene"), "Battlefield");
+    ASSERT_TRUE(videoLater->at("advert").is_object());
+    EXPECT_EQ(videoLater->at("advert").at("kind"), "rewarded video");
+    EXPECT_GE(videoLater->at("frame").get<long>() - videoStart->at("frame").get<long>(), 3 * 60);
+    EXPECT_EQ(videoLater->at("time"), videoStart->at("time")) << "the battle ran under the video";
+    EXPECT_EQ(videoLater->at("realtime"), videoStart->at("realtime"));
+    EXPECT_EQ(videoLater->at("timeScale"), 1);  // the revive had set the battle going again
 
     std::optional<json> won = readJson(out / "menu-after-win.json");
     std::optional<json> lost = readJson(out / "menu-after-loss.json");

@@ -61,8 +61,8 @@ TEST_F(GlesContext, DrawsTheMenuAndABattleAsTheDesktopProfileDoes) {
     EXPECT_EQ(es.output.find("Mesa: User error"), std::string::npos) << es.output;
 
     // Each says which context it drew on, in its log and with its frame times.
-    EXPECT_EQ(desktop.output.find("Window: OpenGL ES"), std::string::npos) << desktop.output;
-    EXPECT_NE(es.output.find("Window: OpenGL ES 3."), std::string::npos) << es.output;
+    EXPECT_EQ(desktop.log.find("Window: OpenGL ES"), std::string::npos) << desktop.log;
+    EXPECT_NE(es.log.find("Window: OpenGL ES 3."), std::string::npos) << es.log;
     std::string desktopStats = statsLine(desktop.output), esStats = statsLine(es.output);
     EXPECT_NE(esStats.find("; context OpenGL ES 3."), std::string::npos) << es.output;
     EXPECT_NE(desktopStats.find("; context "), std::string::npos) << desktop.output;
@@ -86,12 +86,12 @@ TEST_F(GlesContext, TheGameTakesEsByItselfWhenTheDesktopProfileCannotBeHad) {
     fs::path out = outputDir("gles-fallback");
     // Mesa told to offer no more than desktop OpenGL 3.2: no 3.3 core context, ES as ever.
     RunResult r = play(out, {"--window-frames", "6", "--screenshot-every", "6"}, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}});
-    if (r.output.find("Window: OpenGL ES") == std::string::npos && r.output.find("Mesa") == std::string::npos)
+    if (r.log.find("Window: OpenGL ES") == std::string::npos && r.output.find("Mesa") == std::string::npos)
         GTEST_SKIP() << "the OpenGL driver is not Mesa's: " << r.output;
-    EXPECT_NE(r.output.find("Window: OpenGL ES 3."), std::string::npos) << r.output;
-    EXPECT_NE(r.output.find("(the desktop profile could not be had: cannot get an OpenGL 3.3 core context"),
+    EXPECT_NE(r.log.find("Window: OpenGL ES 3."), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("(the desktop profile could not be had: cannot get an OpenGL 3.3 core context"),
               std::string::npos)
-        << r.output;
+        << r.log;
     Picture p;
     ASSERT_TRUE(p.load(out / "frame-000006.png"));
     EXPECT_GT(p.brightnessSpread(), 12);

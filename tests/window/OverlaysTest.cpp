@@ -51,8 +51,11 @@ TEST(AdOverlay, WhatTakesAClick) {
     EXPECT_EQ(adHitAt(p, kScreen, {640, 10}), AdHit::Banner);
     EXPECT_EQ(adHitAt(p, kScreen, {640, 400}), AdHit::None);
 
-    p.fullScreen = FullScreenAdvert{FullScreenKind::Interstitial, "inter", 5, 3};
+    // Before its close control shows, the corner is advert like the rest.
+    p.fullScreen = FullScreenAdvert{FullScreenKind::Interstitial, "inter", 8, 6, false, 1};
     EXPECT_EQ(adHitAt(p, kScreen, {640, 400}), AdHit::FullScreen);  // the advert covers everything
+    EXPECT_EQ(adHitAt(p, kScreen, fullScreenCloseRect(kScreen).center()), AdHit::FullScreen);
+    p.fullScreen->closable = true;
     EXPECT_EQ(adHitAt(p, kScreen, fullScreenCloseRect(kScreen).center()), AdHit::FullScreenClose);
 
     p.consentDialog = true;  // the dialog comes first
@@ -74,25 +77,31 @@ TEST(AdOverlay, FullScreenAdvertCountsDown) {
     struct Case {
         FullScreenKind kind;
         float left;
+        bool closable;
+        float closeIn;
         const char* title;
         const char* count;
     };
     const Case cases[] = {
-        {FullScreenKind::Interstitial, 2.2f, "Advertisement", "Closes in 3 s"},
-        {FullScreenKind::RewardedVideo, 11.5f, "Rewarded video", "Reward in 12 s"},
-        {FullScreenKind::RewardedVideo, 0, "Rewarded video", "Reward in 0 s"},
-        {FullScreenKind::Interstitial, -1, "Advertisement", "Closes in 0 s"},
+        {FullScreenKind::Interstitial, 2.2f, true, 0, "Advertisement", "Closes in 3 s"},
+        {FullScreenKind::Interstitial, 6, false, 2.5f, "Advertisement", "You can close this advert in 3 s"},
+        {FullScreenKind::RewardedVideo, 11.5f, false, 11.5f, "Rewarded video", "Reward in 12 s"},
+        {FullScreenKind::RewardedVideo, 0, false, 0, "Rewarded video", "Reward in 0 s"},
+        {FullScreenKind::Interstitial, -1, true, 0, "Advertisement", "Closes in 0 s"},
     };
     FixedMetrics m;
     for (const Case& c : cases) {
         Presentation p;
-        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left};
+        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left, c.closable, c.closeIn};
         PaintList l;
         paintAds(p, kScreen, m, l);
         auto t = texts(l);
         EXPECT_TRUE(has(t, c.title)) << c.count;
         EXPECT_TRUE(has(t, c.count)) << c.count;
         EXPECT_TRUE(has(t, "Ad unit unit-7"));
+        // The close control (its key hint beside it) only once it may be used.
+        EXPECT_EQ(has(t, "Esc"), c.closable) << c.count;
+        EXPECT_EQ(has(t, "The game waits until the video ends"), c.kind == FullScreenKind::RewardedVideo) << c.count;
     }
 }
 

@@ -161,6 +161,39 @@ TEST_F(SdlInputTest, MouseMotionAims) {
     EXPECT_FLOAT_EQ(input.getAxis("Mouse Y"), -5);
 }
 
+// The game turns by the aim axes times the frame time. A stick's deflection goes in as it is;
+// a mouse movement goes in divided by the frame time, so that it turns the same at any rate.
+TEST_F(SdlInputTest, AimAxesFollowTheFrameTime) {
+    struct Case {
+        float step;
+        float aimSpeed;
+        float mouseX;  // for 20 pixels at the default sensitivity
+        float stickX;  // at full tilt
+    };
+    const Case cases[] = {
+        {1.f / 60, 40, 2, 1},
+        {1.f / 30, 40, 1, 1},
+        {1.f / 144, 40, 4.8f, 1},
+        {1.f / 60, 80, 2, 2},  // twice the aim speed: twice the deflection
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.step) + " s, aim speed " + std::to_string(c.aimSpeed));
+        world.time().fixedStep = c.step;
+        InputBindings b = InputBindings::defaults();
+        b.stickAimSpeed = c.aimSpeed;
+        sdl.setBindings(b);
+        feed(mouseMotion(660, 350, 20, 0));
+        frame();
+        EXPECT_NEAR(input.getAxis("Mouse X"), c.mouseX, 1e-4f);
+        EXPECT_NEAR(input.getAxis("Mouse X") * c.step, 20 * 0.1f / 60, 1e-6f) << "the same angle for the same movement";
+        feed(padAxis(SDL_CONTROLLER_AXIS_RIGHTX, 1));
+        frame();
+        EXPECT_NEAR(input.getAxis("Mouse X"), c.stickX, 1e-4f);
+        feed(padAxis(SDL_CONTROLLER_AXIS_RIGHTX, 0));
+        frame();
+    }
+}
+
 TEST_F(SdlInputTest, MouseButtonsFireWhenNotOnAWidget) {
     feed(mouseButton(SDL_BUTTON_LEFT, true, 600, 300));
     feed(mouseButton(SDL_BUTTON_RIGHT, true, 600, 300));

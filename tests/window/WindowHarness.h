@@ -73,10 +73,11 @@ struct RunResult {
     int exitCode = -1;
     bool timedOut = false;
     std::string output;  // stdout and stderr together
+    std::string log;     // the game's log file: every engine log line, where the terminal has the problems only
 };
 
-// Runs a program with extra environment variables, its output going to `log`; kills it (and
-// everything it started) after `timeout`.
+// Runs a program with extra environment variables, its output going to `log` and its XDG data
+// and state folders beside it; kills it (and everything it started) after `timeout`.
 inline RunResult run(const std::vector<std::string>& args, const std::vector<std::pair<std::string, std::string>>& env,
                      const fs::path& log, std::chrono::seconds timeout = std::chrono::seconds(240)) {
     RunResult r;
@@ -88,6 +89,9 @@ inline RunResult run(const std::vector<std::string>& args, const std::vector<std
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
+        // The game's data and log stay beside the run's output, out of the real home.
+        ::setenv("XDG_DATA_HOME", (log.parent_path() / "data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (log.parent_path() / "state").c_str(), 1);
         for (auto& [k, v] : env) ::setenv(k.c_str(), v.c_str(), 1);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -109,10 +113,14 @@ inline RunResult run(const std::vector<std::string>& args, const std::vector<std
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     if (!r.timedOut && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    std::ifstream in(log);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    r.output = ss.str();
+    auto text = [](const fs::path& file) {
+        std::ifstream in(file);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    r.output = text(log);
+    r.log = text(log.parent_path() / "state" / "treadstorm" / "treadstorm.log");
     return r;
 }
 
@@ -128,13 +136,15 @@ inline std::string windowSanitizerOptions() {
 // Runs the game binary with `gameArgs` on a fresh Xvfb display with a screen of `screen`
 // ("WIDTHxHEIGHTxDEPTH"), the sanitizer options above added to `env`. Test processes running
 // side by side start their search for a free display at different numbers, and a display
-// taken by another at the last moment is tried once more.
+// taken by another at the last moment is tried once more. The server does not reset when the
+// game disconnects: the signal a reset sends xvfb-run can land in its clean-up and turn the
+// game's exit code into xvfb-run's 5.
 inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen, const std::vector<std::string>& gameArgs,
                                std::vector<std::pair<std::string, std::string>> env, const fs::path& log,
                                std::chrono::seconds timeout = std::chrono::seconds(240)) {
     env.emplace_back("ASAN_OPTIONS", windowSanitizerOptions());
     std::vector<std::string> args = {xvfb.string(), "-n", std::to_string(100 + ::getpid() % 800), "-a", "-s",
-                                     "-screen 0 " + screen, gameBinary().string()};
+                                     "-screen 0 " + screen + " -noreset", gameBinary().string()};
     args.insert(args.end(), gameArgs.begin(), gameArgs.end());
     RunResult r = run(args, env, log, timeout);
     if (!r.timedOut && r.exitCode != 0 && r.output.find("Xvfb failed to start") != std::string::npos)

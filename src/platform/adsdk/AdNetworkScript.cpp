@@ -26,15 +26,21 @@ std::string badValue(const std::string& key, const std::string& value, const cha
 
 const std::vector<std::string>& AdNetworkScript::keys() {
     static const std::vector<std::string> k = {"init-delay", "latency", "banner", "interstitial",
-                                               "rewarded", "video-length", "gdpr", "consent"};
+                                               "rewarded", "video-length", "interstitial-length",
+                                               "interstitial-interval", "gdpr", "consent"};
     return k;
 }
 
 std::string AdNetworkScript::set(const std::string& key, const std::string& value) {
-    if (key == "init-delay" || key == "latency" || key == "video-length") {
+    if (key == "init-delay" || key == "latency" || key == "video-length" || key == "interstitial-length" ||
+        key == "interstitial-interval") {
         double v = 0;
         if (!parseSeconds(value, v)) return badValue(key, value, "seconds, a number of 0 or more");
-        (key == "init-delay" ? initDelay : key == "latency" ? latency : videoLength) = v;
+        if (key == "init-delay") initDelay = v;
+        else if (key == "latency") latency = v;
+        else if (key == "interstitial-interval") interstitialInterval = v;
+        else if (key == "interstitial-length") interstitialLength = v;
+        else videoLength = interstitialLength = v;
         return "";
     }
     if (key == "banner" || key == "interstitial") {

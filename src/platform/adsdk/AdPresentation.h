@@ -29,6 +29,8 @@ struct FullScreenAdvert {
     std::string id;
     float length = 0;       // seconds the advert lasts
     float secondsLeft = 0;  // of real time, until it closes by itself
+    bool closable = false;  // its close control shows (an interstitial after a few seconds)
+    float closeIn = 0;      // seconds until the close control shows, while it does not
 };
 
 struct Presentation {

@@ -1,13 +1,17 @@
 // The simulated ad network behind AdSdk. Every request, show and start-up becomes a pending
-// action due some real seconds later; the actions change the network's state and raise the
-// events when they run, in Phase::AdEvents, ordered by due time and then by the order they
-// were made. Nothing here is random, so a run under the same script repeats exactly.
+// action due some seconds of the device's clock later; the actions change the network's
+// state and raise the events when they run, in Phase::AdEvents, ordered by due time and then
+// by the order they were made. While a full-screen advert or the consent dialog suspends the
+// world, the actions still run and their events wait, in order, for the first frame after.
+// Nothing here is random, so a run under the same script repeats exactly.
 #include "platform/adsdk/AdSdk.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 
 namespace ts {
 
@@ -30,6 +34,12 @@ const char* formatName(AdFormat f) {
     return "?";
 }
 
+std::string seconds(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f s", v);
+    return buf;
+}
+
 std::string trim(const std::string& s) {
     auto b = s.find_first_not_of(" \t");
     if (b == std::string::npos) return "";
@@ -46,14 +56,18 @@ std::optional<AdSize> adSizeOf(int sizeCode) {
 
 AdSdk::AdSdk(World& world) : world_(world) {}
 
-double AdSdk::now() const { return world_.time().realtime; }
+double AdSdk::now() const { return world_.time().deviceTime; }
+
+bool AdSdk::suspendsWorld() const { return showing_.has_value() || consentDialogOpen_; }
 
 void AdSdk::later(double seconds, std::function<void()> run) {
     pending_.push_back({now() + seconds, seq_++, std::move(run)});
 }
 
 void AdSdk::phase(Phase p) {
-    if (p != Phase::AdEvents || pending_.empty()) return;
+    if (p != Phase::AdEvents) return;
+    bool deliverHeld = !world_.suspended() && !held_.empty();
+    if (!deliverHeld && pending_.empty()) return;
     double limit = now() + kDueSlack;
     auto split = std::stable_partition(pending_.begin(), pending_.end(),
                                        [&](const Pending& a) { return a.due > limit; });
@@ -61,6 +75,12 @@ void AdSdk::phase(Phase p) {
     pending_.erase(split, pending_.end());
     std::sort(due.begin(), due.end(),
               [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; });
+    // What the app missed while it was suspended comes first, as it happened.
+    if (deliverHeld) {
+        std::vector<std::function<void()>> held = std::move(held_);
+        held_.clear();
+        for (auto& h : held) h();
+    }
     // What these actions cause (a handler's new request with no latency) waits for the next
     // delivery, so one delivery always ends.
     for (auto& a : due) a.run();
@@ -68,14 +88,22 @@ void AdSdk::phase(Phase p) {
 
 void AdSdk::shutdown() {
     pending_.clear();
+    held_.clear();
     showing_.reset();
+    interstitialLoading_.clear();
+    rewardedLoading_.clear();
 }
 
+void AdSdk::note(const std::string& what) { world_.log().write("AdSdk: " + what); }
 void AdSdk::warn(const std::string& what) { world_.log().write("AdSdk: warning: " + what); }
 void AdSdk::error(const std::string& what) { world_.log().write("AdSdk: error: " + what); }
 
 template <class... A, class... V>
 void AdSdk::raise(AdEvent<A...>& event, const char* name, const V&... args) {
+    if (world_.suspended()) {
+        held_.push_back([this, &event, name, args...] { raise(event, name, args...); });
+        return;
+    }
     event.raise(
         [&](EngineObject* owner, const char* what) {
             world_.reportError(owner, (std::string("ad event ") + name).c_str(), what);
@@ -200,8 +228,15 @@ bool AdSdk::requestInterstitial(const std::string& id, const std::string& /*keyw
                                 const std::string& /*userDataKeywords*/) {
     bool result = true;
     if (!admit("requestInterstitial", id, AdFormat::Interstitial, result)) return result;
+    if (ignoredLoad("requestInterstitial", id, interstitialLoading_, interstitialLoaded_, "an interstitial")) return true;
     bool fill = script_.interstitialFill;
+    if (std::string why = paced(); fill && !why.empty()) {
+        note("requestInterstitial(" + id + "): no fill: " + why);
+        fill = false;
+    }
+    interstitialLoading_.insert(id);
     later(script_.latency, [this, id, fill] {
+        interstitialLoading_.erase(id);
         if (!fill) {
             raise(interstitialFailed, "interstitialFailed", id, std::string("no fill"));
             return;
@@ -226,9 +261,10 @@ bool AdSdk::showInterstitial(const std::string& id) {
     }
     it->second = false;
     std::uint64_t token = nextToken_++;
-    showing_ = Showing{FullScreenKind::Interstitial, id, now(), script_.videoLength, token};
+    showing_ = Showing{FullScreenKind::Interstitial, id, now(), script_.interstitialLength, token,
+                       script_.interstitialCloseAfter};
     later(0, [this, id] { raise(interstitialShown, "interstitialShown", id); });
-    later(script_.videoLength, [this, token] { endFullScreen(token); });
+    later(script_.interstitialLength, [this, token] { endFullScreen(token); });
     return true;
 }
 
@@ -239,8 +275,11 @@ bool AdSdk::requestRewardedVideo(const std::string& id, const std::vector<std::s
                                  double /*latitude*/, double /*longitude*/, const std::string& /*customerId*/) {
     bool result = true;
     if (!admit("requestRewardedVideo", id, AdFormat::RewardedVideo, result)) return result;
+    if (ignoredLoad("requestRewardedVideo", id, rewardedLoading_, rewardedLoaded_, "a video")) return true;
     bool fill = script_.rewarded != RewardedMode::NoFill;
+    rewardedLoading_.insert(id);
     later(script_.latency, [this, id, fill] {
+        rewardedLoading_.erase(id);
         if (!fill) {
             raise(rewardedVideoFailed, "rewardedVideoFailed", id, std::string("no fill"));
             return;
@@ -278,7 +317,9 @@ bool AdSdk::showRewardedVideo(const std::string& id, const std::string& /*custom
         break;
     }
     std::uint64_t token = nextToken_++;
-    showing_ = Showing{FullScreenKind::RewardedVideo, id, now(), script_.videoLength, token};
+    // No close control: it plays to its end.
+    showing_ = Showing{FullScreenKind::RewardedVideo, id, now(), script_.videoLength, token,
+                       std::numeric_limits<double>::infinity()};
     later(0, [this, id] { raise(rewardedVideoShown, "rewardedVideoShown", id); });
     later(script_.videoLength, [this, token] { endFullScreen(token); });
     return true;
@@ -287,8 +328,42 @@ bool AdSdk::showRewardedVideo(const std::string& id, const std::string& /*custom
 void AdSdk::endFullScreen(std::uint64_t token) {
     if (!showing_ || showing_->token != token) return;  // closed early: already ended
     Showing s = *showing_;
-    showing_.reset();
+    takeOffScreen();
     finish(s, false);
+}
+
+void AdSdk::takeOffScreen() {
+    if (showing_ && showing_->kind == FullScreenKind::Interstitial) lastInterstitialClosedAt_ = now();
+    showing_.reset();
+}
+
+double AdSdk::closeControlIn() const {
+    if (!showing_) return 0;
+    return std::max(0.0, showing_->startedAt + showing_->closeAfter - now() - kDueSlack);
+}
+
+bool AdSdk::ignoredLoad(const char* op, const std::string& id, const std::set<std::string>& loading,
+                        const std::map<std::string, bool>& loaded, const char* what) {
+    if (loading.count(id)) {
+        note(std::string(op) + "(" + id + "): ignored, a load for this ad unit is already under way");
+        return true;
+    }
+    if (auto it = loaded.find(id); it != loaded.end() && it->second) {
+        note(std::string(op) + "(" + id + "): ignored, this ad unit already holds " + what);
+        return true;
+    }
+    return false;
+}
+
+std::string AdSdk::paced() const {
+    double interval = script_.interstitialInterval;
+    if (interval <= 0) return "";
+    std::string rule = "at most one interstitial in " + seconds(interval);
+    if (showing_ && showing_->kind == FullScreenKind::Interstitial) return "an interstitial is on screen (" + rule + ")";
+    if (!lastInterstitialClosedAt_) return "";
+    double since = now() - *lastInterstitialClosedAt_;
+    if (since + kDueSlack >= interval) return "";
+    return "the last interstitial closed " + seconds(since) + " ago (" + rule + ")";
 }
 
 void AdSdk::finish(const Showing& s, bool early) {
@@ -301,11 +376,11 @@ void AdSdk::finish(const Showing& s, bool early) {
 }
 
 bool AdSdk::closeFullScreen() {
-    if (!showing_) return false;
+    if (!showing_ || closeControlIn() > 0) return false;
     // Off the screen at once; the closing event follows in the next delivery, and the end
     // that was due later finds its advert gone.
     Showing s = *showing_;
-    showing_.reset();
+    takeOffScreen();
     later(0, [this, s] { finish(s, true); });
     return true;
 }
@@ -316,8 +391,10 @@ Presentation AdSdk::presentation() const {
         if (b.loaded && b.visible) p.banners.push_back({id, b.position, b.sizeCode, kSizes[static_cast<std::size_t>(b.sizeCode)]});
     if (showing_) {
         double left = std::max(0.0, showing_->startedAt + showing_->length - now());
+        double closeIn = closeControlIn();
         p.fullScreen = FullScreenAdvert{showing_->kind, showing_->id, static_cast<float>(showing_->length),
-                                        static_cast<float>(left)};
+                                        static_cast<float>(left), closeIn <= 0,
+                                        static_cast<float>(std::min(closeIn, left))};
     }
     p.consentDialog = consentDialogOpen_;
     return p;

@@ -1,7 +1,10 @@
 // The ad-mediation SDK the game talks to, served by a simulated ad network of our own:
 // start-up, ad unit registration, banner, interstitial and rewarded-video placements, GDPR
 // consent, and the events, queued and delivered between frames (Phase::AdEvents) on the main
-// thread. Its delays count real time, so pausing the game does not stop it.
+// thread. Its delays count the device's clock, so neither pausing the game nor a suspension
+// stops it. While it presents a full-screen advert or the consent dialog it suspends the
+// world (no game step runs, game time holds) and keeps its events until the first frame after.
+// It ignores a load for a unit already loading or holding an advert, and paces interstitials.
 #pragma once
 
 #include "platform/adsdk/AdEvent.h"
@@ -13,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +43,7 @@ public:
 
     void phase(Phase p) override;
     void shutdown() override;
+    bool suspendsWorld() const override;
 
     // ---- start-up and units
     // Refuses an empty id (error line, false). The initialised event follows after init-delay.
@@ -56,8 +61,9 @@ public:
 
     // ---- interstitials
     bool requestInterstitial(const std::string& id, const std::string& keywords, const std::string& userDataKeywords);
-    // A loaded interstitial is shown full screen for video-length seconds, then dismissed;
-    // the show uses it up. With none loaded: a warning, no event.
+    // A loaded interstitial is shown full screen for its length, then dismissed; the show
+    // uses it up. With none loaded: a warning, no event. Inside the pacing interval after
+    // the last one closed (or while one is on screen) a request gets no fill, with a log line.
     bool showInterstitial(const std::string& id);
 
     // ---- rewarded videos
@@ -82,8 +88,9 @@ public:
     void forceGdprApplicable();
 
     // ---- the window's controls
-    // The close control of the full-screen advert: it closes now; a rewarded video closed
-    // early pays no reward. False when nothing is on screen.
+    // The close control of the full-screen advert (a tap on it, the back key): it closes an
+    // interstitial now, once its control shows. False when nothing is on screen or it has
+    // no close control yet (a rewarded video never has one: it plays to its end).
     bool closeFullScreen();
     Presentation presentation() const;
 
@@ -95,6 +102,8 @@ public:
     // TREADSTORM_ADS="key=value,key=value"; "" when it is unset or all good.
     std::string scriptFromEnvironment();
     const AdNetworkScript& settings() const { return script_; }
+    // Replaces the whole behaviour at once (a host's starting point, before any key).
+    void setSettings(const AdNetworkScript& settings) { script_ = settings; }
 
     // ---- events: the ad unit id first
     AdEvent<const std::string&> sdkInitialized;
@@ -130,23 +139,33 @@ private:
         double startedAt;
         double length;
         std::uint64_t token;  // which advert a pending end belongs to
+        double closeAfter;    // seconds from the start to its close control
     };
 
     double now() const;
     void later(double seconds, std::function<void()> run);
     // The checks shared by every per-unit operation: false to return at once, with `result`.
     bool admit(const char* op, const std::string& id, AdFormat format, bool& result);
+    void note(const std::string& what);
     void warn(const std::string& what);
     void error(const std::string& what);
     template <class... A, class... V>
     void raise(AdEvent<A...>& event, const char* name, const V&... args);
     void endFullScreen(std::uint64_t token);
+    void takeOffScreen();
+    double closeControlIn() const;
+    // True (with its log line) when a load for this unit is under way or it holds an advert.
+    bool ignoredLoad(const char* op, const std::string& id, const std::set<std::string>& loading,
+                     const std::map<std::string, bool>& loaded, const char* what);
+    // Why an interstitial asked for now gets no fill; "" when it may.
+    std::string paced() const;
     void finish(const Showing& s, bool early);
     void setConsent(int status);
 
     World& world_;
     AdNetworkScript script_;
     std::vector<Pending> pending_;
+    std::vector<std::function<void()>> held_;  // events raised while the world was suspended
     std::uint64_t seq_ = 0;
     bool started_ = false;
     bool initialised_ = false;
@@ -155,6 +174,9 @@ private:
     std::uint64_t nextView_ = 1;
     std::map<std::string, bool> interstitialLoaded_;
     std::map<std::string, bool> rewardedLoaded_;
+    std::set<std::string> interstitialLoading_;
+    std::set<std::string> rewardedLoading_;
+    std::optional<double> lastInterstitialClosedAt_;
     std::optional<Showing> showing_;
     std::uint64_t nextToken_ = 1;
     bool gdprForced_ = false;

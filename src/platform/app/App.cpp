@@ -1,10 +1,15 @@
 // The command line and the top-level run modes: a window, a headless run of N frames, the
-// automated player, and the scenario runner.
+// automated player, and the scenario runner. The game's own runs log to a file under the XDG
+// state folder and show only warnings and errors on the terminal (--verbose: every line).
+// Exit codes: 0 done, 1 a run that did not finish as asked, 2 refused (bad values, a store
+// that is not the game's or is in use, data that cannot be loaded), 3 progress not saved.
 #include "platform/app/App.h"
 
 #include "platform/app/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "platform/app/ScenarioRunner.h"
+#include "platform/core/DataPaths.h"
+#include "platform/core/SqliteSettingsStore.h"
 #include "platform/serial/SceneFiles.h"
 #ifdef TS_WINDOW
 #include "platform/app/window/WindowHost.h"
@@ -12,6 +17,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -29,27 +35,56 @@ int runHeadless(HostConfig config, long frames) {
     host.start();
     for (long i = 0; frames < 0 || i < frames; ++i)
         if (!host.step()) break;
-    return 0;
+    // What could not be saved is named by the store as it closes.
+    return host.world().store().saveNow() ? 0 : kExitNotSaved;
+}
+
+std::string checkFrames(const std::string& text) {
+    long v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end || v < 0)
+        return "must be a whole number of frames, 0 or more, not \"" + text + "\"";
+    return "";
+}
+
+// A seed is a whole number from 0 to 2^64 - 1, written in decimal digits only.
+std::string checkSeed(const std::string& text) {
+    std::uint64_t v = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || text[0] == '-' || text[0] == '+' || ec != std::errc() || ptr != end)
+        return "must be a whole number from 0 to 18446744073709551615, not \"" + text + "\"";
+    return "";
 }
 
 }  // namespace
 
 int runApp(int argc, char** argv) {
     CLI::App cli{"Treadstorm: drive, aim and fire against the swarm.", "treadstorm"};
-    bool headless = false;
+    bool headless = false, verbose = false;
     long frames = -1;
-    std::string store;
-    std::uint64_t seed = 0;
+    std::string store, seedText;
     std::vector<std::string> ads;
     int autoplay = 0;
     cli.set_version_flag("--version", std::string("treadstorm ") + TS_VERSION, "Print the game's version and exit");
     cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
-    cli.add_option("--seed", seed, "Seed of the game's random generator (default: from the clock)");
-    cli.add_option("--store", store, "Stored-settings file (default: the user's data folder; :memory: for none)");
-    cli.add_option("--frames", frames, "Run this many frames, then exit 0");
+    cli.add_option("--seed", seedText, "Seed of the game's random generator, 0 to 2^64-1 (default: from the clock)")
+        ->check(checkSeed)
+        ->type_name("N");
+    cli.add_option("--store", store,
+                   "Stored-settings file (default: $TREADSTORM_STORE, else $XDG_DATA_HOME/treadstorm/settings.db; "
+                   ":memory: for none). One running copy of the game at a time may use a store");
+    cli.add_option("--frames", frames, "Run this many frames headless, then exit")->check(checkFrames)->type_name("N");
+    cli.add_flag("--verbose", verbose,
+                 "Print every log line on the terminal (default: only warnings and errors; every line goes to "
+                 "$XDG_STATE_HOME/treadstorm/treadstorm.log)");
     cli.add_option("--autoplay", autoplay, "Play N battles with the automated player, headless, and print their progress")
         ->check(CLI::Range(1, 1000000));
     cli.add_option("--ads", ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
+    cli.footer("Exit codes: 0 done; 1 a run that did not finish as asked; 2 refused (a bad value, a store that is not "
+               "the game's or that another running copy uses, data that cannot be loaded); 3 progress could not be "
+               "saved (what was lost is on stderr).");
 #ifdef TS_WINDOW
     WindowOptions window;
     addWindowOptions(cli, window);
@@ -63,7 +98,8 @@ int runApp(int argc, char** argv) {
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return cli.exit(e);
+        // --help and --version are not errors; every refused value is a 2, as elsewhere.
+        return cli.exit(e) == 0 ? 0 : 2;
     }
 
     try {
@@ -72,8 +108,11 @@ int runApp(int argc, char** argv) {
         HostConfig config;
         config.assets = findAssetsRoot();  // before any window opens: a missing data folder is reported, not shown
         config.store = store;
-        config.seed = cli.count("--seed") ? seed : clockSeed();
+        config.seed = cli.count("--seed") ? std::stoull(seedText) : clockSeed();
         config.ads = ads;
+        config.echoLog = verbose;
+        config.echoProblems = true;
+        config.logFile = defaultLogPath();
         if (autoplay > 0) return runAutoplay(config, autoplay, std::cout);
         if (headless || frames >= 0) return runHeadless(config, frames);
 #ifdef TS_WINDOW
@@ -81,6 +120,12 @@ int runApp(int argc, char** argv) {
 #else
         return runHeadless(config, frames);
 #endif
+    } catch (const StoreRefused& e) {
+        std::cerr << "treadstorm: " << e.what()
+                  << (e.inUse() ? "; close that copy first, or choose another file with --store PATH"
+                                : "; choose another file with --store PATH (or TREADSTORM_STORE)")
+                  << "\n";
+        return 2;
     } catch (const SceneLoadError& e) {
         std::cerr << "treadstorm: cannot load the game's data: " << e.what() << "\n";
         return 2;

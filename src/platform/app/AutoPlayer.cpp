@@ -128,7 +128,7 @@ std::string progressLine(const BattleReport& r, int battles) {
     return "battle " + std::to_string(r.number) + "/" + std::to_string(battles) + " " + r.mode + " " + r.outcome +
            ": kills " + std::to_string(r.kills) + ", coins " + std::to_string(r.coins) + ", level " +
            std::to_string(r.level) + " (total kills " + std::to_string(r.totalKills) + ", vehicles owned " +
-           std::to_string(r.vehiclesOwned) + ")";
+           std::to_string(r.vehiclesOwned) + ")" + (r.unsaved.empty() ? "" : "; not saved: " + r.unsaved);
 }
 
 std::string summaryLine(const AutoplayTally& t, int battles, int coins, int level, std::uint64_t seed) {
@@ -266,9 +266,11 @@ struct AutoPlayer::Impl {
 
     int stored(const std::string& key, int fallback = 0) const { return world.store().getInt(key, fallback); }
     bool owned(int vehicle) const { return stored("weapon" + std::to_string(vehicle)) == 1; }
-    int ownedCount() const {
+    // What the store holds on disk: what the player would find after a restart.
+    int saved(const std::string& key) const { return world.store().readBack(key).value_or(0); }
+    int savedOwnedCount() const {
         int n = 0;
-        for (int i = 0; i < vehicleCount; ++i) n += owned(i) ? 1 : 0;
+        for (int i = 0; i < vehicleCount; ++i) n += saved("weapon" + std::to_string(i)) == 1 ? 1 : 0;
         return n;
     }
 
@@ -333,13 +335,20 @@ struct AutoPlayer::Impl {
         tally.simulatedSeconds = now() - simStart;
         tally.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
         tally.traceHash = hash;
-        out << summaryLine(tally, static_cast<int>(reports.size()), stored("Coins"), stored("Level"), world.random().seed())
+        SettingsStore& store = world.store();
+        bool allSaved = store.saveNow();
+        out << summaryLine(tally, static_cast<int>(reports.size()), saved("Coins"), saved("Level"), world.random().seed())
             << std::endl;
         if (tally.engineErrors > 0) {
             out << "autoplay: " << tally.engineErrors << " engine errors, the first: " << tally.firstEngineErrors.front()
                 << std::endl;
         }
         if (code == 0 && tally.cutOff > 0) code = 1;
+        if (!allSaved) {
+            out << "autoplay: progress not saved: " << store.saveProblem() << "; lost when the game ends: "
+                << store.unsavedChanges() << std::endl;
+            if (code == 0) code = kExitNotSaved;
+        }
         return code;
     }
 
@@ -552,10 +561,11 @@ struct AutoPlayer::Impl {
     void finishBattle(std::ostream& out, const std::string& outcome, int kills) {
         current.outcome = outcome;
         current.kills = kills;
-        current.coins = stored("Coins");
-        current.level = stored("Level");
-        current.totalKills = stored("TotalKills");
-        current.vehiclesOwned = ownedCount();
+        current.coins = saved("Coins");
+        current.level = saved("Level");
+        current.totalKills = saved("TotalKills");
+        current.vehiclesOwned = savedOwnedCount();
+        current.unsaved = world.store().unsavedChanges();
         current.seconds = now() - launchedAt;
         if (outcome == "won") ++tally.won;
         else if (outcome == "lost") ++tally.lost;
@@ -763,11 +773,10 @@ const AutoplayTally& AutoPlayer::tally() const { return impl_->tally; }
 const std::vector<BattleReport>& AutoPlayer::reports() const { return impl_->reports; }
 
 int runAutoplay(HostConfig config, int battles, std::ostream& out) {
-    config.echoLog = false;  // the terminal gets the progress; engine errors still show
+    config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;  // --ads may still change it
     GameHost host(std::move(config));
     AutoplayOptions options;
     options.battles = battles;
-    options.errors = &std::cerr;
     AutoPlayer player(host, options);
     return player.run(out);
 }

@@ -36,11 +36,12 @@ struct BattleReport {
     std::string outcome;   // "won", "lost", or "left" (through the pause menu: nothing credited)
     int kills = 0;         // what this outcome credited
     int revivesTaken = 0;  // granted revives within this battle
-    // Stored after the outcome.
+    // Read back from the store after the outcome: what the next run would start with.
     int coins = 0;
     int level = 0;
     int totalKills = 0;
     int vehiclesOwned = 0;
+    std::string unsaved;   // the changes the store had not saved then, KEY=VALUE ("" when none)
     double seconds = 0;    // simulated seconds from the battle's scene load to its outcome
 };
 
@@ -76,7 +77,8 @@ public:
 
     // Starts the game on its first scene and plays the battles; progress lines and the
     // summary go to `out`. 0 when every battle ended inside the game; 1 when one had to be
-    // cut off; 2 when a screen could not be driven (its message on `out`).
+    // cut off; 2 when a screen could not be driven (its message on `out`); 3 (kExitNotSaved)
+    // when the store could not save what the run changed (said on `out`).
     int run(std::ostream& out);
 
     const AutoplayTally& tally() const;
@@ -87,8 +89,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// `treadstorm --headless --autoplay N`: a host on `config` (its log kept off the terminal,
-// engine errors on stderr) and N battles.
+// `treadstorm --headless --autoplay N`: a host on `config` (whose log settings decide what
+// reaches the terminal beside the progress; interstitials paced as on a phone) and N battles.
 int runAutoplay(HostConfig config, int battles, std::ostream& out);
 
 // The progress line of one battle and the closing summary, as printed.

@@ -4,6 +4,7 @@
 // the automated player all drive a GameHost.
 #pragma once
 
+#include "platform/adsdk/AdNetworkScript.h"
 #include "platform/app/AssetsRoot.h"
 #include "platform/core/World.h"
 
@@ -20,9 +21,15 @@ struct HostConfig {
     std::string store;              // empty: the default SQLite file; ":memory:": in-memory
     std::uint64_t seed = 1;
     float fixedStep = 1.f / 60.f;   // 0: the real clock (window)
+    AdNetworkScript adNetwork;      // how the ad network starts, before TREADSTORM_ADS and `ads`
     std::vector<std::string> ads;   // KEY=VALUE lines for the simulated ad network
-    bool echoLog = true;            // engine log lines to stderr
+    bool echoLog = true;            // every engine log line to stderr
+    bool echoProblems = false;      // without echoLog: the warnings and errors to stderr
+    std::filesystem::path logFile;  // every line also to this bounded file (the game's log)
 };
+
+// The exit code of a run that ended with progress it could not save.
+inline constexpr int kExitNotSaved = 3;
 
 // The game's scenes, in build order.
 std::vector<SceneEntry> gameBuildList();

@@ -433,27 +433,70 @@ struct ScenarioRunner::Impl {
         return t;
     }
 
-    bool compare(const Value& actual, const std::string& op, const Token& expectedIn) {
-        Token expected = substitute(expectedIn);
+    static void checkComparison(const std::string& op) {
         static const std::vector<std::string> ops{"==", "!=", "<", "<=", ">", ">="};
         if (std::find(ops.begin(), ops.end(), op) == ops.end()) throw StepError{"unknown comparison " + op};
+    }
+
+    static bool compareNumbers(double a, const std::string& op, double want) {
+        if (op == "==") return std::fabs(a - want) <= 1e-4;
+        if (op == "!=") return std::fabs(a - want) > 1e-4;
+        if (op == "<") return a < want;
+        if (op == "<=") return a <= want;
+        if (op == ">") return a > want;
+        return a >= want;
+    }
+
+    bool compare(const Value& actual, const std::string& op, const Token& expectedIn) {
+        Token expected = substitute(expectedIn);
+        checkComparison(op);
         bool ordering = op != "==" && op != "!=";
         double want;
-        if (!expected.quoted && actual.numeric() && parseNumber(expected.text, want)) {
-            double a = actual.number;
-            if (op == "==") return std::fabs(a - want) <= 1e-4;
-            if (op == "!=") return std::fabs(a - want) > 1e-4;
-            if (op == "<") return a < want;
-            if (op == "<=") return a <= want;
-            if (op == ">") return a > want;
-            return a >= want;
-        }
+        if (!expected.quoted && actual.numeric() && parseNumber(expected.text, want))
+            return compareNumbers(actual.number, op, want);
         if (ordering) throw StepError{op + " compares numbers only"};
         std::string have;
         if (expected.quoted) have = (actual.kind == Value::Kind::Text || actual.kind == Value::Kind::String) ? actual.text : actual.shown();
         else have = actual.shown();
         bool equal = have == expected.text;
         return op == "==" ? equal : !equal;
+    }
+
+    // ---- arithmetic: a first number, then OPERATOR OPERAND pairs, * and / before + and -
+
+    static bool isOperator(const Token& t) {
+        return !t.quoted && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/");
+    }
+
+    // An operand: a number, or a $NAME that holds one.
+    double operand(const Token& in) {
+        Token t = substitute(in);
+        double v;
+        if (t.quoted || !parseNumber(t.text, v))
+            throw StepError{"arithmetic takes numbers, not " + (t.quoted ? quote(t.text) : t.text)};
+        return v;
+    }
+
+    // first, then the pairs t[at], t[at + 1], ... up to the end of the line.
+    Value arithmetic(double first, const std::vector<Token>& t, std::size_t at) {
+        if ((t.size() - at) % 2 != 0) throw StepError{"arithmetic: an operator needs a number after it"};
+        double sum = 0, product = first;
+        for (std::size_t i = at; i < t.size(); i += 2) {
+            if (!isOperator(t[i])) throw StepError{"arithmetic: expected + - * or /, not " + t[i].text};
+            char op = t[i].text[0];
+            double v = operand(t[i + 1]);
+            if (op == '*') product *= v;
+            else if (op == '/') {
+                if (v == 0) throw StepError{"arithmetic: division by zero"};
+                product /= v;
+            } else {
+                sum += product;
+                product = op == '-' ? -v : v;
+            }
+        }
+        double r = sum + product;
+        if (!std::isfinite(r)) throw StepError{"arithmetic: the result is too large"};
+        return number(r, std::floor(r) == r && std::fabs(r) < 9e15);
     }
 
     // ---- running frames
@@ -571,12 +614,15 @@ struct ScenarioRunner::Impl {
         } else if (s == "call") {
             callStep(t);
         } else if (s == "set") {
-            need(t, 3, "set REF VALUE");
-            setStep(t[1].text, substitute(t[2]));
+            if (t.size() >= 2 && t[1].text.ends_with(".position")) {
+                need(t, 5, "set REF.position X Y Z");
+                placeStep(t);
+            } else {
+                need(t, 3, "set REF VALUE");
+                setStep(t[1].text, substitute(t[2]));
+            }
         } else if (s == "let") {
-            if (t.size() < 3) throw StepError{"usage: let NAME EXPR"};
-            Value v = evaluate(t, 2);
-            vars[t[1].text] = v.kind == Value::Kind::Text ? Token{v.text, true} : Token{v.shown(), false};
+            letStep(t);
         } else if (s == "axis") {
             need(t, 3, "axis NAME VALUE");
             float v;
@@ -634,12 +680,66 @@ struct ScenarioRunner::Impl {
         return std::nullopt;
     }
 
+    // let NAME EXPR, or let NAME FIRST OPERATOR OPERAND ..., where FIRST is a number, a $NAME
+    // or an expression with a number for its value.
+    void letStep(const std::vector<Token>& t) {
+        if (t.size() < 3) throw StepError{"usage: let NAME EXPR"};
+        const Token& head = t[2];
+        bool literal = head.quoted || (head.text.size() > 1 && head.text[0] == '$');
+        double first;
+        if (!literal && parseNumber(head.text, first)) literal = true;
+        std::size_t n = literal ? 1 : exprLength(t, 2);
+        if (t.size() < 2 + n) throw StepError{"usage: let NAME EXPR"};
+        if (t.size() == 2 + n) {
+            if (literal) vars[t[1].text] = substitute(head);
+            else {
+                Value v = evaluate(t, 2);
+                vars[t[1].text] = v.kind == Value::Kind::Text ? Token{v.text, true} : Token{v.shown(), false};
+            }
+            return;
+        }
+        if (literal) first = operand(head);
+        else {
+            Value v = evaluate(t, 2);
+            if (!v.numeric()) throw StepError{"arithmetic takes numbers, not " + v.shown()};
+            first = v.number;
+        }
+        vars[t[1].text] = Token{arithmetic(first, t, 2 + n).shown(), false};
+    }
+
+    // set REF.position X Y Z: the object (or the component's object) is put at that world
+    // position, as game code would put it.
+    void placeStep(const std::vector<Token>& t) {
+        const std::string& target = t[1].text;
+        std::string ref = target.substr(0, target.size() - std::string(".position").size());
+        GameObject* o = asObject(resolve(ref), ref);
+        Vec3 p;
+        for (int i = 0; i < 3; ++i) {
+            Token c = substitute(t[2 + static_cast<std::size_t>(i)]);
+            if (c.quoted || !parseFloat(c.text, p[i])) throw StepError{"set " + target + ": X Y Z must be numbers in the float range"};
+        }
+        o->transform().setPosition(p);
+    }
+
     void expectStep(const std::vector<Token>& t) {
         if (t.size() < 4) throw StepError{"usage: expect EXPR OP VALUE"};
         std::size_t n = exprLength(t, 1);
-        if (t.size() != 1 + n + 2) throw StepError{"usage: expect EXPR OP VALUE"};
+        if (t.size() < 1 + n + 2) throw StepError{"usage: expect EXPR OP VALUE"};
         Value actual = evaluate(t, 1);
         const std::string& op = t[1 + n].text;
+        if (t.size() > 1 + n + 2) {
+            // The value is arithmetic: a number to compare with.
+            checkComparison(op);
+            Value want = arithmetic(operand(t[2 + n]), t, 3 + n);
+            bool held;
+            if (actual.numeric()) held = compareNumbers(actual.number, op, want.number);
+            else if (op == "==" || op == "!=") held = (actual.shown() == want.shown()) == (op == "==");
+            else throw StepError{op + " compares numbers only"};
+            if (!held)
+                throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + actual.shown() +
+                                    ", expected " + op + " " + want.shown()};
+            return;
+        }
         if (!compare(actual, op, t[2 + n])) {
             Token expected = substitute(t[2 + n]);
             throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + actual.shown() +
@@ -672,7 +772,7 @@ struct ScenarioRunner::Impl {
             }
             if (waited >= maxSeconds - 1e-9) break;
             frame();
-            waited += world().time().unscaledDeltaTime;
+            waited += world().time().deviceDeltaTime;  // the runner's clock: it runs on under an advert
         }
         throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + last + ", expected " + op +
                             " " + t[rest + 1].text + " within " + formatFloat(static_cast<float>(maxSeconds)) + " seconds"};

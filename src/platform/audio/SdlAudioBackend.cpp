@@ -114,7 +114,7 @@ bool installSdlAudio(World& world, const SdlAudioOptions& options) {
     std::string error;
     auto backend = SdlAudioBackend::open(error, options);
     if (!backend) {
-        world.log().write("Audio: no sound device (" + error + "), playing silently");
+        world.log().warning("Audio: no sound device (" + error + "), playing silently");
         world.service<AudioMixer>().setBackend(std::make_unique<SilentAudioBackend>(options.sampleRate));
         return false;
     }

@@ -1,5 +1,5 @@
-// Where the stored-settings database lives: an explicit override, the XDG data folder, or the
-// home folder, with the folder created on the way.
+// Where the stored-settings database lives (an explicit override, the XDG data folder, or the
+// home folder, with the folder created on the way) and where the log file goes.
 #include "platform/core/DataPaths.h"
 
 #include <cstdlib>
@@ -24,19 +24,23 @@ std::filesystem::path homeFolder() {
     return std::filesystem::current_path();
 }
 
+// An XDG base folder from the environment, or the home folder's default for it. A relative
+// value is invalid by the XDG rules (it would move with the working folder) and is ignored.
+std::filesystem::path xdgFolder(const char* variable, const char* homeDefault) {
+    std::filesystem::path xdg = env(variable);
+    return (!xdg.empty() && xdg.is_absolute()) ? xdg : homeFolder() / homeDefault;
+}
+
 }  // namespace
+
+std::filesystem::path defaultLogPath() { return xdgFolder("XDG_STATE_HOME", ".local/state") / "treadstorm" / "treadstorm.log"; }
 
 std::filesystem::path defaultStorePath() {
     std::filesystem::path file;
     if (std::string explicitFile = env("TREADSTORM_STORE"); !explicitFile.empty()) {
         file = explicitFile;
     } else {
-        // A relative XDG_DATA_HOME is invalid by the XDG rules: it would move the store with
-        // the working folder, so it is ignored.
-        std::filesystem::path xdg = env("XDG_DATA_HOME");
-        std::filesystem::path base =
-            (!xdg.empty() && xdg.is_absolute()) ? xdg : homeFolder() / ".local" / "share";
-        file = base / "treadstorm" / "settings.db";
+        file = xdgFolder("XDG_DATA_HOME", ".local/share") / "treadstorm" / "settings.db";
     }
     if (file.has_parent_path()) {
         std::error_code ec;

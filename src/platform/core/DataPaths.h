@@ -1,5 +1,6 @@
 // Where the game keeps its files on this machine: the stored-settings database, chosen from
-// the environment (TREADSTORM_STORE, then the XDG data folder, then the home folder).
+// the environment (TREADSTORM_STORE, then the XDG data folder, then the home folder), and the
+// log file (the XDG state folder, then the home folder).
 #pragma once
 
 #include <filesystem>
@@ -10,5 +11,9 @@ namespace ts {
 // ~/.local/share/treadstorm/settings.db. The folder is created when missing (a failure to
 // create it is left to the store, which reports it when it cannot open the file).
 std::filesystem::path defaultStorePath();
+
+// $XDG_STATE_HOME/treadstorm/treadstorm.log; else ~/.local/state/treadstorm/treadstorm.log.
+// Nothing is created here: the log file makes its folder.
+std::filesystem::path defaultLogPath();
 
 }  // namespace ts

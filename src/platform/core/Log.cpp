@@ -1,12 +1,14 @@
-// The engine log and its capture.
+// The engine log, its capture and where its lines are copied.
 #include "platform/core/Log.h"
+
+#include "platform/core/LogFile.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace ts {
 
-void Log::write(const std::string& line) {
+void Log::write(LogLevel level, const std::string& line) {
     // Long runs (automated play) would grow without bound; keep the newest half.
     if (lines_.size() >= 200000) {
         std::size_t drop = lines_.size() / 2;
@@ -14,7 +16,8 @@ void Log::write(const std::string& line) {
         dropped_ += drop;
     }
     lines_.push_back(line);
-    if (echo_) {
+    if (file_) file_->write(line);
+    if (echo_ == LogEcho::Everything || (echo_ == LogEcho::Problems && level != LogLevel::Info)) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }

@@ -1,21 +1,40 @@
-// The engine log: exact lines, written to stderr in the game and captured in tests and
-// scenarios. Every line is kept in order so that readers (the scenario runner's `log`
-// steps, tests) can look at what was written since they last looked.
+// The engine log: exact lines, each with a level, kept in order in memory so that readers
+// (the scenario runner's `log` steps, tests) can look at what was written since they last
+// looked. In the game the lines also go to a log file (LogFile), and warnings and errors, or
+// every line, to stderr.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ts {
 
+class LogFile;
+
+enum class LogLevel { Info, Warning, Error };
+
+// Which lines are copied to stderr as they are written.
+enum class LogEcho { Nothing, Problems, Everything };
+
 class Log {
 public:
-    void write(const std::string& line);
-    // Lines go to stderr as well as into the capture (the game's default).
-    void setEcho(bool echo) { echo_ = echo; }
-    bool echo() const { return echo_; }
+    void write(const std::string& line) { write(LogLevel::Info, line); }
+    // Something the player or a developer should see: store trouble, bad bindings, broken data.
+    void warning(const std::string& line) { write(LogLevel::Warning, line); }
+    void error(const std::string& line) { write(LogLevel::Error, line); }
+    void write(LogLevel level, const std::string& line);
+
+    void setEcho(LogEcho echo) { echo_ = echo; }
+    // true: every line (the old default of the game); false: none.
+    void setEcho(bool every) { echo_ = every ? LogEcho::Everything : LogEcho::Nothing; }
+    LogEcho echo() const { return echo_; }
+    // Every line also goes to this file from now on (nullptr: none).
+    void setFile(std::shared_ptr<LogFile> file) { file_ = std::move(file); }
+    const LogFile* file() const { return file_.get(); }
+
     // Captured lines, oldest first; `since` is an index returned by size().
     const std::vector<std::string>& lines() const { return lines_; }
     std::size_t size() const { return lines_.size() + dropped_; }
@@ -28,7 +47,8 @@ public:
 private:
     std::vector<std::string> lines_;
     std::size_t dropped_ = 0;
-    bool echo_ = false;
+    LogEcho echo_ = LogEcho::Nothing;
+    std::shared_ptr<LogFile> file_;
     std::function<void(const std::string&)> sink_;
 };
 

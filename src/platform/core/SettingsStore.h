@@ -1,7 +1,7 @@
 // Stored settings: the game's persistent 32-bit integers by case-sensitive string key.
 // Reads come from memory; a write is committed before setInt returns (SQLite back end), or
-// kept in memory and retried when the disk refuses it. MemorySettingsStore serves tests and
-// plain scenario runs.
+// kept in memory and retried when the disk refuses it, and then the store says why and what
+// is waiting. MemorySettingsStore serves tests and plain scenario runs.
 #pragma once
 
 #include <climits>
@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,6 +30,20 @@ public:
     virtual void flushPending() {}
     // Writes still waiting for the disk.
     virtual std::size_t pendingWrites() const { return 0; }
+    // Tries the waiting writes now, whatever the spacing of retries; true when none is left.
+    virtual bool saveNow() { return true; }
+    // While writes are refused: why, in words a player can act on, with the file
+    // ("the disk is full (/home/a/.local/share/treadstorm/settings.db)"); "" while every
+    // change is saved.
+    virtual std::string saveProblem() const { return {}; }
+    // The changes still waiting, as KEY=VALUE in key order ("" when none).
+    virtual std::string unsavedChanges() const { return {}; }
+    // The value the store itself holds for `key`, read back from where it keeps it: what
+    // the next run would start with. Empty when the key is not there (or cannot be read).
+    virtual std::optional<int> readBack(const std::string& key) {
+        if (!has(key)) return std::nullopt;
+        return getInt(key);
+    }
 };
 
 class MemorySettingsStore final : public SettingsStore {

@@ -1,15 +1,18 @@
-// The SQLite stored settings: opening (and setting aside a broken file), the write-through
-// upsert, and the pending writes kept in memory while the disk refuses them.
+// The SQLite stored settings: telling the game's own file from anything else, the lock that
+// keeps a second running copy out, opening (and setting aside a damaged store of our own), the
+// write-through upsert, and the pending writes kept in memory while the disk refuses them.
 #include "platform/core/SqliteSettingsStore.h"
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -23,21 +26,39 @@ namespace {
 // badly; a store that stays busy goes down the retry path like any other refused write.
 constexpr int kBusyTimeoutMs = 100;
 
+constexpr const char* kTable = "settings";
+
 struct Statement {
     sqlite3_stmt* s = nullptr;
     ~Statement() { sqlite3_finalize(s); }
 };
 
+int systemErrno(sqlite3* db, int rc) {
+    int primary = rc & 0xff;
+    if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL))
+        return sqlite3_system_errno(db);
+    return 0;
+}
+
 std::string describe(sqlite3* db, int rc) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    int primary = rc & 0xff;
-    if (db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_FULL)) {
-        if (int e = sqlite3_system_errno(db)) text += " (" + std::string(std::strerror(e)) + ")";
-    }
+    if (int e = systemErrno(db, rc)) text += " (" + std::string(std::strerror(e)) + ")";
     return text;
 }
 
-// A file path as an SQLite URI, for the read-only fallback connection.
+// Why a write cannot land, in words a player can act on.
+std::string plainReason(int code, int sysErrno, const std::string& technical) {
+    int primary = code & 0xff;
+    if (primary == SQLITE_FULL || sysErrno == ENOSPC || sysErrno == EDQUOT) return "the disk is full";
+    if (sysErrno == EROFS) return "the disk is read-only";
+    if (sysErrno == EFBIG) return "the file may not grow any more";
+    if (primary == SQLITE_READONLY || sysErrno == EACCES || sysErrno == EPERM) return "the file or its folder is read-only";
+    if (sysErrno == ENOTDIR || sysErrno == ENOENT) return "its folder is missing and cannot be made";
+    if (primary == SQLITE_BUSY) return "another program is holding the file";
+    return technical;
+}
+
+// A file path as an SQLite URI, for the connections that must not change anything.
 std::string immutableUri(const fs::path& file) {
     std::string uri = "file:";
     for (unsigned char c : file.string()) {
@@ -54,15 +75,17 @@ std::string immutableUri(const fs::path& file) {
 
 bool writable(const fs::path& p) { return faccessat(AT_FDCWD, p.c_str(), W_OK, AT_EACCESS) == 0; }
 
+std::uintmax_t sizeOf(const fs::path& p) {
+    std::error_code ec;
+    auto size = fs::file_size(p, ec);
+    return ec ? 0 : size;
+}
+
 // Why a database file is too short to be whole, or "" when it is not (or cannot tell). SQLite reads missing pages as zeros, so a cut file can pass its integrity check and
 // still give wrong values. Pages may live in a non-empty journal instead, so then no verdict.
 std::string cutShort(const fs::path& file) {
-    std::error_code ec;
-    auto wal = fs::file_size(file.string() + "-wal", ec);
-    if (!ec && wal > 0) return "";
-    // Empty is a new store; a few bytes would be taken for one and overwritten.
-    auto size = fs::file_size(file, ec);
-    if (!ec && size > 0 && size < 100) return "the file is too short to be a store (" + std::to_string(size) + " bytes)";
+    if (sizeOf(file.string() + "-wal") > 0) return "";
+    std::uintmax_t size = sizeOf(file);
     std::ifstream in(file, std::ios::binary);
     unsigned char h[100];
     if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return "";
@@ -76,7 +99,7 @@ std::string cutShort(const fs::path& file) {
     // The page count is only kept up to date while the two counters agree.
     if (pages == 0 || be32(24) != be32(92)) return "";
     std::uint64_t expected = pages * pageSize;
-    if (ec || size >= expected) return "";
+    if (size >= expected) return "";
     return "the file is cut short: " + std::to_string(size) + " of its " + std::to_string(expected) + " bytes";
 }
 
@@ -102,9 +125,141 @@ std::string timestamp() {
     return buf;
 }
 
+// What the tables of an SQLite file say about whose it is.
+struct Schema {
+    bool read = false;
+    std::string error;
+    std::vector<std::string> tables;
+    bool settings = false;   // a table of our table's name
+    bool gameTable = false;  // ... with our key and value columns
+};
+
+// The table list of an open connection.
+Schema schemaOf(sqlite3* db, int rc) {
+    Schema s;
+    if (rc == SQLITE_OK) {
+        Statement list;
+        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list.s, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(list.s)) == SQLITE_ROW) {
+                const unsigned char* n = sqlite3_column_text(list.s, 0);
+                s.tables.emplace_back(n ? reinterpret_cast<const char*>(n) : "");
+                if (s.tables.back() == kTable) s.settings = true;
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            s.read = true;
+            if (s.settings) {
+                Statement columns;
+                s.gameTable = sqlite3_prepare_v2(db, "SELECT key, value FROM settings LIMIT 0", -1, &columns.s, nullptr) ==
+                              SQLITE_OK;
+            }
+        }
+    }
+    if (!s.read) s.error = describe(db, rc);
+    return s;
+}
+
+// Reads the table list without changing a byte: `throughJournal` false reads the main file
+// only (no locks, no journal files made); true also reads a write-ahead journal that is
+// already there, for a store whose first commits never reached the main file.
+Schema readSchema(const fs::path& file, bool throughJournal) {
+    sqlite3* db = nullptr;
+    std::string name = throughJournal ? file.string() : immutableUri(file);
+    int flags = SQLITE_OPEN_READONLY | (throughJournal ? 0 : SQLITE_OPEN_URI);
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
+    if (db) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+        int keep = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
+    Schema s = schemaOf(db, rc);
+    sqlite3_close_v2(db);
+    return s;
+}
+
+// The table list from the first page alone, read into memory with the pages after it as
+// zeros: SQLite will not read a file whose later pages are missing or damaged, but the first
+// page holds the table list of a small database such as ours, which is enough to tell whose
+// it is. Only for a header that gives a plausible size.
+Schema readFirstPageSchema(const fs::path& file) {
+    constexpr std::uint64_t kMostBytes = 16u << 20;  // far above any store of ours
+    Schema s;
+    std::ifstream in(file, std::ios::binary);
+    unsigned char h[100];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return s;
+    std::uint64_t pageSize = (std::uint32_t{h[16]} << 8) | h[17];
+    if (pageSize == 1) pageSize = 65536;
+    std::uint64_t pages = (std::uint64_t{h[28]} << 24) | (std::uint64_t{h[29]} << 16) | (std::uint64_t{h[30]} << 8) | h[31];
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || pages == 0 || pages * pageSize > kMostBytes) {
+        s.error = "its header gives an impossible size";
+        return s;
+    }
+    auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(pages * pageSize));
+    if (!bytes) return s;
+    std::memset(bytes, 0, pages * pageSize);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes), static_cast<std::streamsize>(pageSize));
+    if (static_cast<std::uint64_t>(in.gcount()) < pageSize) {
+        sqlite3_free(bytes);
+        s.error = "its first page is incomplete";
+        return s;
+    }
+    bytes[18] = bytes[19] = 1;  // the plain journal mode: an in-memory copy has no journal
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(pages * pageSize),
+                                 static_cast<sqlite3_int64>(pages * pageSize),
+                                 SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+    else
+        sqlite3_free(bytes);
+    s = schemaOf(db, rc);
+    sqlite3_close_v2(db);
+    return s;
+}
+
+// Whether the header carries a program's application id or schema version, which SQLite
+// leaves at 0 and this game never sets.
+bool markedByAProgram(const fs::path& file) {
+    unsigned char h[100] = {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+    auto nonZero = [&](int at) { return h[at] || h[at + 1] || h[at + 2] || h[at + 3]; };
+    return nonZero(60) || nonZero(68);  // user version, application id
+}
+
+std::string fileKind(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+    if (S_ISFIFO(mode)) return "it is a FIFO (named pipe)";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    return "it is not a regular file";
+}
+
 }  // namespace
 
+StoreRefused::StoreRefused(const fs::path& file, const std::string& reason, bool inUse)
+    : std::runtime_error(inUse ? file.string() + " is in use: " + reason
+                               : "cannot use " + file.string() + " for the stored settings: " + reason +
+                                     "; it was left as it was"),
+      file_(file),
+      reason_(reason),
+      inUse_(inUse) {}
+
 SqliteSettingsStore::SqliteSettingsStore(fs::path file, LogFn log) : file_(std::move(file)), log_(std::move(log)) {
+    // What the path is can be told before taking the lock, so nothing is made beside a path
+    // that is plainly not a store; its tables are read under the lock, where no other copy
+    // can be half-way through making it.
+    if (Verdict v = inspectKind(); v.kind == Verdict::Kind::Foreign) throw StoreRefused(file_, v.reason, false);
+    std::string detail;
+    if (takeLock(detail) == LockState::Busy) throw StoreRefused(file_, detail, true);
+    if (Verdict v = inspect(); v.kind == Verdict::Kind::Foreign) {
+        releaseLock(true);
+        throw StoreRefused(file_, v.reason, false);
+    }
+    // Without a lock file (a folder that cannot be written) the store still opens to be read;
+    // writes wait until the lock can be had.
     if (!open(true)) {
         // Already reported by open(); every write waits in memory for the retry.
         failing_ = true;
@@ -113,21 +268,141 @@ SqliteSettingsStore::SqliteSettingsStore(fs::path file, LogFn log) : file_(std::
 }
 
 SqliteSettingsStore::~SqliteSettingsStore() {
+    checkIdentity();
     if (!pending_.empty() || clearPending_) {
         attempt();
-        if (!pending_.empty() || clearPending_) {
-            std::string lost;
-            if (clearPending_) lost = "(clear of every key)";
-            for (const auto& [key, value] : pending_) {
-                if (!lost.empty()) lost += ", ";
-                lost += key + "=" + std::to_string(value);
-            }
-            say("Stored settings: could not save " + std::to_string(pendingWrites()) + " change(s) to " +
-                file_.string() + " (" + lastReason_ + "): " + lost);
-        }
+        if (!pending_.empty() || clearPending_)
+            say("Stored settings: could not save " + std::to_string(pendingWrites()) + " change(s) to " + file_.string() +
+                " (" + lastReason_ + "): " + unsavedChanges());
     }
     closeDb();
+    releaseLock(false);
 }
+
+// ---- whose file it is
+
+SqliteSettingsStore::Verdict SqliteSettingsStore::inspectKind() const {
+    using Kind = Verdict::Kind;
+    struct stat st{};
+    // Missing, or its folder missing or not a folder: nothing there to lose; making the
+    // store there fails (or not) when it is opened.
+    if (::stat(file_.c_str(), &st) != 0) return {Kind::Missing, ""};
+    if (!S_ISREG(st.st_mode)) return {Kind::Foreign, fileKind(st.st_mode)};
+    if (faccessat(AT_FDCWD, file_.c_str(), R_OK, AT_EACCESS) != 0)
+        return {Kind::Foreign, "it cannot be read (" + std::string(std::strerror(errno)) + ")"};
+    // An empty file is what a first start cut short leaves: it holds nothing.
+    if (st.st_size == 0) return {Kind::Fresh, ""};
+    char header[16] = {};
+    int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return {Kind::Foreign, "it cannot be read (" + std::string(std::strerror(errno)) + ")"};
+    ssize_t n = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return {Kind::Foreign, "it is not an SQLite database"};
+    if (st.st_size < 100)
+        return {Kind::Foreign, "it is an SQLite file too short to hold a table (" + std::to_string(st.st_size) + " bytes)"};
+    return {Kind::Ours, ""};  // as far as the header goes
+}
+
+SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
+    using Kind = Verdict::Kind;
+    Verdict v = inspectKind();
+    if (v.kind != Kind::Ours) return v;
+    Schema s = readSchema(file_, false);
+    // The tables of a store whose first commits are still in its journal are there only.
+    if (!s.gameTable && sizeOf(file_.string() + "-wal") > 0) {
+        Schema journal = readSchema(file_, true);
+        if (journal.read) s = std::move(journal);
+    }
+    if (!s.read) {
+        Schema first = readFirstPageSchema(file_);
+        if (first.read) s = std::move(first);
+    }
+    if (!s.read) return {Kind::Foreign, "its tables cannot be read, so it cannot be told to be the game's (" + s.error + ")"};
+    if (s.gameTable) return {Kind::Ours, ""};
+    if (s.settings) return {Kind::Foreign, "its table \"settings\" is not the game's (no key and value columns)"};
+    // A database with no table at all, and no mark of a program in its header, holds
+    // nothing: a first start cut short leaves one.
+    if (s.tables.empty() && !markedByAProgram(file_)) return {Kind::Fresh, ""};
+    std::string names;
+    for (std::size_t i = 0; i < s.tables.size() && i < 4; ++i) names += (i ? ", " : "") + s.tables[i];
+    if (s.tables.size() > 4) names += ", ...";
+    if (names.empty()) return {Kind::Foreign, "it is another program's SQLite database (its header is marked, it has no tables)"};
+    return {Kind::Foreign, "it is another program's SQLite database (tables: " + names + ")"};
+}
+
+// ---- the lock
+
+SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail) {
+    if (lockFd_ >= 0) return LockState::Held;
+    const fs::path path = lockFile();
+    std::error_code ec;
+    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    // Never through a link left at the name.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    bool created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // A folder made read-only still lets its lock file be locked for reading the store.
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        int e = lockErrno_ = errno;
+        detail = lockDetail_ = "cannot make the lock file " + path.string() + " (" + std::strerror(e) + ")";
+        lastProblem_ = plainReason(0, e, detail);
+        return LockState::Unavailable;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        lockErrno_ = 0;
+        detail = lockDetail_ = "the lock file " + path.string() + " is not a regular file";
+        lastProblem_ = detail;
+        return LockState::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int e = errno;
+        std::string holder;
+        char text[32] = {};
+        if (::pread(fd, text, sizeof text - 1, 0) > 0) {
+            long pid = std::strtol(text, nullptr, 10);
+            if (pid > 0) holder = " (process " + std::to_string(pid) + ")";
+        }
+        ::close(fd);
+        if (e == EWOULDBLOCK) {
+            detail = "another running copy of the game uses it" + holder;
+            lastProblem_ = "another running copy of the game uses it";
+            return LockState::Busy;
+        }
+        lockErrno_ = e;
+        detail = lockDetail_ = "cannot lock " + path.string() + " (" + std::strerror(e) + ")";
+        lastProblem_ = detail;
+        return LockState::Unavailable;
+    }
+    // Who holds it, for the message the next copy gives.
+    std::string pid = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
+    lockFd_ = fd;
+    lockCreated_ = created;
+    return LockState::Held;
+}
+
+void SqliteSettingsStore::releaseLock(bool removeFile) {
+    if (lockFd_ < 0) return;
+    // Only a lock file this store made, for a path it refused: nothing else of ours is left there.
+    if (removeFile && lockCreated_) ::unlink(lockFile().c_str());
+    ::close(lockFd_);  // lets go of the lock
+    lockFd_ = -1;
+    lockCreated_ = false;
+}
+
+bool SqliteSettingsStore::lockStillOurs() const {
+    if (lockFd_ < 0) return false;
+    struct stat held{}, there{};
+    return ::fstat(lockFd_, &held) == 0 && ::stat(lockFile().c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+           held.st_ino == there.st_ino;
+}
+
+// ---- values
 
 int SqliteSettingsStore::getInt(const std::string& key, int fallback) const {
     auto it = values_.find(key);
@@ -156,42 +431,118 @@ void SqliteSettingsStore::clear() {
 }
 
 void SqliteSettingsStore::flushPending() {
+    auto now = Clock::now();
+    // A look at the file once in a while: a store deleted under the game is written afresh
+    // even when nothing changes.
+    if (now - lastCheck_ >= retryInterval_ && checkIdentity()) {
+        attempt();
+        return;
+    }
     if (pending_.empty() && !clearPending_) return;
-    if (Clock::now() - lastAttempt_ < retryInterval_) return;
+    if (now - lastAttempt_ < retryInterval_) return;
     attempt();
 }
 
 std::size_t SqliteSettingsStore::pendingWrites() const { return pending_.size() + (clearPending_ ? 1 : 0); }
 
-bool SqliteSettingsStore::attempt() {
-    lastAttempt_ = Clock::now();
-    // A connection that came up read-only stays read-only: open again, the file may be
-    // writable by now.
-    if (!db_ || sqlite3_db_readonly(db_, "main") == 1) open(false);
-    std::string reason;
-    bool ok = db_ ? commitPending(reason) : false;
-    if (!db_) reason = lastReason_;
-    if (ok) {
-        std::size_t saved = pendingWrites();
-        pending_.clear();
-        clearPending_ = false;
-        if (failing_) {
-            say("Stored settings: " + file_.string() + " is writable again; saved " + std::to_string(saved) +
-                " pending change(s)");
-            failing_ = false;
-        }
-        return true;
-    }
-    lastReason_ = reason;
-    if (!failing_) {
-        say("Stored settings: cannot write " + file_.string() + " (" + reason +
-            "); keeping changes in memory and retrying");
-        failing_ = true;
-    }
-    return false;
+bool SqliteSettingsStore::saveNow() {
+    checkIdentity();
+    if (!pending_.empty() || clearPending_) attempt();
+    return pendingWrites() == 0;
 }
 
-bool SqliteSettingsStore::commitPending(std::string& reason) {
+std::string SqliteSettingsStore::saveProblem() const {
+    if (!failing_) return "";
+    return (lastProblem_.empty() ? lastReason_ : lastProblem_) + " (" + file_.string() + ")";
+}
+
+std::string SqliteSettingsStore::unsavedChanges() const {
+    std::string text = clearPending_ ? "(clear of every key)" : "";
+    for (const auto& [key, value] : pending_) text += (text.empty() ? "" : ", ") + key + "=" + std::to_string(value);
+    return text;
+}
+
+std::optional<int> SqliteSettingsStore::readBack(const std::string& key) {
+    if (checkIdentity()) attempt();
+    if (!db_) return std::nullopt;
+    Statement select;
+    if (sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &select.s, nullptr) != SQLITE_OK)
+        return std::nullopt;
+    sqlite3_bind_text(select.s, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(select.s) != SQLITE_ROW || sqlite3_column_type(select.s, 0) != SQLITE_INTEGER) return std::nullopt;
+    sqlite3_int64 v = sqlite3_column_int64(select.s, 0);
+    if (v < INT_MIN || v > INT_MAX) return std::nullopt;
+    return static_cast<int>(v);
+}
+
+// ---- writing
+
+// True when the file at the path is no longer the one the connection has open (deleted, or
+// another put in its place): says so once, lets the connection go and marks every value to
+// be written afresh by the next attempt.
+bool SqliteSettingsStore::checkIdentity() {
+    lastCheck_ = Clock::now();
+    if (!identityKnown_) return false;
+    struct stat st{};
+    bool gone = ::stat(file_.c_str(), &st) != 0;
+    if (!gone && st.st_dev == device_ && st.st_ino == inode_) return false;
+    say("Stored settings: " + file_.string() + (gone ? " was deleted" : " was replaced by another file") +
+        " while the game was running; writing its " + std::to_string(values_.size()) + " value(s) afresh");
+    identityKnown_ = false;
+    // SQLite leaves the journal at the path when its file went away; folded now into the file
+    // the connection has (wherever that is now), it is left empty and cannot be replayed into
+    // the new store made at the path.
+    if (db_) sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    closeDb();
+    // A deleted folder took the lock file along: take a new one before writing again.
+    if (!lockStillOurs()) releaseLock(false);
+    for (const auto& [key, value] : values_) pending_[key] = value;
+    return true;
+}
+
+void SqliteSettingsStore::fail(const std::string& reason, const std::string& problem) {
+    lastReason_ = reason;
+    lastProblem_ = problem;
+    if (!failing_) {
+        say("Stored settings: cannot write " + file_.string() + " (" + reason + "); keeping changes in memory and retrying");
+        failing_ = true;
+    }
+}
+
+bool SqliteSettingsStore::attempt() {
+    lastAttempt_ = Clock::now();
+    checkIdentity();
+    // Nothing is written without the lock: another copy may have the store by now.
+    std::string detail;
+    if (LockState l = takeLock(detail); l != LockState::Held) {
+        fail(detail, lastProblem_);
+        return false;
+    }
+    // A connection that came up read-only stays read-only: open again, the file may be
+    // writable by now.
+    if (!db_ || readOnlyFallback_ || sqlite3_db_readonly(db_, "main") == 1) open(false);
+    if (!db_ || readOnlyFallback_) {
+        fail(lastReason_, lastProblem_);
+        return false;
+    }
+    std::string reason;
+    int code = 0, sysErrno = 0;
+    if (!commitPending(reason, code, sysErrno)) {
+        fail(reason, plainReason(code, sysErrno, reason));
+        return false;
+    }
+    std::size_t saved = pendingWrites();
+    pending_.clear();
+    clearPending_ = false;
+    if (failing_) {
+        say("Stored settings: " + file_.string() + " is writable again; saved " + std::to_string(saved) +
+            " pending change(s)");
+        failing_ = false;
+    }
+    return true;
+}
+
+bool SqliteSettingsStore::commitPending(std::string& reason, int& code, int& sysErrno) {
     auto upsert = [&](const std::string& key, int value) {
         sqlite3_reset(upsert_);
         sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
@@ -203,6 +554,8 @@ bool SqliteSettingsStore::commitPending(std::string& reason) {
     };
     auto failed = [&](int rc) {
         reason = describe(db_, rc);
+        code = rc;
+        sysErrno = systemErrno(db_, rc);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     };
@@ -228,17 +581,35 @@ bool SqliteSettingsStore::commitPending(std::string& reason) {
     return true;
 }
 
-// Opens the file, reports (on the first open) what stops it, sets a broken file aside and
-// starts fresh. Returns whether a connection is up (possibly read-only).
+// Opens the file, reports (on the first open) what stops it, sets a damaged store of ours
+// aside and starts fresh. Returns whether a connection is up (possibly read-only).
 bool SqliteSettingsStore::open(bool first) {
+    if (!first) {
+        // Whatever took the place of the store since is looked at as at the start.
+        if (Verdict v = inspect(); v.kind == Verdict::Kind::Foreign) {
+            lastReason_ = file_.string() + " is no longer the game's store: " + v.reason;
+            lastProblem_ = "the file there is no longer the game's store";
+            return false;
+        }
+    }
     std::map<std::string, int> rows;
-    Result r = connect(false, rows, first);
+    Result r;
+    if (lockFd_ >= 0) {
+        r = connect(false, rows, first);
+    } else {
+        // Without the lock the store is only read: another copy may be writing it.
+        r.outcome = Outcome::Unavailable;
+        r.reason = lockDetail_;
+        r.sysErrno = lockErrno_;
+    }
+    readOnlyFallback_ = false;
     std::error_code ec;
     if (r.outcome == Outcome::Broken) {
         fs::path aside;
         std::string error;
         if (!moveAside(aside, error)) {
             lastReason_ = r.reason;
+            lastProblem_ = "the store is damaged and could not be moved aside";
             if (first)
                 say("Stored settings: " + file_.string() + " cannot be used (" + r.reason +
                     ") and could not be moved aside (" + error + "); running on memory only, changes are kept and retried");
@@ -250,21 +621,27 @@ bool SqliteSettingsStore::open(bool first) {
         r = connect(false, rows, first);
         if (r.outcome != Outcome::Ok) {
             lastReason_ = r.reason;
+            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
             say("Stored settings: cannot create a fresh store at " + file_.string() + " (" + r.reason +
                 "); running on memory only, changes are kept and retried");
             return false;
         }
-    } else if (r.outcome == Outcome::Unavailable && (r.code & 0xff) == SQLITE_READONLY && fs::exists(file_, ec)) {
-        // A read-only file in a read-only folder cannot even be read in WAL mode; read it as
-        // an unchanging file, so the game starts on its values, and let writes wait.
+    } else if (r.outcome == Outcome::Unavailable && fs::exists(file_, ec)) {
+        // A store that cannot be opened for writing (a read-only file in a read-only folder,
+        // which WAL mode cannot even read; a full disk; no lock) is read as an unchanging
+        // file, so the game starts on its values, and writes wait.
         std::map<std::string, int> readOnlyRows;
         if (connect(true, readOnlyRows, first).outcome == Outcome::Ok) {
+            lastReason_ = r.reason;
+            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+            readOnlyFallback_ = true;
             r.outcome = Outcome::Ok;
             rows = std::move(readOnlyRows);
         }
     }
     if (r.outcome != Outcome::Ok) {
         lastReason_ = r.reason;
+        lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
         if (first)
             say("Stored settings: cannot open " + file_.string() + " (" + r.reason +
                 "); running on memory only, changes are kept and retried");
@@ -292,22 +669,21 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     auto fail = [&](int code, std::string reason = {}) {
         Result r;
         r.code = code;
+        r.sysErrno = systemErrno(db, code);
         r.reason = reason.empty() ? describe(db, code) : std::move(reason);
         switch (code & 0xff) {
         case SQLITE_NOTADB:
         case SQLITE_CORRUPT:
         case SQLITE_FORMAT:
-        case SQLITE_ERROR:  // for example a table of the same name with other columns
+        case SQLITE_ERROR:
             r.outcome = Outcome::Broken;
-            break;
-        case SQLITE_CANTOPEN:
-            r.outcome = existed ? Outcome::Broken : Outcome::Unavailable;
             break;
         case SQLITE_IOERR:
             r.outcome = (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ) ? Outcome::Broken
                                                                                      : Outcome::Unavailable;
             break;
         default:
+            // Including a file that cannot be opened: the trouble is around it, not in it.
             r.outcome = Outcome::Unavailable;
         }
         if (db) {
@@ -397,6 +773,11 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     if (rc != SQLITE_OK) return fail(rc);
     db_ = db;
     upsert_ = upsert;
+    // The file this connection has, to notice another in its place later.
+    struct stat st{};
+    identityKnown_ = ::stat(file_.c_str(), &st) == 0;
+    device_ = static_cast<std::uint64_t>(st.st_dev);
+    inode_ = static_cast<std::uint64_t>(st.st_ino);
     return {};
 }
 
@@ -427,6 +808,7 @@ void SqliteSettingsStore::closeDb() {
     upsert_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
+    identityKnown_ = false;
 }
 
 void SqliteSettingsStore::say(const std::string& line) const {

@@ -382,7 +382,7 @@ std::size_t World::countOfType(const TypeInfo& type) const {
 // ---- calls by name, messages, routines
 
 void World::reportError(const EngineObject* where, const char* step, const std::string& what) {
-    log_.write("Engine error: " + (where ? where->describePath() : std::string("(engine)")) + " " + step + ": " + what);
+    log_.error("Engine error: " + (where ? where->describePath() : std::string("(engine)")) + " " + step + ": " + what);
 }
 
 void World::invoke(Component& c, const std::string& op, float seconds, std::any arg) {
@@ -443,14 +443,35 @@ void World::servicesPhase(Phase p) {
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i].second->phase(p);
 }
 
+bool World::anyServiceSuspends() const {
+    for (const auto& [t, s] : services_)
+        if (s->suspendsWorld()) return true;
+    return false;
+}
+
 void World::frame() {
     inFrame_ = true;
     float udt = time_.fixedStep > 0 ? time_.fixedStep : std::min(realDelta_, time_.maximumDeltaTime);
+    time_.deviceDeltaTime = udt;
+    time_.deviceTime += udt;
+    ++time_.frameCount;
+    suspended_ = anyServiceSuspends();
+    if (suspended_) {
+        // The app is in the background: the device reads the input (for what is on top of
+        // it), the ad network runs on its own clock and the last picture stays on screen.
+        time_.unscaledDeltaTime = 0;
+        time_.deltaTime = 0;
+        servicesPhase(Phase::Input);
+        servicesPhase(Phase::AdEvents);
+        servicesPhase(Phase::Render);
+        store_->flushPending();
+        inFrame_ = false;
+        return;
+    }
     time_.unscaledDeltaTime = udt;
     time_.realtime += udt;
     time_.deltaTime = udt * time_.timeScale;
     time_.time += time_.deltaTime;
-    ++time_.frameCount;
 
     servicesPhase(Phase::Input);
     servicesPhase(Phase::AdEvents);

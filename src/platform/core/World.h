@@ -6,6 +6,8 @@
 // Frame order: input, ad events, physics (services) -> start -> update -> due delayed calls
 // and waits -> navigation, animation (services) -> lateUpdate -> ui, render (services) ->
 // end of frame: due delayed destroys, pending destroys, then a pending scene load.
+// A service can suspend the world, as a phone suspends an app under a full-screen advert:
+// such a frame runs only the input, ad-event and render phases, and game time holds.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -40,6 +42,9 @@ public:
     virtual void sceneLoaded() {}
     // Run before the world's objects are destroyed, so services can let go of them.
     virtual void shutdown() {}
+    // True while something the device shows over the app (a full-screen advert, a consent
+    // dialog) holds the world: asked at the start of every frame.
+    virtual bool suspendsWorld() const { return false; }
 };
 
 // A resumable routine: `Routine run() { co_await waitSeconds(3); ... }` started with
@@ -128,6 +133,11 @@ public:
     const Time& time() const { return time_; }
     // Real seconds for the next frame when not in fixed-step mode.
     void setRealDelta(float dt) { realDelta_ = dt; }
+    // Whether this frame (or, between frames, the last one) was suspended: no game step ran,
+    // game and real time held; services read it to keep input and events from the game.
+    bool suspended() const { return suspended_; }
+    // Whether a service suspends the world now, so the next frame will be suspended.
+    bool suspendRequested() const { return anyServiceSuspends(); }
 
     // ---- scenes
     void setBuildList(std::vector<SceneEntry> list) { buildList_ = std::move(list); }
@@ -205,6 +215,7 @@ private:
     std::unique_ptr<GameObject> detach(GameObject* obj);
     void attachRoot(std::unique_ptr<GameObject> obj);
     void servicesPhase(Phase p);
+    bool anyServiceSuspends() const;
 
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<std::unique_ptr<GameObject>> templates_;
@@ -237,6 +248,7 @@ private:
     bool quitRequested_ = false;
     const char* step_ = "";
     bool inFrame_ = false;
+    bool suspended_ = false;
     World* previous_ = nullptr;
 };
 

@@ -2,7 +2,9 @@
 // named buttons ("Fire1", "Fire2", "Pause"), named axes ("Horizontal", "Vertical",
 // "Mouse X", "Mouse Y"), keys, the pointer and its clicks, and the cursor lock. Sources are
 // polled once at the start of each frame, so a frame's pressed and released edges hold for
-// the whole frame. Public face of platform/input.
+// the whole frame. While the world is suspended (a full-screen advert over the app) and in the
+// frame after, the game sees no input at all, and whatever was held then stays unseen until
+// it is let go, so nothing meant for the advert reaches the game. Public face of platform/input.
 #pragma once
 
 #include "platform/core/World.h"
@@ -16,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace ts {
@@ -75,6 +78,8 @@ private:
 
     void addSourceImpl(std::unique_ptr<InputSource> source);
     void poll();
+    // True when the game is to see no input at all this frame (suspended, or the frame after).
+    bool blocking();
     const Edges* button(const std::string& name) const;
 
     std::vector<std::unique_ptr<InputSource>> sources_;
@@ -85,6 +90,13 @@ private:
     bool pointerHeld_ = false;
     std::vector<PointerClick> clicks_;
     bool cursorLocked_ = false;
+
+    World& world_;
+    bool blockedLastPoll_ = false;
+    // Held while the world was suspended, hidden from the game until released.
+    std::unordered_set<std::string> maskedButtons_;
+    std::array<bool, kKeyCount> maskedKeys_{};
+    bool maskedPointer_ = false;
 };
 
 }  // namespace ts

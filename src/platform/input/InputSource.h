@@ -28,6 +28,10 @@ struct PointerClick {
 // released / zero, so a source reports its whole current state on every poll.
 class InputFrame {
 public:
+    // `frameTime`: real seconds of the frame being polled, as the world counts them.
+    explicit InputFrame(float frameTime = 1.f / 60.f) : frameTime_(frameTime) {}
+    float frameTime() const { return frameTime_; }
+
     // A button or key held now. Several sources holding the same one still count once.
     void holdButton(const std::string& name) { buttons_.insert(name); }
     void holdKey(Key key);
@@ -47,6 +51,7 @@ public:
     const std::vector<PointerClick>& clicks() const { return clicks_; }
 
 private:
+    float frameTime_;
     std::unordered_set<std::string> buttons_;
     std::unordered_map<std::string, float> axes_;
     std::array<bool, kKeyCount> keys_{};

@@ -61,6 +61,10 @@ int fromSdlButton(int sdl) {
 
 float axisValue(Sint16 raw) { return std::clamp(static_cast<float>(raw) / 32767.f, -1.f, 1.f); }
 
+// The frame the mouse sensitivity is given for (seconds), and the aim speed of a full stick.
+constexpr float kReferenceFrame = 1.f / 60.f;
+constexpr float kFullStickSpeed = 40;
+
 }  // namespace
 
 int sdlScancode(Key key) {
@@ -313,10 +317,7 @@ bool SdlInputSource::held(const BoundInput& in) const {
 }
 
 void SdlInputSource::poll(InputFrame& frame) {
-    auto now = std::chrono::steady_clock::now();
-    float dt = lastPoll_ ? std::chrono::duration<float>(now - *lastPoll_).count() : 1.f / 60.f;
-    dt = std::clamp(dt, 0.f, 0.1f);
-    lastPoll_ = now;
+    const float dt = frame.frameTime() > 0 ? frame.frameTime() : kReferenceFrame;
 
     for (int i = 0; i < kKeyCount; ++i)
         if (keys_[static_cast<std::size_t>(i)].active()) frame.holdKey(static_cast<Key>(i));
@@ -331,10 +332,15 @@ void SdlInputSource::poll(InputFrame& frame) {
         if (v != 0) frame.axis(name, v);
     }
 
+    // The game turns by the aim axes times the frame time, as a stick asks. A mouse movement
+    // is a distance, not a rate: it goes in divided by the frame time, so that the same
+    // movement turns the same angle at any frame rate.
     const float sens = std::isfinite(bindings_.mouseSensitivity) ? bindings_.mouseSensitivity : 0.1f;
     const float ySign = bindings_.invertMouseY ? 1.f : -1.f;  // screen y grows downwards; aiming up is positive
-    Vec2 aim = Vec2(mouseDelta_.x, mouseDelta_.y * ySign) * sens;
-    const float aimRate = (std::isfinite(bindings_.stickAimSpeed) ? bindings_.stickAimSpeed : 40.f) * dt;
+    Vec2 aim = Vec2(mouseDelta_.x, mouseDelta_.y * ySign) * (sens * kReferenceFrame / dt);
+    // Sticks deliver their deflection, -1..1 at the default speed.
+    const float aimRate =
+        (std::isfinite(bindings_.stickAimSpeed) ? bindings_.stickAimSpeed : kFullStickSpeed) / kFullStickSpeed;
 
     for (auto& [id, pad] : pads_) {
         Vec2 drive = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]},

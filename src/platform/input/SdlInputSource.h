@@ -13,7 +13,6 @@
 #include "platform/input/Key.h"
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -52,11 +51,11 @@ struct AxisBinding {
 struct InputBindings {
     std::map<std::string, std::vector<BoundInput>> buttons;
     std::map<std::string, AxisBinding> axes;
-    float mouseSensitivity = 0.1f;  // "Mouse X"/"Mouse Y" per pixel of motion
+    float mouseSensitivity = 0.1f;  // "Mouse X"/"Mouse Y" per pixel of motion in a 60th of a second
     bool invertMouseY = false;
     float stickDeadZone = 0.2f;     // of a stick's travel, ignored around the centre
     float triggerThreshold = 0.5f;  // of a trigger's travel, to count as held
-    float stickAimSpeed = 40;       // "Mouse X"/"Mouse Y" per second at full aim-stick tilt
+    float stickAimSpeed = 40;       // full aim-stick tilt: 40 is a full stick (the vehicle's own rate)
 
     static InputBindings defaults();
     bool operator==(const InputBindings&) const = default;
@@ -174,7 +173,6 @@ private:
     // A touch button pressed since the last poll counts once, however quick the tap.
     bool fireTapped_ = false;
     bool switchTapped_ = false;
-    std::optional<std::chrono::steady_clock::time_point> lastPoll_;
 };
 
 // The SDL scancode of a key, and the key of a scancode (keys SDL has but the virtual input

@@ -86,7 +86,20 @@ GameObject* TankCamera::followed() {
     return info->vehicleObject();
 }
 
+// The camera looked through went away with its object (the sight of a destroyed vehicle):
+// back to the rig's own camera, which stays.
+void TankCamera::keepLiveCamera() {
+    Camera* current = currentCamera();
+    if (current && current->gameObject().activeInHierarchy()) return;
+    Camera* own = own_.get();
+    if (!own) return;
+    auto it = std::find_if(Cameras.begin(), Cameras.end(), [&](const Ref<Camera>& r) { return r.get() == own; });
+    if (it == Cameras.end()) it = Cameras.insert(Cameras.end(), Ref<Camera>(own));
+    enableOnly(static_cast<int>(it - Cameras.begin()));
+}
+
 void TankCamera::lateUpdate() {
+    keepLiveCamera();
     GameObject* target = followed();
     if (!target) return;
     const Transform& tt = target->transform();

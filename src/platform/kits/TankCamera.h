@@ -2,7 +2,8 @@
 // own), exactly one of them enabled, switches between them, and moves its own camera behind
 // a follow target, looking at it. With no follow target it takes the player's vehicle, as
 // the game's player marker (PlayerVehicleInfo) tells it: the main gun, else the turret,
-// else the vehicle itself.
+// else the vehicle itself. When the camera looked through goes (a destroyed vehicle's
+// sight), its own camera takes over.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -44,6 +45,7 @@ class TankCamera : public Component {
 
 private:
     void enableOnly(int index);
+    void keepLiveCamera();
     PlayerVehicleInfo* playerInfo();
 
     Ref<Camera> own_;

@@ -216,13 +216,13 @@ struct NavMeshService::Impl {
         ++bakes;
         if (!error.empty()) {
             lastBakeMs = elapsedMs(started);
-            world.log().write("Navigation mesh bake failed: " + error);
+            world.log().warning("Navigation mesh bake failed: " + error);
             return false;
         }
         dropMesh();
         if (fresh) {
             if (!query || dtStatusFailed(query->init(fresh.get(), kMaxNodes))) {
-                world.log().write("Navigation mesh bake failed: the path query could not be set up");
+                world.log().warning("Navigation mesh bake failed: the path query could not be set up");
                 return false;
             }
             mesh = std::move(fresh);

@@ -455,6 +455,10 @@ std::string SceneLoader::check(const std::string& rel, Resolved& out) const {
     fs::file_status st = fs::status(out.full, ec);
     if (!fs::exists(st)) return "file not found in the assets folder " + root_.string();
     if (fs::is_directory(st)) return "this is a folder, not a file";
+    // Never opened: reading a FIFO would wait for a writer, a device might never end.
+    if (fs::is_fifo(st)) return "this is a FIFO (named pipe), not a file";
+    if (fs::is_character_file(st) || fs::is_block_file(st)) return "this is a device, not a file";
+    if (!fs::is_regular_file(st)) return "this is not a regular file";
     fs::path realRoot = fs::weakly_canonical(root_, ec);
     fs::path real = fs::canonical(out.full, ec);
     if (ec) return "the path cannot be followed: " + ec.message();

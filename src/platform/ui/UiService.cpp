@@ -15,12 +15,14 @@ namespace ts {
 UiService::UiService(World& world) : world_(world) {}
 
 bool UiService::click(Button& button) {
-    if (!button.clickable()) return false;
+    // Under a full-screen advert the game's widgets are out of reach.
+    if (!button.clickable() || world_.suspendRequested()) return false;
     pending_.push_back({Ref<Button>(&button), false, {0, 0}});
     return true;
 }
 
 bool UiService::clickAt(Vec2 screenPoint) {
+    if (world_.suspendRequested()) return false;
     pending_.push_back({{}, true, screenPoint});
     return buttonAt(screenPoint) != nullptr;
 }
@@ -82,7 +84,8 @@ void UiService::deliver(const QueuedClick& c) {
 
 void UiService::phase(Phase p) {
     if (p == Phase::Input) {
-        taken_.insert(taken_.end(), pending_.begin(), pending_.end());
+        if (world_.suspended()) taken_.clear();  // what was on its way when the advert came up
+        else taken_.insert(taken_.end(), pending_.begin(), pending_.end());
         pending_.clear();
     } else if (p == Phase::UI) {
         std::vector<QueuedClick> now;

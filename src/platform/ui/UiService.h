@@ -18,12 +18,13 @@ public:
     explicit UiService(World& world);
 
     // Queues a click on that button for the next frame; false at once (nothing queued) when
-    // the button cannot be clicked now: its object is not active in the scene, or it is
-    // disabled. The click runs the button's calls if it is still clickable and
+    // the button cannot be clicked now: its object is not active in the scene, it is
+    // disabled, or the world is suspended under an advert. The click runs the button's calls if it is still clickable and
     // interactable when delivered.
     bool click(Button& button);
     // Queues a click at a screen point; the topmost active button there when the click is
-    // delivered receives it. Returns whether there is one there now.
+    // delivered receives it. Returns whether there is one there now (false, nothing queued,
+    // while the world is suspended).
     bool clickAt(Vec2 screenPoint);
     std::size_t queuedClicks() const { return pending_.size() + taken_.size(); }
 

@@ -111,14 +111,18 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
     };
     const Case cases[] = {
         {"init_delay", "1", "ad network: unknown key \"init_delay\" (known keys: init-delay, latency, banner, "
-                            "interstitial, rewarded, video-length, gdpr, consent)"},
+                            "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, gdpr, consent)"},
         {"", "1", "ad network: unknown key \"\" (known keys: init-delay, latency, banner, interstitial, rewarded, "
-                  "video-length, gdpr, consent)"},
+                  "video-length, interstitial-length, interstitial-interval, gdpr, consent)"},
         {"latency", "-1", "ad network: bad value \"-1\" for latency (expected seconds, a number of 0 or more)"},
         {"latency", "0.2s", "ad network: bad value \"0.2s\" for latency (expected seconds, a number of 0 or more)"},
         {"init-delay", "", "ad network: bad value \"\" for init-delay (expected seconds, a number of 0 or more)"},
         {"video-length", "inf", "ad network: bad value \"inf\" for video-length (expected seconds, a number of 0 or more)"},
         {"video-length", "nan", "ad network: bad value \"nan\" for video-length (expected seconds, a number of 0 or more)"},
+        {"interstitial-interval", "-5",
+         "ad network: bad value \"-5\" for interstitial-interval (expected seconds, a number of 0 or more)"},
+        {"interstitial-interval", "2m",
+         "ad network: bad value \"2m\" for interstitial-interval (expected seconds, a number of 0 or more)"},
         {"banner", "Fill", "ad network: bad value \"Fill\" for banner (expected fill or nofill)"},
         {"interstitial", "never", "ad network: bad value \"never\" for interstitial (expected fill or nofill)"},
         {"rewarded", "fail", "ad network: bad value \"fail\" for rewarded (expected fill, nofill, playfail or never)"},
@@ -136,6 +140,8 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
         EXPECT_EQ(sdk.settings().latency, before.latency);
         EXPECT_EQ(sdk.settings().initDelay, before.initDelay);
         EXPECT_EQ(sdk.settings().videoLength, before.videoLength);
+        EXPECT_EQ(sdk.settings().interstitialLength, before.interstitialLength);
+        EXPECT_EQ(sdk.settings().interstitialInterval, before.interstitialInterval);
         EXPECT_EQ(sdk.settings().bannerFill, before.bannerFill);
         EXPECT_EQ(sdk.settings().interstitialFill, before.interstitialFill);
         EXPECT_EQ(sdk.settings().rewarded, before.rewarded);
@@ -147,6 +153,7 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
 TEST_F(AdSdkTest, ScriptAcceptsEveryListedValue) {
     const std::pair<const char*, const char*> good[] = {
         {"init-delay", "0"}, {"init-delay", "1.25"}, {"latency", "3"},      {"video-length", "0.5"},
+        {"interstitial-interval", "0"}, {"interstitial-interval", "90"}, {"interstitial-length", "7"},
         {"banner", "fill"},  {"banner", "nofill"},   {"interstitial", "fill"}, {"interstitial", "nofill"},
         {"rewarded", "fill"}, {"rewarded", "nofill"}, {"rewarded", "playfail"}, {"rewarded", "never"},
         {"gdpr", "yes"},     {"gdpr", "no"},         {"gdpr", "unknown"},   {"consent", "0"}, {"consent", "4"}};
@@ -154,18 +161,22 @@ TEST_F(AdSdkTest, ScriptAcceptsEveryListedValue) {
     EXPECT_EQ(sdk.settings().initDelay, 1.25);
     EXPECT_EQ(sdk.settings().latency, 3);
     EXPECT_EQ(sdk.settings().videoLength, 0.5);
+    EXPECT_EQ(sdk.settings().interstitialLength, 7);
+    EXPECT_EQ(sdk.settings().interstitialInterval, 90);
     EXPECT_FALSE(sdk.settings().bannerFill);
     EXPECT_FALSE(sdk.settings().interstitialFill);
     EXPECT_EQ(sdk.settings().rewarded, RewardedMode::Never);
 }
 
 TEST_F(AdSdkTest, ScriptFromArgsAppliesTheGoodOnesAndReportsTheBad) {
-    std::string err = sdk.scriptFromArgs({"latency=1", "banner", "rewarded=playfail", "gdpr=maybe", " video-length = 2 "});
+    std::string err = sdk.scriptFromArgs(
+        {"latency=1", "banner", "rewarded=playfail", "gdpr=maybe", " video-length = 2 ", "interstitial-interval=30"});
     EXPECT_EQ(err, "ad network: \"banner\" is not KEY=VALUE; "
                    "ad network: bad value \"maybe\" for gdpr (expected yes, no or unknown)");
     EXPECT_EQ(sdk.settings().latency, 1);
     EXPECT_EQ(sdk.settings().rewarded, RewardedMode::PlayFail);
     EXPECT_EQ(sdk.settings().videoLength, 2);
+    EXPECT_EQ(sdk.settings().interstitialInterval, 30);
     EXPECT_EQ(sdk.settings().gdpr, std::nullopt);
     EXPECT_EQ(sdk.scriptFromArgs({}), "");
 }
@@ -184,7 +195,7 @@ TEST_F(AdSdkTest, ScriptFromEnvironment) {
     setenv("TREADSTORM_ADS", "gdpr=yes,colour=red", 1);
     EXPECT_EQ(sdk.scriptFromEnvironment(),
               "TREADSTORM_ADS: ad network: unknown key \"colour\" (known keys: init-delay, latency, banner, "
-              "interstitial, rewarded, video-length, gdpr, consent)");
+              "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, gdpr, consent)");
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
     unsetenv("TREADSTORM_ADS");
 }
@@ -192,11 +203,12 @@ TEST_F(AdSdkTest, ScriptFromEnvironment) {
 TEST_F(AdSdkTest, ScriptedDelaysChangeWhatComesNextOnly) {
     // The outcome of a request is fixed when it is made.
     ready();
+    ASSERT_TRUE(sdk.registerUnits({"inter2"}, AdFormat::Interstitial));
     sdk.requestInterstitial("inter1", "", "");
     script("interstitial", "nofill");
     script("latency", "1");
-    sdk.requestInterstitial("inter1", "", "");
+    sdk.requestInterstitial("inter2", "", "");
     w.runSeconds(1.2f);
-    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialFailed inter1 no fill"}));
+    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialFailed inter2 no fill"}));
     EXPECT_EQ(events.entries[1].frame - events.entries[0].frame, 48);
 }

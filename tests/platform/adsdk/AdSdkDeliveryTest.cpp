@@ -78,6 +78,7 @@ TEST_F(AdSdkTest, PausedGameStillGetsEventsOnRealTime) {
     w.runSeconds(0.2f);
     sdk.showRewardedVideo("video1", "");
     w.runSeconds(1);
+    w.frame();  // the first frame after the video
     EXPECT_EQ(events.texts(), (Texts{"sdkInitialized app", "rewardedVideoLoaded video1", "rewardedVideoShown video1",
                                      "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}));
     EXPECT_EQ(w.time().time, 0.0);
@@ -85,6 +86,7 @@ TEST_F(AdSdkTest, PausedGameStillGetsEventsOnRealTime) {
 
 TEST_F(AdSdkTest, EventsDueTogetherArriveInTheOrderRaised) {
     ready();
+    ASSERT_TRUE(sdk.registerUnits({"inter2"}, AdFormat::Interstitial));
     script("latency", "0.5");
     sdk.requestInterstitial("inter1", "", "");
     sdk.requestBanner("banner1", 0, 2, "", "");
@@ -92,9 +94,9 @@ TEST_F(AdSdkTest, EventsDueTogetherArriveInTheOrderRaised) {
     sdk.requestBanner("native1", 0, 4, "", "");
     // Asked later with a shorter wait: due first, so it comes first.
     script("latency", "0.1");
-    sdk.requestInterstitial("inter1", "", "");
+    sdk.requestInterstitial("inter2", "", "");
     w.runSeconds(1);
-    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialLoaded inter1", "adLoaded banner1 50",
+    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter2", "interstitialLoaded inter1", "adLoaded banner1 50",
                                      "rewardedVideoLoaded video1", "adLoaded native1 60"}));
     EXPECT_EQ(events.entries[0].frame + 24, events.entries[1].frame);
     EXPECT_EQ(events.entries[1].frame, events.entries[4].frame);
@@ -106,6 +108,8 @@ TEST_F(AdSdkTest, RemovedHandlersGetNothing) {
     int b = sdk.interstitialLoaded.add([&](const std::string& id) { got.push_back("b " + id); });
     EXPECT_NE(a, b);
     ready();
+    // A unit holding a loaded advert ignores further loads, so each load here is a unit of its own.
+    ASSERT_TRUE(sdk.registerUnits({"inter2", "inter3"}, AdFormat::Interstitial));
     sdk.requestInterstitial("inter1", "", "");
     w.runSeconds(0.2f);
     EXPECT_EQ(got, (Texts{"a inter1", "b inter1"}));
@@ -113,9 +117,9 @@ TEST_F(AdSdkTest, RemovedHandlersGetNothing) {
     EXPECT_TRUE(sdk.interstitialLoaded.remove(a));
     EXPECT_FALSE(sdk.interstitialLoaded.remove(a));
     got.clear();
-    sdk.requestInterstitial("inter1", "", "");
+    sdk.requestInterstitial("inter2", "", "");
     w.runSeconds(0.2f);
-    EXPECT_EQ(got, Texts{"b inter1"});
+    EXPECT_EQ(got, Texts{"b inter2"});
 
     // Removed while the event is being delivered: a later handler of that same event is skipped.
     int c = 0;
@@ -123,7 +127,7 @@ TEST_F(AdSdkTest, RemovedHandlersGetNothing) {
     sdk.interstitialLoaded.add([&](const std::string&) { sdk.interstitialLoaded.remove(c); });
     c = sdk.interstitialLoaded.add([&](const std::string& id) { got.push_back("c " + id); });
     got.clear();
-    sdk.requestInterstitial("inter1", "", "");
+    sdk.requestInterstitial("inter3", "", "");
     w.runSeconds(0.2f);
     EXPECT_TRUE(got.empty());
 }

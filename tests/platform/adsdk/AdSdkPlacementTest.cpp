@@ -148,10 +148,13 @@ TEST_F(AdSdkTest, InterstitialLoadsAndShowsFullScreenForVideoLength) {
     ASSERT_TRUE(sdk.presentation().fullScreen);
     EXPECT_NEAR(sdk.presentation().fullScreen->secondsLeft, 0.5, 1e-4);
     w.runSeconds(0.5f);
-    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialShown inter1", "interstitialDismissed inter1"}));
-    EXPECT_EQ(events.frameOf("interstitialShown inter1"), shownAt + 1);
-    EXPECT_EQ(events.frameOf("interstitialDismissed inter1"), shownAt + 60);
     EXPECT_FALSE(sdk.presentation().fullScreen);
+    // The app was suspended underneath: it hears of both in the first frame after.
+    EXPECT_EQ(events.texts(), Texts{"interstitialLoaded inter1"});
+    w.frame();
+    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialShown inter1", "interstitialDismissed inter1"}));
+    EXPECT_EQ(events.frameOf("interstitialShown inter1"), shownAt + 61);
+    EXPECT_EQ(events.frameOf("interstitialDismissed inter1"), shownAt + 61);
 
     // The show used the interstitial up.
     events.clear();
@@ -216,7 +219,7 @@ TEST_F(AdSdkTest, RewardedVideoPlaysForVideoLength) {
     ready();
     struct Case {
         const char* length;
-        int closeAfter;  // frames from the show to the reward and close
+        int closeAfter;  // frames from the show to its end; its events come in the frame after
     };
     for (Case c : {Case{"1", 60}, Case{"2.5", 150}, Case{"0", 1}}) {
         SCOPED_TRACE(c.length);
@@ -233,34 +236,59 @@ TEST_F(AdSdkTest, RewardedVideoPlaysForVideoLength) {
         w.runSeconds(3);
         EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 Coins 1",
                                          "rewardedVideoClosed video1"}));
-        EXPECT_EQ(events.frameOf("rewardedVideoShown video1"), at + 1);
-        EXPECT_EQ(events.frameOf("rewardedVideoReceivedReward video1 Coins 1"), at + c.closeAfter);
-        EXPECT_EQ(events.frameOf("rewardedVideoClosed video1"), at + c.closeAfter);
+        EXPECT_EQ(events.frameOf("rewardedVideoShown video1"), at + c.closeAfter + 1);
+        EXPECT_EQ(events.frameOf("rewardedVideoReceivedReward video1 Coins 1"), at + c.closeAfter + 1);
+        EXPECT_EQ(events.frameOf("rewardedVideoClosed video1"), at + c.closeAfter + 1);
     }
 }
 
-TEST_F(AdSdkTest, ClosingEarlyEndsTheAdvertAtOnceWithoutReward) {
+TEST_F(AdSdkTest, ARewardedVideoHasNoCloseControlAndPlaysToItsEnd) {
     ready();
+    script("video-length", "8");
     requestVideo("video1");
+    w.runSeconds(0.2f);
+    events.clear();
+    sdk.showRewardedVideo("video1", "");
+    // Looked at 0.15 s, 5 s and 7.5 s into the video.
+    for (float step : {0.15f, 4.85f, 2.5f}) {
+        w.runSeconds(step);
+        SCOPED_TRACE(step);
+        auto fs = sdk.presentation().fullScreen;
+        ASSERT_TRUE(fs);
+        EXPECT_FALSE(fs->closable);
+        EXPECT_FALSE(sdk.closeFullScreen());
+    }
+    w.runSeconds(0.6f);
+    EXPECT_FALSE(sdk.presentation().fullScreen);
+    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 Coins 1",
+                                     "rewardedVideoClosed video1"}));
+}
+
+TEST_F(AdSdkTest, AnInterstitialCanBeClosedOnceItsControlShows) {
+    ready();
+    script("video-length", "8");
     sdk.requestInterstitial("inter1", "", "");
     w.runSeconds(0.2f);
     events.clear();
-
-    sdk.showRewardedVideo("video1", "");
-    w.runSeconds(0.3f);
+    sdk.showInterstitial("inter1");
+    w.runSeconds(4.9f);
+    auto fs = sdk.presentation().fullScreen;
+    ASSERT_TRUE(fs);
+    EXPECT_FALSE(fs->closable);
+    EXPECT_NEAR(fs->closeIn, 0.1, 1e-3);
+    EXPECT_FALSE(sdk.closeFullScreen());
+    w.runSeconds(0.1f);
+    ASSERT_TRUE(sdk.presentation().fullScreen);
+    EXPECT_TRUE(sdk.presentation().fullScreen->closable);
+    EXPECT_EQ(sdk.presentation().fullScreen->closeIn, 0);
     EXPECT_TRUE(sdk.closeFullScreen());
     EXPECT_FALSE(sdk.presentation().fullScreen);
     EXPECT_FALSE(sdk.closeFullScreen());
-    w.runFrames(1);
-    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoClosed video1"}));
-
-    // The screen is free again straight away.
-    events.clear();
-    sdk.showInterstitial("inter1");
-    w.runSeconds(0.1f);
-    EXPECT_TRUE(sdk.closeFullScreen());
-    w.runSeconds(3);
+    w.frame();
     EXPECT_EQ(events.texts(), (Texts{"interstitialShown inter1", "interstitialDismissed inter1"}));
+    // The end that was due later finds it gone: nothing more comes.
+    w.runSeconds(4);
+    EXPECT_EQ(events.entries.size(), 2u);
 }
 
 TEST_F(AdSdkTest, ShowWhileAnotherAdvertIsOnScreenIsRefused) {
@@ -272,9 +300,10 @@ TEST_F(AdSdkTest, ShowWhileAnotherAdvertIsOnScreenIsRefused) {
 
     sdk.showInterstitial("inter1");
     sdk.showRewardedVideo("video1", "");
-    w.runFrames(1);
-    EXPECT_EQ(events.texts(), (Texts{"interstitialShown inter1", "rewardedVideoFailedToPlay video1 another advert is showing"}));
     w.runSeconds(1);
+    w.frame();
+    EXPECT_EQ(events.texts(), (Texts{"interstitialShown inter1", "rewardedVideoFailedToPlay video1 another advert is showing",
+                                     "interstitialDismissed inter1"}));
 
     // The refused video is still loaded; now it plays, and an interstitial is refused instead.
     events.clear();
@@ -285,16 +314,48 @@ TEST_F(AdSdkTest, ShowWhileAnotherAdvertIsOnScreenIsRefused) {
     sdk.showInterstitial("inter1");
     EXPECT_EQ(logSince(mark), Texts{"AdSdk: warning: showInterstitial(inter1): another advert is on screen"});
     w.runSeconds(2);
+    w.frame();
     EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "rewardedVideoShown video1",
                                      "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}));
 }
 
-TEST_F(AdSdkTest, EveryRequestGetsItsOwnAnswer) {
+TEST_F(AdSdkTest, ALoadForAUnitAlreadyLoadingOrLoadedIsIgnoredWithOneLine) {
     ready();
-    requestVideo("video1");
-    w.runFrames(3);
-    requestVideo("video1");
-    w.runSeconds(0.5f);
-    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoLoaded video1", "rewardedVideoLoaded video1"}));
-    EXPECT_EQ(events.entries[1].frame - events.entries[0].frame, 3);
+    struct Case {
+        const char* what;
+        std::function<bool()> request;
+        std::string unit;
+        std::string loaded;
+        std::string advert;  // how the log line names what the unit holds
+    };
+    const Case cases[] = {
+        {"rewarded video", [&] { return requestVideo("video1"); }, "requestRewardedVideo(video1)", "rewardedVideoLoaded video1",
+         "a video"},
+        {"interstitial", [&] { return sdk.requestInterstitial("inter1", "", ""); }, "requestInterstitial(inter1)",
+         "interstitialLoaded inter1", "an interstitial"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        ASSERT_TRUE(c.request());
+        w.runFrames(3);
+        std::size_t mark = w.log().size();
+        EXPECT_TRUE(c.request());  // still loading
+        EXPECT_EQ(logSince(mark), Texts{"AdSdk: " + c.unit + ": ignored, a load for this ad unit is already under way"});
+        w.runSeconds(0.5f);
+        EXPECT_EQ(events.texts(), Texts{c.loaded});
+        mark = w.log().size();
+        EXPECT_TRUE(c.request());  // holds one
+        EXPECT_EQ(logSince(mark), Texts{"AdSdk: " + c.unit + ": ignored, this ad unit already holds " + c.advert});
+        w.runSeconds(0.5f);
+        EXPECT_EQ(events.texts(), Texts{c.loaded});
+    }
+    // Once shown, the unit loads again.
+    events.clear();
+    sdk.showRewardedVideo("video1", "");
+    EXPECT_TRUE(requestVideo("video1"));
+    w.runSeconds(1.5f);
+    // In the order they happened: the new video loaded while the first still played.
+    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoLoaded video1",
+                                     "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}));
 }

@@ -1,6 +1,6 @@
 // The scenario runner against a small fixture scene: every step and expression form, the three
-// exit codes with line numbers, quoting and escapes, `let` and `$NAME`, `until` timing out, and
-// the windows of the log expectations.
+// exit codes with line numbers, quoting and escapes, `let` and `$NAME`, arithmetic, placing an
+// object, `until` timing out, and the windows of the log expectations.
 #include "platform/app/ScenarioRunner.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -146,7 +146,28 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"expect-log fails", "load Menu\nexpect-log \"never written\"\n", 1, "FAIL line 2: expect-log"},
         Case{"load again reloads", "load Menu\ncall Gadget.Bump 1\nload Menu\nexpect Gadget.count == 3\nload Battlefield\nexpect Gadget.count == 100\nexpect scene == Battlefield\n", 0, ""},
         Case{"unknown scene", "load Nowhere\n", 2, "ERROR line 1:"},
-        Case{"ads step", "ads rewarded nofill\nads rewarded sometimes\n", 2, "ERROR line 2: ads rewarded sometimes"}),
+        Case{"ads step", "ads rewarded nofill\nads rewarded sometimes\n", 2, "ERROR line 2: ads rewarded sometimes"},
+        // Arithmetic in let and in an expect's value: * and / before + and -, left to right.
+        Case{"let arithmetic", "load Menu\nlet a Gadget.count + 2\nlet b $a * 3 - 1 / 2\nexpect Gadget.ratio == $b - 13.7\nlet n 4\nexpect Gadget.count < $n\nlet s store Coins + 1\n", 2,
+             "ERROR line 7: arithmetic takes numbers, not absent"},
+        Case{"expect arithmetic", "load Menu\nexpect Gadget.count == 9 - 2 * 3\nexpect Gadget.count > 12 / 4 - 0.5\nlet c Gadget.count\nexpect Gadget.count != $c + 1\nexpect Gadget.count == $c * 1\n", 0, ""},
+        Case{"expect arithmetic fails with the computed value", "load Menu\nexpect Gadget.count == 2 * 2\n", 1,
+             "FAIL line 2: Gadget.count = 3, expected == 4\n"},
+        Case{"let keeps the result", "load Menu\nlet h 7 / 2\nlet i 1 - 3\nexpect Gadget.count == $h - 0.5\nexpect Gadget.count == $i + 5\n", 0, ""},
+        Case{"division by zero", "let z 1 / 0\n", 2, "ERROR line 1: arithmetic: division by zero"},
+        Case{"arithmetic on a text", "load Menu\nlet t Gadget.title + 1\n", 2, "ERROR line 2: arithmetic takes numbers"},
+        Case{"arithmetic on a word", "load Menu\nexpect Gadget.count == 1 + x\n", 2, "ERROR line 2: arithmetic takes numbers, not x"},
+        Case{"dangling operator", "let a 1 +\n", 2, "ERROR line 1: arithmetic: an operator needs a number after it"},
+        Case{"missing operator", "let a 1 2 3\n", 2, "ERROR line 1: arithmetic: expected + - * or /, not 2"},
+        Case{"unknown name in arithmetic", "let a $nobody + 1\n", 2, "ERROR line 1: unknown name $nobody"},
+        // Placing an object.
+        Case{"set position", "load Menu\nset @Game.position 4 5.5 -6\nprint @Game.position\nlet x @Game.position.x + 1\nset Gadget.position $x 0 0\nexpect @Game.position.x == 5\nexpect Gadget.position.z == 0\n", 0,
+             "@Game.position = (4, 5.5, -6)\n"},
+        Case{"set position of a child is in the world", "load Menu\nprint @Game/Arm.position\nset @Game/Arm.position 0 0 0\nprint @Game/Arm.position\nexpect @Game.position.x == 1\n", 0,
+             "@Game/Arm.position = (2, 2, 3)\n@Game/Arm.position = (0, 0, 0)\n"},
+        Case{"set position needs three numbers", "load Menu\nset @Game.position 1 2\n", 2, "ERROR line 2: usage: set REF.position X Y Z"},
+        Case{"set position needs numbers", "load Menu\nset @Game.position 1 2 far\n", 2, "ERROR line 2: set @Game.position: X Y Z must be numbers in the float range"},
+        Case{"set position of nothing", "load Menu\nset @Nowhere.position 1 2 3\n", 2, "ERROR line 2: unknown reference @Nowhere"}),
     [](const ::testing::TestParamInfo<Case>& info) {
         std::string n = info.param.name;
         for (char& ch : n)

@@ -304,3 +304,96 @@ TEST(InputCursor, ASceneLoadFreesThePointer) {
 
 }  // namespace
 }  // namespace ts::test
+
+// ---- under a full-screen advert
+
+namespace ts::test {
+namespace {
+
+class Overlay : public Service {
+public:
+    explicit Overlay(World&) {}
+    bool suspendsWorld() const override { return up; }
+    bool up = false;
+};
+
+struct SuspendedInput : ::testing::Test {
+    TestWorld w;
+    Overlay& overlay = w.service<Overlay>();
+    Input& in = w.service<Input>();
+    ScriptedInput& src = in.scripted();
+};
+
+TEST_F(SuspendedInput, NothingReachesTheGameUnderTheAdvertNorInTheFrameItClosed) {
+    for (const Control& c : kControls) {
+        SCOPED_TRACE(c.name);
+        overlay.up = true;
+        w.frame();
+        c.press(src);  // pressed under the advert and held past its close
+        src.setAxis("Vertical", 1);
+        src.clickAt({10, 10});
+        w.frame();
+        EXPECT_EQ(c.read(in), (Edge{false, false, false}));
+        EXPECT_EQ(in.getAxis("Vertical"), 0);
+        EXPECT_TRUE(in.clicks().empty());
+        overlay.up = false;
+        src.clickAt({20, 20});
+        w.frame();  // the first frame after: still the advert's
+        EXPECT_EQ(c.read(in), (Edge{false, false, false}));
+        EXPECT_EQ(in.getAxis("Vertical"), 0);
+        EXPECT_TRUE(in.clicks().empty());
+        w.frame();  // held since the advert: hidden until let go, the axis is back
+        EXPECT_EQ(c.read(in), (Edge{false, false, false}));
+        EXPECT_EQ(in.getAxis("Vertical"), 1);
+        c.release(src);
+        w.frame();
+        EXPECT_EQ(c.read(in), (Edge{false, false, false}));
+        c.press(src);  // a fresh press is the game's
+        w.frame();
+        EXPECT_EQ(c.read(in), (Edge{true, true, false}));
+        c.release(src);
+        src.setAxis("Vertical", 0);
+        w.frame();
+    }
+}
+
+TEST_F(SuspendedInput, WhatWasHeldBeforeTheAdvertIsLetGoAndNotPressedAgainAfter) {
+    for (const Control& c : kControls) {
+        SCOPED_TRACE(c.name);
+        c.press(src);
+        w.frame();
+        EXPECT_EQ(c.read(in), (Edge{true, true, false}));
+        overlay.up = true;
+        w.runFrames(3);
+        EXPECT_EQ(c.read(in), (Edge{false, false, false}));
+        overlay.up = false;
+        w.runFrames(3);
+        EXPECT_EQ(c.read(in), (Edge{false, false, false})) << "the held control came back as a new press";
+        c.release(src);
+        w.frame();
+        c.press(src);
+        w.frame();
+        EXPECT_EQ(c.read(in), (Edge{true, true, false}));
+        c.release(src);
+        w.frame();
+    }
+}
+
+TEST_F(SuspendedInput, ATapUnderTheAdvertIsGoneAndTheGameSeesTheNextOne) {
+    overlay.up = true;
+    w.frame();
+    src.tap("Pause");
+    src.tapKey(Key::Escape);
+    w.frame();
+    overlay.up = false;
+    w.runFrames(2);
+    EXPECT_FALSE(in.getButtonDown("Pause"));
+    EXPECT_FALSE(in.getButtonUp("Pause"));
+    EXPECT_FALSE(in.getKeyDown(Key::Escape));
+    src.tapKey(Key::Escape);
+    w.frame();
+    EXPECT_TRUE(in.getKeyDown(Key::Escape));
+}
+
+}  // namespace
+}  // namespace ts::test

@@ -1,11 +1,13 @@
 // The tank kit: the tank camera's list (the scene's cameras, then its own), adding a
 // vehicle's cameras, switching with wrap-around, following a target and the default target
-// from the player's vehicle; the track texture offset; the radar's blips around its centre.
+// from the player's vehicle, the own camera taking over from one that is gone; the track
+// texture offset and the tread bars that show it; the radar's blips around its centre.
 #include "KitProbes.h"
 
 #include "platform/kits/RadarDisplay.h"
 #include "platform/kits/TankCamera.h"
 #include "platform/kits/TrackAnimation.h"
+#include "platform/render/MeshRenderer.h"
 
 using namespace ts;
 using namespace ts::test;
@@ -67,6 +69,32 @@ TEST(TankCamera, SwitchSkipsCamerasThatAreGone) {
     tc->switchCameras();
     EXPECT_EQ(tc->currentIndex(), 2);
     EXPECT_TRUE(tc->currentCamera()->enabled());
+}
+
+// The camera looked through is destroyed with its vehicle, or its object switched off: the
+// rig's own camera takes over in the first frame without it.
+TEST(TankCamera, TheOwnCameraTakesOverFromACameraThatIsGone) {
+    for (bool destroyed : {true, false}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "switched off");
+        TestWorld w;
+        auto* tc = w.add<TankCamera>("Rig");
+        GameObject* tank = w.createObject("Tank");
+        w.createObject("Sight", tank)->addComponent<Camera>();
+        tc->addCameras(*tank);
+        w.frame();
+        tc->switchCameras();
+        ASSERT_EQ(tc->currentIndex(), 1);
+        if (destroyed) {
+            w.destroy(tank);
+            w.frame();  // gone at the end of this frame
+        } else {
+            tank->setActive(false);
+        }
+        w.frame();
+        EXPECT_EQ(tc->currentCamera(), tc->ownCamera());
+        EXPECT_TRUE(tc->ownCamera()->enabled());
+        EXPECT_EQ(Camera::active(w), tc->ownCamera());
+    }
 }
 
 TEST(TankCamera, FollowsAndLooksAtItsTarget) {
@@ -162,6 +190,99 @@ TEST(TrackAnimation, OffsetAdvancesBySpeedTimesFrameTimeAndWraps) {
     w.frame();
     track->moveTrack({1, 0});
     EXPECT_NEAR(track->offset().x, 0.2f, 1e-5f) << "no frame time, no movement";
+}
+
+namespace {
+
+// A vehicle's tracks as the templates build them: a box belt, and a wheel that is no belt.
+struct Tracks {
+    GameObject* root;
+    TrackAnimation* track;
+    GameObject* belt;
+    GameObject* wheel;
+};
+
+Tracks makeTracks(TestWorld& w, float pitch = 0.45f) {
+    Tracks t;
+    w.beginBatch();
+    t.root = w.createObject("Tracks");
+    t.track = t.root->addComponent<TrackAnimation>();
+    t.track->Scale = 0.5f;
+    t.track->TreadPitch = pitch;
+    t.belt = w.createObject("Left", t.root);
+    t.belt->transform().setLocalPosition({-1.3f, 0.36f, 0});
+    auto* m = t.belt->addComponent<MeshRenderer>();
+    m->size = {0.5f, 0.72f, 4.2f};
+    t.wheel = w.createObject("Wheel", t.root);
+    t.wheel->addComponent<MeshRenderer>()->setKind(PrimitiveKind::Cylinder);
+    w.endBatch();
+    return t;
+}
+
+std::vector<GameObject*> barsOf(GameObject& belt) {
+    std::vector<GameObject*> out;
+    if (GameObject* treads = belt.findChild("Treads"))
+        for (auto& b : treads->children()) out.push_back(b.get());
+    return out;
+}
+
+}  // namespace
+
+// Each box-shaped belt carries a loop of tread bars, a pitch apart, that goes round the belt
+// as far as the offset moves the tread: the top forwards and the bottom backwards for a
+// forward speed, the other way for a backward one.
+TEST(TrackAnimation, TreadBarsGoRoundTheBeltAsTheOffsetMoves) {
+    TestWorld w;
+    Tracks t = makeTracks(w);
+    w.frame();
+    std::vector<GameObject*> bars = barsOf(*t.belt);
+    const float top = 0.36f + 0.05f / 2, bottom = -top, back = -(4.2f + 0.05f) / 2;
+    ASSERT_EQ(bars.size(), 22u);  // round(2 x (4.25 + 0.77) / 0.45)
+    EXPECT_TRUE(barsOf(*t.wheel).empty());
+    for (GameObject* b : bars) {
+        Vec3 p = b->transform().localPosition();
+        bool onTopOrBottom = std::fabs(std::fabs(p.y) - top) < 1e-4f && std::fabs(p.z) <= -back + 1e-4f;
+        bool onAnEnd = std::fabs(std::fabs(p.z) + back) < 1e-4f && std::fabs(p.y) <= top + 1e-4f;
+        EXPECT_TRUE(onTopOrBottom || onAnEnd) << formatVec3(p);
+        EXPECT_FALSE(b->getComponent<MeshRenderer>()->castShadow);
+    }
+    // Bar 0 starts at the back of the top; the bar halfway round is on the bottom.
+    GameObject* topBar = bars[0];
+    GameObject* bottomBar = bars[11];
+    ASSERT_NEAR(topBar->transform().localPosition().y, top, 1e-4f);
+    ASSERT_NEAR(bottomBar->transform().localPosition().y, bottom, 1e-4f);
+    Vec3 top0 = topBar->transform().localPosition(), bottom0 = bottomBar->transform().localPosition();
+
+    for (int i = 0; i < 12; ++i) t.track->moveTrack({1, 0});  // a fifth of a second at speed 1
+    EXPECT_NEAR(t.track->offset().y, 0.1f, 1e-5f);
+    EXPECT_NEAR(t.track->travel(), 0.2f, 1e-5f);
+    EXPECT_NEAR(topBar->transform().localPosition().z - top0.z, 0.2f, 1e-4f);
+    EXPECT_NEAR(bottomBar->transform().localPosition().z - bottom0.z, -0.2f, 1e-4f);
+
+    for (int i = 0; i < 12; ++i) t.track->moveTrack({-1, 0});
+    EXPECT_NEAR(topBar->transform().localPosition().z, top0.z, 1e-4f);
+    EXPECT_NEAR(bottomBar->transform().localPosition().z, bottom0.z, 1e-4f);
+}
+
+TEST(TrackAnimation, ACopyKeepsItsBarsAndNoPitchDrawsNone) {
+    TestWorld w;
+    Tracks t = makeTracks(w);
+    w.frame();
+    GameObject* copy = w.instantiate(*t.root, {5, 0, 0}, math::identity());
+    w.frame();
+    GameObject* copiedBelt = copy->findChild("Left");
+    ASSERT_NE(copiedBelt, nullptr);
+    EXPECT_EQ(barsOf(*copiedBelt).size(), 22u);
+    int treads = 0;
+    for (auto& c : copiedBelt->children()) treads += c->name == "Treads";
+    EXPECT_EQ(treads, 1);
+
+    TestWorld bare;
+    Tracks none = makeTracks(bare, 0);
+    bare.frame();
+    EXPECT_TRUE(barsOf(*none.belt).empty());
+    none.track->moveTrack({1, 0});
+    EXPECT_GT(none.track->offset().y, 0) << "the offset still moves";
 }
 
 class RadarTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace serialtest {
@@ -242,6 +243,45 @@ TEST_P(BrokenFiles, FailsWithItsOwnMessageAndLeavesNothingOfTheLoad) {
 
 INSTANTIATE_TEST_SUITE_P(Table, BrokenFiles, ::testing::ValuesIn(brokenCases()),
                          [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// Reading a FIFO would wait for a writer that never comes, and /dev/zero never ends: such
+// files are refused by what they are, before they are opened.
+TEST(BrokenFiles, AFifoOrADeviceAsASceneOrTemplateIsRefusedUnopened) {
+    struct Case {
+        const char* name;
+        const char* special;  // the path that is not a regular file
+        bool fifo;            // else a link to a device
+        const char* scene;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a FIFO as the scene", "scenes/Pipe.json", true, "scenes/Pipe.json",
+         "scenes/Pipe.json: this is a FIFO (named pipe), not a file"},
+        {"a FIFO as a placed template", "templates/T.json", true, "scenes/Bad.json",
+         "scenes/Bad.json: object \"P\": template \"templates/T.json\": this is a FIFO (named pipe), not a file"},
+        {"a device as the scene", "scenes/Zero.json", false, "scenes/Zero.json", "scenes/Zero.json: this is a device, not a file"},
+        {"a device as a referred template", "templates/Nope.json", false, "scenes/Bad.json",
+         kMain + ", field \"Prefab\": template \"templates/Nope.json\": this is a device, not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempAssets assets;
+        assets.add("scenes/Bad.json", std::string(c.special) == "templates/T.json"
+                                          ? instanceScene("")
+                                          : probeScene(R"("Prefab": {"template": "templates/Nope.json"})"));
+        fs::path special = assets.root() / c.special;
+        if (c.fifo) ASSERT_EQ(mkfifo(special.c_str(), 0644), 0);
+        else assets.link(c.special, "/dev/zero");
+        TestWorld world;
+        try {
+            SceneFiles(assets.root()).loadScene(world, c.scene);
+            ADD_FAILURE() << "the load succeeded";
+        } catch (const SceneLoadError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        EXPECT_TRUE(world.roots().empty());
+    }
+}
 
 TEST(BrokenFiles, AFailedSceneLoadThroughTheWorldKeepsOnlyTheSurvivors) {
     TempAssets assets;

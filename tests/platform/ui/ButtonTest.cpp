@@ -186,6 +186,31 @@ TEST_F(ButtonFixture, ScriptedInputClickOnAWidgetReachesItsButton) {
     EXPECT_TRUE(rec->calls[0].afterLateUpdate);
 }
 
+// Something the device shows over the game (a full-screen advert) suspends the world.
+class Cover : public Service {
+public:
+    explicit Cover(World&) {}
+    bool suspendsWorld() const override { return up; }
+    bool up = false;
+};
+
+TEST_F(ButtonFixture, UnderAFullScreenAdvertNoClickIsTakenAndNoneQueuedBeforeArrives) {
+    button->onClick = {call(rec, "Ping")};
+    auto& cover = w.service<Cover>();
+    ASSERT_TRUE(ui.click(*button));  // on its way when the advert comes up
+    cover.up = true;
+    EXPECT_FALSE(ui.click(*button));
+    EXPECT_FALSE(ui.clickAt({50, 25}));
+    w.runFrames(3);
+    cover.up = false;
+    w.runFrames(2);
+    EXPECT_TRUE(rec->calls.empty());
+    EXPECT_EQ(ui.queuedClicks(), 0u);
+    ASSERT_TRUE(ui.click(*button));
+    w.frame();
+    EXPECT_EQ(rec->names(), Names{"Ping"});
+}
+
 TEST(ButtonService, PlayersClicksReachButtonsWithoutTheServiceMadeByHand) {
     TestWorld w;
     Input& in = w.service<Input>();

@@ -33,6 +33,25 @@ std::optional<BoundInput> inputNamed(const std::string& name) {
     return std::nullopt;
 }
 
+// The virtual input package's names, as the game reads them.
+constexpr const char* kButtons[] = {"Fire1", "Fire2", "Pause"};
+constexpr const char* kAxes[] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
+
+// The name as the game spells it (any case is taken), or "" when the game has none such.
+template <std::size_t N>
+std::string knownName(const std::string& name, const char* const (&names)[N]) {
+    for (const char* n : names)
+        if (lower(n) == lower(name)) return n;
+    return "";
+}
+
+template <std::size_t N>
+std::string listOf(const char* const (&names)[N]) {
+    std::string list;
+    for (const char* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
+    return list;
+}
+
 bool readNumber(const std::string& text, float lo, float hi, bool openLow, float& out) {
     char* end = nullptr;
     float v = std::strtof(text.c_str(), &end);
@@ -126,7 +145,12 @@ BindingsLoad parseBindings(const std::string& text, const std::string& source) {
             }
             if (!ok) continue;
             if (section == "buttons") {
-                b.buttons[name] = inputs;
+                std::string button = knownName(name, kButtons);
+                if (button.empty()) {
+                    problem("unknown button \"" + name + "\" (" + listOf(kButtons) + ")");
+                    continue;
+                }
+                b.buttons[button] = inputs;
             } else {
                 char sign = name.back();
                 std::string axis = trim(name.substr(0, name.size() - 1));
@@ -134,7 +158,12 @@ BindingsLoad parseBindings(const std::string& text, const std::string& source) {
                     problem("an axis entry is NAME+ or NAME-, not \"" + name + "\"");
                     continue;
                 }
-                (sign == '+' ? b.axes[axis].positive : b.axes[axis].negative) = inputs;
+                std::string known = knownName(axis, kAxes);
+                if (known.empty()) {
+                    problem("unknown axis \"" + axis + "\" (" + listOf(kAxes) + ")");
+                    continue;
+                }
+                (sign == '+' ? b.axes[known].positive : b.axes[known].negative) = inputs;
             }
             continue;
         }

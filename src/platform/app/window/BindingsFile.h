@@ -8,16 +8,18 @@
 //     Horizontal+ = D, Right
 //     Horizontal- = A, Left
 //     [mouse]
-//     sensitivity = 0.1       # axis units per pixel
+//     sensitivity = 0.1       # axis units per pixel in a 60th of a second
 //     invertY = false
 //     [gamepad]
 //     deadZone = 0.2
 //     triggerThreshold = 0.5
-//     aimSpeed = 40           # axis units per second at full aim-stick tilt
+//     aimSpeed = 40           # full aim-stick tilt; 40 turns at the vehicle's own rate
 //
-// Inputs are key names ("W", "Escape", "LeftShift", "Alpha1", "F5"; any case) and Mouse1
-// (left), Mouse2 (right), Mouse3 (middle). A line that cannot be read is reported and
-// skipped; the rest of the file still applies.
+// Buttons are the game's Fire1, Fire2 and Pause; axes Horizontal, Vertical, Mouse X and
+// Mouse Y (any case). Inputs are key names ("W", "Escape", "LeftShift", "Alpha1", "F5"; any
+// case) and Mouse1 (left), Mouse2 (right), Mouse3 (middle). A line that cannot be read, or
+// names a button or axis the game does not have, is reported with its line and skipped; the
+// rest of the file still applies.
 #pragma once
 
 #include "platform/input/SdlInputSource.h"

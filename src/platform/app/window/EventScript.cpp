@@ -215,6 +215,10 @@ std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
             if (n < 3 || !readMax(w, 3, s.max)) return "expected: wait scene NAME [max SECONDS]";
             s.kind = K::WaitScene;
             s.target = w[2].text;
+        } else if (how == "advert" && n >= 3 && (w[2].text == "shown" || w[2].text == "gone")) {
+            if (!readMax(w, 3, s.max)) return "expected: wait advert shown|gone [max SECONDS]";
+            s.kind = K::WaitAdvert;
+            s.target = w[2].text;
         } else if (how == "seconds") {
             if (n != 3 || !toSeconds(w[2].text, s.seconds)) return "expected: wait seconds SECONDS";
             s.kind = K::WaitSeconds;

@@ -32,13 +32,14 @@
 //     wait store Coins >= 50 [max 30]         (== != < <= > >=; a stored value that is absent never holds)
 //     wait text Canvas/HUD/KillCounter/Count " 1 / 1" [max 30]   (a shown Text widget reads exactly that)
 //     wait scene Battlefield [max 30]
-//     wait seconds 1.5                        (the game's unscaled clock)
+//     wait advert shown [max 30]              (or gone: a full-screen advert or the consent dialog is up)
+//     wait seconds 1.5                        (the window's clock, which runs on under an advert)
 //     wait frames 10
 //     click-on Canvas/MainPanel/Play [max 10] (a real left press on the widget's centre, released next
 //                                              frame, once it can be clicked: shown, the topmost button
 //                                              there, under no advert, the pointer not locked by the game)
 //     tap-on Canvas/HUD/PauseButton [max 10]  (the same with a finger, which no lock holds back)
-//     hold W 2.5                              (down now, up after 2.5 s of the unscaled clock)
+//     hold W 2.5                              (down now, up after 2.5 s of the window's clock)
 //     hold mouse left 2                       (where the mouse is)
 //     mouse glide 0 -1 2                      (a relative motion of 0 -1 pixels in every frame for 2 s:
 //                                              aiming that turns by motion times frame time turns by
@@ -55,10 +56,11 @@
 //         With `touch`, by fingers alone, as on a phone: a left thumb on the drive stick turns,
 //         a right one on the aim stick aims, and `fire touch` holds a finger on the fire button.
 //         The player's own fingers have ids 100 (taps), 101 (drive), 102 (aim) and 103 (fire).
-//     dump menu-after-win                     (saves menu-after-win.json: scene, store, widgets)
+//     dump menu-after-win                     (saves menu-after-win.json: scene, frame, game time,
+//                                              real time, the advert on screen, store, widgets)
 //
-// A wait that does not hold within its `max` (seconds of the game's unscaled clock, 60 by
-// default: with the window's --fixed-step the same on a slow machine as on a fast one) stops the run
+// A wait that does not hold within its `max` (seconds of the window's clock, 60 by default:
+// with the window's --fixed-step the same on a slow machine as on a fast one) stops the run
 // with the step's line. Blank lines and text after # (outside quotes) are ignored. A bad line
 // stops the load with its line number. Reading the game's state decides only when and where
 // input goes in: the game itself only ever receives SDL events.
@@ -99,19 +101,19 @@ struct ScriptedEvent {
 // One line of the sequence.
 struct ScriptStep {
     enum class Kind {
-        Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitSeconds, WaitFrames, ClickOn,
+        Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitAdvert, WaitSeconds, WaitFrames, ClickOn,
         TapOn, HoldKey, HoldMouse, Glide, Track, TrackOff, Dump
     };
     enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
     int line = 0;
     Kind kind = Kind::Event;
     ScriptedEvent event;        // Event
-    std::string target;         // object path, store key, scene name, tag, dump name
+    std::string target;         // object path, store key, scene name, tag, dump name; WaitAdvert: shown or gone
     std::string text;           // WaitText; Track's `near` tag
     Op op = Op::Eq;             // WaitStore
     int number = 0;             // WaitStore's value, WaitFrames' count
     double seconds = 0;         // WaitSeconds, holds
-    double max = 60;            // waits: unscaled game seconds before the run stops
+    double max = 60;            // waits: seconds of the window's clock before the run stops
     Key key = Key::Escape;      // HoldKey; Track's left key
     Key otherKey = Key::Escape; // Track's right key
     int mouseButton = 1;        // HoldMouse; Track's fire button (0: the touch fire button)

@@ -83,11 +83,70 @@ AdHit adHitAt(const Presentation& p, Vec2 screen, Vec2 point) {
         if (consentDeclineRect(screen).contains(point)) return AdHit::ConsentDecline;
         return AdHit::ConsentDialog;  // the dialog is modal
     }
-    if (p.fullScreen) return fullScreenCloseRect(screen).contains(point) ? AdHit::FullScreenClose : AdHit::FullScreen;
+    if (p.fullScreen)
+        return p.fullScreen->closable && fullScreenCloseRect(screen).contains(point) ? AdHit::FullScreenClose
+                                                                                     : AdHit::FullScreen;
     for (const BannerView& b : p.banners)
         if (bannerRect(b, screen).contains(point)) return AdHit::Banner;
     return AdHit::None;
 }
+
+namespace {
+
+void paintFullScreen(const FullScreenAdvert& a, Vec2 screen, const TextMetrics& metrics, PaintList& out) {
+    const float s = adScale(screen);
+    out.rect({0, 0}, screen, {0.03f, 0.03f, 0.05f, 0.95f});
+    bool rewarded = a.kind == FullScreenKind::RewardedVideo;
+    Vec2 c = screen * 0.5f;
+    centredText(out, metrics, {c.x, c.y - 70 * s}, 44 * s, {1, 1, 1, 1}, rewarded ? "Rewarded video" : "Advertisement");
+    centredText(out, metrics, {c.x, c.y - 10 * s}, 20 * s, {0.7f, 0.72f, 0.78f, 1}, "Ad unit " + a.id);
+    auto whole = [](float v) { return std::to_string(static_cast<int>(std::ceil(std::max(0.f, v)))); };
+    // A rewarded video counts down to its reward and cannot be closed; an interstitial to its
+    // close control, then to its own end.
+    std::string count = rewarded     ? "Reward in " + whole(a.secondsLeft) + " s"
+                        : a.closable ? "Closes in " + whole(a.secondsLeft) + " s"
+                                     : "You can close this advert in " + whole(a.closeIn) + " s";
+    centredText(out, metrics, {c.x, c.y + 50 * s}, 28 * s, {0.95f, 0.78f, 0.2f, 1}, count);
+    float done = a.length > 0 ? std::clamp(1 - a.secondsLeft / a.length, 0.f, 1.f) : 1.f;
+    Vec2 barMin{c.x - 300 * s, c.y + 100 * s}, barMax{c.x + 300 * s, c.y + 112 * s};
+    out.rect(barMin, barMax, {1, 1, 1, 0.15f}, 6 * s);
+    out.rect(barMin, {barMin.x + (barMax.x - barMin.x) * done, barMax.y}, {0.95f, 0.78f, 0.2f, 1}, 6 * s);
+    centredText(out, metrics, {c.x, c.y + 150 * s}, 18 * s, {0.7f, 0.72f, 0.78f, 1},
+                rewarded ? "The game waits until the video ends" : "The game waits until the advert closes");
+    if (!a.closable) return;
+    Rect close = fullScreenCloseRect(screen);
+    float r = close.size.x / 2;
+    out.circle(close.center(), r, {0.2f, 0.2f, 0.24f, 0.95f});
+    out.ring(close.center(), r, {1, 1, 1, 0.8f}, 2);
+    float h = r * 0.42f;
+    out.line(close.center() - Vec2(h), close.center() + Vec2(h), {1, 1, 1, 1}, 3 * s);
+    out.line(close.center() + Vec2(-h, h), close.center() + Vec2(h, -h), {1, 1, 1, 1}, 3 * s);
+    Vec2 hint = metrics.measure("Esc", 15 * s);
+    out.text({close.center().x - hint.x / 2, close.max().y + 6 * s}, 15 * s, {0.8f, 0.8f, 0.85f, 1}, "Esc");
+}
+
+void paintConsentDialog(Vec2 screen, const TextMetrics& metrics, PaintList& out) {
+    const float s = adScale(screen);
+    out.rect({0, 0}, screen, {0, 0, 0, 0.55f});
+    Rect panel = consentPanel(screen);
+    out.rect(panel.min, panel.max(), {0.95f, 0.95f, 0.97f, 1}, 14 * s);
+    centredText(out, metrics, {panel.center().x, panel.min.y + 40 * s}, 30 * s, {0.1f, 0.1f, 0.12f, 1}, "Your privacy");
+    std::string body = "We and our advertising partners use data about this device to show adverts that suit you. "
+                       "Do you agree?";
+    float size = 19 * s;
+    float y = panel.min.y + 80 * s;
+    for (const std::string& line : metrics.wrap(body, size, panel.size.x - 60 * s)) {
+        centredText(out, metrics, {panel.center().x, y}, size, {0.2f, 0.2f, 0.24f, 1}, line);
+        y += metrics.measure("Ag", size).y * 1.15f;
+    }
+    Rect agree = consentAgreeRect(screen), decline = consentDeclineRect(screen);
+    out.rect(agree.min, agree.max(), {0.2f, 0.62f, 0.3f, 1}, 10 * s);
+    centredText(out, metrics, agree.center(), 22 * s, {1, 1, 1, 1}, "Agree");
+    out.rect(decline.min, decline.max(), {0.75f, 0.75f, 0.78f, 1}, 10 * s);
+    centredText(out, metrics, decline.center(), 22 * s, {0.15f, 0.15f, 0.18f, 1}, "No thanks");
+}
+
+}  // namespace
 
 void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, PaintList& out) {
     const float s = adScale(screen);
@@ -101,47 +160,8 @@ void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, Pa
         centredText(out, metrics, tag.center(), size * 0.8f, {0.1f, 0.1f, 0.1f, 1}, "AD");
         out.text({tag.max().x + 8 * s, r.center().y - size / 2}, size, {0.92f, 0.92f, 0.95f, 1}, "Sponsored  " + b.id);
     }
-    if (p.fullScreen) {
-        const FullScreenAdvert& a = *p.fullScreen;
-        out.rect({0, 0}, screen, {0.03f, 0.03f, 0.05f, 0.95f});
-        bool rewarded = a.kind == FullScreenKind::RewardedVideo;
-        Vec2 c = screen * 0.5f;
-        centredText(out, metrics, {c.x, c.y - 70 * s}, 44 * s, {1, 1, 1, 1}, rewarded ? "Rewarded video" : "Advertisement");
-        centredText(out, metrics, {c.x, c.y - 10 * s}, 20 * s, {0.7f, 0.72f, 0.78f, 1}, "Ad unit " + a.id);
-        int left = static_cast<int>(std::ceil(std::max(0.f, a.secondsLeft)));
-        std::string count = (rewarded ? "Reward in " : "Closes in ") + std::to_string(left) + " s";
-        centredText(out, metrics, {c.x, c.y + 50 * s}, 28 * s, {0.95f, 0.78f, 0.2f, 1}, count);
-        float done = a.length > 0 ? std::clamp(1 - a.secondsLeft / a.length, 0.f, 1.f) : 1.f;
-        Vec2 barMin{c.x - 300 * s, c.y + 100 * s}, barMax{c.x + 300 * s, c.y + 112 * s};
-        out.rect(barMin, barMax, {1, 1, 1, 0.15f}, 6 * s);
-        out.rect(barMin, {barMin.x + (barMax.x - barMin.x) * done, barMax.y}, {0.95f, 0.78f, 0.2f, 1}, 6 * s);
-        Rect close = fullScreenCloseRect(screen);
-        float r = close.size.x / 2;
-        out.circle(close.center(), r, {0.2f, 0.2f, 0.24f, 0.95f});
-        out.ring(close.center(), r, {1, 1, 1, 0.8f}, 2);
-        float h = r * 0.42f;
-        out.line(close.center() - Vec2(h), close.center() + Vec2(h), {1, 1, 1, 1}, 3 * s);
-        out.line(close.center() + Vec2(-h, h), close.center() + Vec2(h, -h), {1, 1, 1, 1}, 3 * s);
-    }
-    if (p.consentDialog) {
-        out.rect({0, 0}, screen, {0, 0, 0, 0.55f});
-        Rect panel = consentPanel(screen);
-        out.rect(panel.min, panel.max(), {0.95f, 0.95f, 0.97f, 1}, 14 * s);
-        centredText(out, metrics, {panel.center().x, panel.min.y + 40 * s}, 30 * s, {0.1f, 0.1f, 0.12f, 1}, "Your privacy");
-        std::string body = "We and our advertising partners use data about this device to show adverts that suit you. "
-                           "Do you agree?";
-        float size = 19 * s;
-        float y = panel.min.y + 80 * s;
-        for (const std::string& line : metrics.wrap(body, size, panel.size.x - 60 * s)) {
-            centredText(out, metrics, {panel.center().x, y}, size, {0.2f, 0.2f, 0.24f, 1}, line);
-            y += metrics.measure("Ag", size).y * 1.15f;
-        }
-        Rect agree = consentAgreeRect(screen), decline = consentDeclineRect(screen);
-        out.rect(agree.min, agree.max(), {0.2f, 0.62f, 0.3f, 1}, 10 * s);
-        centredText(out, metrics, agree.center(), 22 * s, {1, 1, 1, 1}, "Agree");
-        out.rect(decline.min, decline.max(), {0.75f, 0.75f, 0.78f, 1}, 10 * s);
-        centredText(out, metrics, decline.center(), 22 * s, {0.15f, 0.15f, 0.18f, 1}, "No thanks");
-    }
+    if (p.fullScreen) paintFullScreen(*p.fullScreen, screen, metrics, out);
+    if (p.consentDialog) paintConsentDialog(screen, metrics, out);
 }
 
 // ---- touch controls

@@ -3,6 +3,7 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/StoreNotice.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -97,7 +98,7 @@ void ScriptPlayer::frame(World& world, Vec2 screen, Vec2 window, StepOutput& out
         line = s.line;
         if (!started_) {
             started_ = true;
-            startClock_ = world.time().realtime;
+            startClock_ = world.time().deviceTime;
             startFrame_ = frames_;
         }
         bool done = run(s, world, screen, window, out);
@@ -119,7 +120,7 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
     using K = ScriptStep::Kind;
     const bool first = frames_ == startFrame_;
     auto timedOut = [&](const std::string& seen) {
-        if (world.time().realtime - startClock_ <= s.max) return false;
+        if (world.time().deviceTime - startClock_ <= s.max) return false;
         out.error = "waited " + formatFloat(static_cast<float>(s.max)) + " s in vain: " + seen;
         return true;
     };
@@ -158,7 +159,15 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
             if (world.sceneName() == s.target) return true;
             timedOut("the scene is " + world.sceneName() + ", not " + s.target);
             return false;
-        case K::WaitSeconds: return world.time().realtime - startClock_ >= s.seconds;
+        case K::WaitAdvert: {
+            const AdSdk* ads = world.findService<AdSdk>();
+            Presentation p = ads ? ads->presentation() : Presentation{};
+            bool up = p.fullScreen.has_value() || p.consentDialog;
+            if (up == (s.target == "shown")) return true;
+            timedOut(up ? "an advert is still on screen" : "no advert is on screen");
+            return false;
+        }
+        case K::WaitSeconds: return world.time().deviceTime - startClock_ >= s.seconds;
         case K::WaitFrames: return frames_ - startFrame_ >= s.number;
         case K::ClickOn:
         case K::TapOn: {
@@ -199,7 +208,7 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
                 if (const Input* in = world.findService<Input>(); in && in->cursorLocked() && world.time().timeScale != 0)
                     why = "the pointer is locked by the running game";
             if (!why.empty()) {
-                if (world.time().realtime - startClock_ > s.max)
+                if (world.time().deviceTime - startClock_ > s.max)
                     out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
                 return false;
             }
@@ -229,12 +238,12 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
                 return e;
             };
             if (first) out.events.push_back(event(true));
-            if (world.time().realtime - startClock_ < s.seconds) return false;
+            if (world.time().deviceTime - startClock_ < s.seconds) return false;
             out.events.push_back(event(false));
             return true;
         }
         case K::Glide: {
-            if (world.time().realtime - startClock_ >= s.seconds && !first) return true;
+            if (world.time().deviceTime - startClock_ >= s.seconds && !first) return true;
             ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, s.line);
             e.point = s.motion;
             out.events.push_back(e);
@@ -453,11 +462,26 @@ std::string stateDump(World& world, Vec2 screen) {
         for (const auto& ch : o.children()) self(self, *ch);
     };
     for (const auto& r : world.roots()) walk(walk, *r);
+    json advert = nullptr;
+    if (const AdSdk* ads = world.findService<AdSdk>()) {
+        Presentation p = ads->presentation();
+        if (p.fullScreen)
+            advert = {{"kind", p.fullScreen->kind == FullScreenKind::Interstitial ? "interstitial" : "rewarded video"},
+                      {"id", p.fullScreen->id},
+                      {"closable", p.fullScreen->closable}};
+        else if (p.consentDialog)
+            advert = {{"kind", "consent dialog"}};
+    }
     json dump = {{"scene", world.sceneName()},
                  {"frame", world.time().frameCount},
+                 {"time", world.time().time},
+                 {"realtime", world.time().realtime},
+                 {"advert", std::move(advert)},
                  {"timeScale", world.time().timeScale},
                  {"store", std::move(store)},
                  {"objects", std::move(objects)}};
+    // The notice over the game while progress is not being saved.
+    if (std::string notice = notSavedNotice(world.store()); !notice.empty()) dump["notSaved"] = notice;
     return dump.dump(1) + "\n";
 }
 

@@ -75,7 +75,8 @@ private:
 
 // What a harness reads after a run, as JSON: the scene, frame and time scale, every stored
 // setting, and each object below a Canvas that carries a Text or a Button - whether it is
-// shown, its text, and its rectangle on a screen of that size while shown.
+// shown, its text, and its rectangle on a screen of that size while shown - and, while
+// progress is not being saved, the notice the window shows ("notSaved").
 std::string stateDump(World& world, Vec2 screen);
 
 }  // namespace ts

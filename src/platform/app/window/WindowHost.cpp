@@ -1,6 +1,8 @@
 // The window loop. SDL, the context, the renderer and the widget layer are owned by one
 // WindowApp whose destructor takes them down in reverse order (the World first, while the
-// context still exists), so an error while loading the game's data leaves nothing open.
+// context still exists), so an error while loading the game's data leaves nothing open. A
+// store that cannot be used is shown in a dialog in place of the game; progress that cannot
+// be saved, in a notice over it.
 #include "platform/app/window/WindowHost.h"
 
 #include "platform/audio/SdlAudioBackend.h"
@@ -11,6 +13,8 @@
 #include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/StoreNotice.h"
+#include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -96,6 +100,7 @@ public:
         if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
             paintTouchControls(s_.input->touchControls(), s_.screen, list);
         if (const AdSdk* ads = world_.findService<AdSdk>()) paintAds(ads->presentation(), s_.screen, s_.painter, list);
+        paintStoreNotice(notSavedNotice(world_.store()), s_.screen, s_.painter, list);
         if (s_.debug) {
             if (const RenderService* r = world_.findService<RenderService>()) s_.info.render = r->stats();
             countObjects();
@@ -178,15 +183,28 @@ public:
 
         HostConfig config = config_;
         if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
-        host_ = std::make_unique<GameHost>(std::move(config));
+        // Adverts as a phone's network serves them; --ads and TREADSTORM_ADS still set any key.
+        config.adNetwork.interstitialLength = 5;
+        config.adNetwork.videoLength = 15;
+        config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;
+        try {
+            host_ = std::make_unique<GameHost>(std::move(config));
+        } catch (const StoreRefused& e) {
+            // Said in the window, where the player looks, and on the terminal.
+            std::cerr << "treadstorm: " << e.what() << "\n";
+            refusedTitle_ = e.inUse() ? "Treadstorm is already running" : "This store cannot be used";
+            refused_ = std::string(e.what()) + (e.inUse() ? ". Close that copy of the game first, then start it again."
+                                                           : ". Choose another file with --store PATH.");
+            return true;
+        }
         World& w = host_->world();
-        if (!warning.empty()) w.log().write("Window: " + warning);
+        if (!warning.empty()) w.log().warning("Window: " + warning);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
         BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
-        for (const std::string& p : bindings.problems) w.log().write("Key bindings: " + p);
+        for (const std::string& p : bindings.problems) w.log().warning("Key bindings: " + p);
         input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
@@ -206,6 +224,7 @@ public:
     }
 
     int run() {
+        if (!host_) return runStoreDialog();
         World& w = host_->world();
         host_->start();
         auto last = Clock::now();
@@ -260,10 +279,50 @@ public:
         }
         if (opt_.stats) printStats();
         if (!opt_.stateDump.empty()) writeDump(opt_.stateDump);
+        // What could not be saved is named by the store as it closes.
+        if (!w.store().saveNow() && exitCode_ == 0) exitCode_ = kExitNotSaved;
         return exitCode_;
     }
 
 private:
+    // The store refused: its dialog until the player closes it (or the frame limit), then 2.
+    int runStoreDialog() {
+        for (long frame = 1;; ++frame) {
+            int dw = 0, dh = 0;
+            SDL_GL_GetDrawableSize(window_, &dw, &dh);
+            if (dw > 0 && dh > 0) layer_.screen = {static_cast<float>(dw), static_cast<float>(dh)};
+            bool close = false;
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) close = true;
+                if (e.type == SDL_KEYDOWN) {
+                    SDL_Scancode k = e.key.keysym.scancode;
+                    close |= k == SDL_SCANCODE_ESCAPE || k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER ||
+                             k == SDL_SCANCODE_SPACE;
+                }
+                if (e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT)
+                    close |= storeDialogButtonRect(layer_.screen)
+                                 .contains(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                if (e.type == SDL_FINGERUP)
+                    close |= storeDialogButtonRect(layer_.screen).contains(Vec2(e.tfinger.x, e.tfinger.y) * layer_.screen);
+            }
+            layer_.painter.beginFrame();
+            PaintList list;
+            paintStoreDialog(refusedTitle_, refused_, layer_.screen, layer_.painter, list);
+            layer_.painter.draw(list);
+            layer_.painter.endFrame();
+            if (opt_.screenshotEvery > 0 && frame % opt_.screenshotEvery == 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "frame-%06ld", frame);
+                screenshot(name);
+            }
+            SDL_GL_SwapWindow(window_);
+            if (close || (opt_.frames > 0 && frame >= opt_.frames)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        }
+        return 2;
+    }
+
     bool fail(const std::string& why) {
         std::cerr << "treadstorm: " << why << "\n";
         return false;
@@ -350,9 +409,34 @@ private:
         return true;
     }
 
+    // While a full-screen advert or the consent dialog is up, presses belong to it: the back
+    // key closes an interstitial whose close control shows, every other press is dropped
+    // (releases still reach the input, so nothing stays held).
+    bool advertTakes(const SDL_Event& e) {
+        AdSdk* ads = host_->world().findService<AdSdk>();
+        if (!ads || !ads->suspendsWorld()) return false;
+        switch (e.type) {
+            case SDL_KEYDOWN: {
+                SDL_Scancode key = e.key.keysym.scancode;
+                // The window's own keys still work (the game, under the advert, sees nothing of them).
+                if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F3 ||
+                    (key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))
+                    return false;
+                if (!e.key.repeat && (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_AC_BACK)) ads->closeFullScreen();
+                return true;
+            }
+            case SDL_CONTROLLERBUTTONDOWN:
+                if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK || e.cbutton.button == SDL_CONTROLLER_BUTTON_B)
+                    ads->closeFullScreen();
+                return true;
+            default: return false;
+        }
+    }
+
     // One event; true when it asks to close the window.
     bool handle(const SDL_Event& e) {
         World& w = host_->world();
+        if (advertTakes(e)) return false;
         switch (e.type) {
             case SDL_QUIT: return true;
             case SDL_WINDOWEVENT:
@@ -362,8 +446,9 @@ private:
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         focused_ = false;
                         input_->releaseAll();
-                        // A running battle pauses itself, by its own rule for the pause button.
-                        if (w.time().timeScale != 0) input_->tapButton("Pause");
+                        // A running battle pauses itself, by its own rule for the pause button
+                        // (under an advert it is not running).
+                        if (w.time().timeScale != 0 && !w.suspendRequested()) input_->tapButton("Pause");
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
                     case SDL_WINDOWEVENT_CLOSE: return true;
@@ -462,11 +547,11 @@ private:
         if (!out.flush()) std::cerr << "treadstorm: cannot write the state dump " << file << "\n";
     }
 
-    // The cursor lock asked for by the game holds only while the game runs and the window has
-    // the focus, so every panel that stops the game can be clicked.
+    // The cursor lock asked for by the game holds only while the game runs, no advert is up and
+    // the window has the focus, so every panel that stops the game can be clicked.
     void applyCursorLock(const World& w) {
         const Input* in = w.findService<Input>();
-        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && focused_;
+        bool lock = in && in->cursorLocked() && w.time().timeScale != 0 && !w.suspendRequested() && focused_;
         if (lock != layer_.cursorLocked) {
             SDL_SetRelativeMouseMode(lock ? SDL_TRUE : SDL_FALSE);
             layer_.cursorLocked = lock;
@@ -517,6 +602,7 @@ private:
     std::optional<EventScript> script_;
     std::optional<ScriptPlayer> player_;
     int exitCode_ = 0;
+    std::string refused_, refusedTitle_;  // why the store cannot be used, when it cannot
     ReplayTarget replay_;
     std::array<bool, 8> swallowedButtons_{};
     std::set<SDL_FingerID> swallowedFingers_;

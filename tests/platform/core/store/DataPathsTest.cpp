@@ -1,5 +1,6 @@
-// Where the store file goes: the explicit override, the XDG data folder, the home folder,
-// and the folder created on the way.
+// Where the store file goes (the explicit override, the XDG data folder, the home folder,
+// and the folder created on the way) and where the log file goes (the XDG state folder, the
+// home folder; nothing created).
 #include "platform/core/DataPaths.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +64,26 @@ TEST(DataPaths, StorePathComesFromTheEnvironment) {
     }
     EXPECT_FALSE(fs::exists("relative"));
     fs::remove_all(root);
+}
+
+TEST(DataPaths, LogPathComesFromTheStateFolder) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> xdg;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"XDG state folder", std::string("/tmp/ts-state"), "/tmp/ts-state/treadstorm/treadstorm.log"},
+        {"home folder", std::nullopt, "/tmp/ts-home/.local/state/treadstorm/treadstorm.log"},
+        {"empty XDG folder", std::string(), "/tmp/ts-home/.local/state/treadstorm/treadstorm.log"},
+        {"relative XDG folder is ignored", std::string("state"), "/tmp/ts-home/.local/state/treadstorm/treadstorm.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnvVar xdg("XDG_STATE_HOME", c.xdg), home("HOME", std::string("/tmp/ts-home"));
+        EXPECT_EQ(ts::defaultLogPath(), c.expected);
+    }
+    EXPECT_FALSE(fs::exists("/tmp/ts-home"));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,8 @@
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,55 +264,61 @@ TEST_F(SqliteStoreTest, KilledProcessKeepsEveryWriteThatReturned) {
     }
 }
 
-// ---- broken files ----
+// ---- broken stores of the game's own ----
 
 struct BrokenCase {
     const char* name;
     std::function<void(const fs::path& file)> make;
 };
 
-void garbage(const fs::path& file) {
-    std::string bytes;
-    for (int i = 0; i < 10000; ++i) bytes += static_cast<char>((i * 7919 + 13) % 251);
-    writeFile(file, bytes);
-    writeFile(file.string() + "-wal", "not a journal either");
+// A store of 400 keys, closed cleanly: its schema on the first page, rows on the next ones.
+void realStore(const fs::path& file) {
+    { SqliteSettingsStore(file, nullptr).setInt("key-0", 0); }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql = "BEGIN;";
+    for (int i = 1; i < 400; ++i) sql += "INSERT INTO settings VALUES('key-" + std::to_string(i) + "', " + std::to_string(i) + ");";
+    ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
 }
 
 void damagedPage(const fs::path& file) {
-    {
-        SqliteSettingsStore store(file, nullptr);
-        for (int i = 0; i < 400; ++i) store.setInt("key-" + std::to_string(i), i);
-    }
+    realStore(file);
     std::string bytes = readFile(file);
     ASSERT_GT(bytes.size(), 3u * 4096);
     for (std::size_t b = 4096; b < 2 * 4096; ++b) bytes[b] = '\xFF';  // the page after the schema
     writeFile(file, bytes);
 }
 
-TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshStoreStarts) {
+void cutAfterTheSchema(const fs::path& file) {
+    realStore(file);
+    writeFile(file, readFile(file).substr(0, 4096 + 100));
+}
+
+void damagedPageAndJournal(const fs::path& file) {
+    damagedPage(file);
+    writeFile(file.string() + "-wal", "not a journal either");
+}
+
+TEST_F(SqliteStoreTest, ADamagedStoreOfTheGamesOwnIsSetAsideAndAFreshStoreStarts) {
     const BrokenCase cases[] = {
-        {"garbage bytes", garbage},
         {"damaged page", damagedPage},
-        {"a folder in place of the file", [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+        {"cut short after its schema", cutAfterTheSchema},
+        {"damaged page beside a garbage journal", damagedPageAndJournal},
     };
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder own;
         fs::path f = own.path / "settings.db";
         c.make(f);
-        const bool isFolder = fs::is_directory(f);
-        const std::string original = isFolder ? "" : readFile(f);
+        const std::string original = readFile(f);
         const std::string originalWal = fs::exists(f.string() + "-wal") ? readFile(f.string() + "-wal") : "";
         CapturedLog l;
         {
             SqliteSettingsStore store(f, l.fn());
             auto aside = setAsideFiles(own.path, "settings.db");
             ASSERT_EQ(aside.size(), 1u);
-            if (isFolder) {
-                EXPECT_TRUE(fs::is_directory(aside[0] / "inside"));
-            } else {
-                EXPECT_EQ(readFile(aside[0]), original);
-            }
+            EXPECT_EQ(readFile(aside[0]), original);
             if (!originalWal.empty()) {
                 EXPECT_EQ(readFile(aside[0].string() + "-wal"), originalWal);
             }
@@ -327,14 +337,390 @@ TEST_F(SqliteStoreTest, BrokenFileIsSetAsideAndAFreshStoreStarts) {
 }
 
 TEST_F(SqliteStoreTest, SettingAsideNeverOverwritesAnEarlierBrokenFile) {
-    writeFile(file, "first broken file, long enough to not be a database header at all");
+    damagedPage(file);
+    const std::string first = readFile(file);
     { SqliteSettingsStore store(file, log.fn()); }
-    writeFile(file, "second broken file, just as unusable as the first one was");
+    fs::remove(file);
+    cutAfterTheSchema(file);
+    const std::string second = readFile(file);
+    ASSERT_NE(first, second);
     { SqliteSettingsStore store(file, log.fn()); }
     auto aside = setAsideFiles(folder.path, "settings.db");
     ASSERT_EQ(aside.size(), 2u);
     std::vector<std::string> contents = {readFile(aside[0]), readFile(aside[1])};
-    EXPECT_THAT(contents, testing::UnorderedElementsAre(HasSubstr("first"), HasSubstr("second")));
+    EXPECT_THAT(contents, testing::UnorderedElementsAre(first, second));
+}
+
+// ---- paths that are not the game's store ----
+
+struct Snapshot {
+    bool exists = false;
+    std::string bytes;
+    struct stat st{};
+};
+
+// What a path is and holds: its bytes (for a file), its inode and modification time.
+Snapshot snapshot(const fs::path& p) {
+    Snapshot s;
+    s.exists = ::stat(p.c_str(), &s.st) == 0;
+    if (s.exists && S_ISREG(s.st.st_mode)) s.bytes = readFile(p);
+    return s;
+}
+
+void expectUnchanged(const Snapshot& before, const fs::path& p) {
+    Snapshot after = snapshot(p);
+    ASSERT_TRUE(after.exists) << p;
+    EXPECT_EQ(after.st.st_ino, before.st.st_ino) << p << " was replaced";
+    EXPECT_EQ(after.st.st_mode, before.st.st_mode) << p;
+    EXPECT_EQ(after.st.st_mtim.tv_sec, before.st.st_mtim.tv_sec) << p;
+    EXPECT_EQ(after.st.st_mtim.tv_nsec, before.st.st_mtim.tv_nsec) << p;
+    EXPECT_EQ(after.bytes, before.bytes) << p;
+}
+
+std::vector<std::string> listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void sqliteFile(const fs::path& file, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+struct ForeignCase {
+    const char* name;
+    std::function<void(const fs::path& path)> make;
+    const char* reason;  // part of the message
+};
+
+TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
+    const ForeignCase cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); writeFile(p / "inside/notes", "x"); },
+         "it is a folder"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "it is a FIFO"},
+        {"a socket",
+         [](const fs::path& p) {
+             int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+             std::strcpy(addr.sun_path, p.c_str());
+             ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             close(fd);
+         },
+         "it is a socket"},
+        {"a text file", [](const fs::path& p) { writeFile(p, "Coins=100\nLevel=3\n"); }, "it is not an SQLite database"},
+        {"garbage beside a garbage journal",
+         [](const fs::path& p) {
+             std::string bytes;
+             for (int i = 0; i < 10000; ++i) bytes += static_cast<char>((i * 7919 + 13) % 251);
+             writeFile(p, bytes);
+             writeFile(p.string() + "-wal", "not a journal either");
+         },
+         "it is not an SQLite database"},
+        {"an SQLite header cut short", [](const fs::path& p) { writeFile(p, std::string("SQLite format 3\0", 16) + "abc"); },
+         "too short to hold a table"},
+        {"an SQLite header, then noise",
+         [](const fs::path& p) {
+             std::string bytes = std::string("SQLite format 3\0", 16);
+             for (int i = 0; i < 8000; ++i) bytes += static_cast<char>((i * 31 + 7) % 253);
+             writeFile(p, bytes);
+         },
+         "its tables cannot be read"},
+        {"another program's database",
+         [](const fs::path& p) { sqliteFile(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES('keep me');"); },
+         "another program's SQLite database (tables: notes)"},
+        {"a table of the game's name with other columns",
+         [](const fs::path& p) { sqliteFile(p, "CREATE TABLE settings(name TEXT, colour TEXT); INSERT INTO settings VALUES('a', 'red');"); },
+         "its table \"settings\" is not the game's"},
+        {"a database another program marked, without tables",
+         [](const fs::path& p) { sqliteFile(p, "PRAGMA application_id = 1234; PRAGMA user_version = 7;"); },
+         "its header is marked"},
+    };
+    for (const ForeignCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        fs::path p = own.path / "settings.db";
+        c.make(p);
+        const Snapshot before = snapshot(p);
+        const std::vector<std::string> names = listing(own.path);
+        try {
+            SqliteSettingsStore store(p, log.fn());
+            ADD_FAILURE() << "the store opened";
+        } catch (const ts::StoreRefused& e) {
+            EXPECT_FALSE(e.inUse());
+            EXPECT_EQ(e.file(), p);
+            EXPECT_THAT(e.reason(), HasSubstr(c.reason));
+            EXPECT_THAT(std::string(e.what()), HasSubstr(p.string()));
+            EXPECT_THAT(std::string(e.what()), HasSubstr("left as it was"));
+        }
+        expectUnchanged(before, p);
+        // Nothing beside it either: no journal, no lock file, nothing set aside.
+        EXPECT_EQ(listing(own.path), names);
+        if (fs::is_directory(p)) {
+            EXPECT_EQ(readFile(p / "inside/notes"), "x");
+        }
+    }
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST_F(SqliteStoreTest, ADeviceIsRefusedWithoutAJournalBesideIt) {
+    const fs::path device = "/dev/null";
+    const Snapshot before = snapshot(device);
+    EXPECT_THROW(SqliteSettingsStore(device, log.fn()), ts::StoreRefused);
+    expectUnchanged(before, device);
+    for (const char* beside : {"/dev/null-journal", "/dev/null-wal", "/dev/null.lock"}) EXPECT_FALSE(fs::exists(beside)) << beside;
+}
+
+// Permission bits do not bind root, so as root the check runs in a child process that has
+// become "nobody" (returns "skip: ..." when that cannot be done).
+constexpr uid_t kNobody = 65534;
+
+std::string asNobody(const fs::path& folder, const std::function<std::string()>& body) {
+    if (geteuid() == 0 && chown(folder.c_str(), kNobody, kNobody) != 0) return "skip: cannot hand the folder over";
+    return inChildProcess([&]() -> std::string {
+        if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "skip: cannot drop root";
+        return body();
+    });
+}
+
+TEST_F(SqliteStoreTest, AFileTheGameMayNotReadIsRefusedAndLeftAsItWas) {
+    std::string failure = asNobody(folder.path, [&]() -> std::string {
+        { SqliteSettingsStore(file, nullptr).setInt("Coins", 5); }
+        fs::remove(file.string() + ".lock");
+        if (chmod(file.c_str(), 0200) != 0) return "chmod failed";
+        const Snapshot before = snapshot(file);
+        const std::vector<std::string> names = listing(folder.path);
+        try {
+            SqliteSettingsStore store(file, nullptr);
+            return "the store opened";
+        } catch (const ts::StoreRefused& e) {
+            if (e.reason().find("it cannot be read (Permission denied)") == std::string::npos) return "reason: " + e.reason();
+        }
+        Snapshot after = snapshot(file);
+        if (after.st.st_ino != before.st.st_ino || after.st.st_mtim.tv_nsec != before.st.st_mtim.tv_nsec ||
+            after.st.st_mode != before.st.st_mode)
+            return "the file was changed";
+        if (listing(folder.path) != names) return "something was made beside it";
+        return "";
+    });
+    if (failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << failure;
+    EXPECT_EQ(failure, "");
+}
+
+TEST_F(SqliteStoreTest, AnEmptyFileOrDatabaseIsAFreshStore) {
+    const BrokenCase cases[] = {
+        {"an empty file", [](const fs::path& p) { writeFile(p, ""); }},
+        // What a first start stopped between the journal mode and the table leaves.
+        {"a database without tables", [](const fs::path& p) { sqliteFile(p, "PRAGMA journal_mode=WAL; VACUUM;"); }},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        fs::path p = own.path / "settings.db";
+        c.make(p);
+        CapturedLog l;
+        {
+            SqliteSettingsStore store(p, l.fn());
+            store.setInt("Coins", 3);
+        }
+        EXPECT_EQ(reopened(p, &l), (std::map<std::string, int>{{"Coins", 3}}));
+        EXPECT_TRUE(l.lines.empty()) << l.lines.front();
+        EXPECT_TRUE(setAsideFiles(own.path, "settings.db").empty());
+    }
+}
+
+// ---- one running game per store ----
+
+TEST_F(SqliteStoreTest, ASecondStoreOnTheSameFileIsRefusedWhileTheFirstIsOpen) {
+    auto first = std::make_unique<SqliteSettingsStore>(file, log.fn());
+    first->setInt("Coins", 40);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            SqliteSettingsStore second(file, log.fn());
+            ADD_FAILURE() << "a second store opened on " << file;
+        } catch (const ts::StoreRefused& e) {
+            EXPECT_TRUE(e.inUse());
+            EXPECT_THAT(std::string(e.what()), HasSubstr(file.string()));
+            EXPECT_THAT(e.reason(), HasSubstr("another running copy of the game uses it (process " +
+                                              std::to_string(getpid()) + ")"));
+        }
+    }
+    // The first one goes on as if nothing happened.
+    first->setInt("Coins", 41);
+    EXPECT_EQ(first->pendingWrites(), 0u);
+    first.reset();
+    EXPECT_EQ(reopened(file), (std::map<std::string, int>{{"Coins", 41}}));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST_F(SqliteStoreTest, ALockLeftByAKilledProcessDoesNotBlockTheNext) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(fds[0]);
+        SqliteSettingsStore store(file, nullptr);
+        store.setInt("Level", 9);
+        char ready = 1;
+        (void)!write(fds[1], &ready, 1);
+        pause();
+        _exit(0);
+    }
+    close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(fds[0], &ready, 1), 1);
+    close(fds[0]);
+    EXPECT_THROW(SqliteSettingsStore(file, log.fn()), ts::StoreRefused);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(reopened(file, &log), (std::map<std::string, int>{{"Level", 9}}));
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+}
+
+TEST_F(SqliteStoreTest, TwoProcessesStartingTogetherOnAMissingStoreNeverSetEachOtherAside) {
+    for (int trial = 0; trial < 15; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        TempFolder own;
+        fs::path f = own.path / "settings.db";
+        int go[2];
+        ASSERT_EQ(pipe(go), 0);
+        pid_t kids[2];
+        for (int k = 0; k < 2; ++k) {
+            kids[k] = fork();
+            if (kids[k] == 0) {
+                close(go[1]);
+                char c;
+                (void)!read(go[0], &c, 1);  // both start when the pipe closes
+                try {
+                    std::vector<std::string> said;
+                    SqliteSettingsStore store(f, [&](const std::string& l) { said.push_back(l); });
+                    store.setInt("copy" + std::to_string(k), 1);
+                    usleep(50000);
+                    _exit(said.empty() ? 0 : 4);
+                } catch (const ts::StoreRefused& e) {
+                    _exit(e.inUse() ? 3 : 5);
+                }
+            }
+        }
+        close(go[0]);
+        close(go[1]);
+        int opened = 0;
+        for (pid_t kid : kids) {
+            int status = 0;
+            waitpid(kid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status));
+            int code = WEXITSTATUS(status);
+            EXPECT_TRUE(code == 0 || code == 3) << "exit " << code;
+            opened += code == 0 ? 1 : 0;
+        }
+        EXPECT_GE(opened, 1);
+        EXPECT_TRUE(setAsideFiles(own.path, "settings.db").empty());
+        CapturedLog l;
+        EXPECT_EQ(reopened(f, &l).size(), static_cast<std::size_t>(opened));
+        EXPECT_TRUE(l.lines.empty()) << l.lines.front();
+    }
+}
+
+// ---- a store deleted or replaced while the game runs ----
+
+struct GoneCase {
+    const char* name;
+    std::function<void(const fs::path& file)> remove;
+    const char* said;
+};
+
+TEST_F(SqliteStoreTest, AStoreDeletedOrReplacedWhileRunningIsWrittenAfreshWithOneLine) {
+    const GoneCase cases[] = {
+        {"the file deleted", [](const fs::path& f) { fs::remove(f); }, " was deleted while the game was running"},
+        {"the file and its journal deleted",
+         [](const fs::path& f) {
+             fs::remove(f);
+             fs::remove(f.string() + "-wal");
+             fs::remove(f.string() + "-shm");
+         },
+         " was deleted while the game was running"},
+        {"its folder deleted", [](const fs::path& f) { fs::remove_all(f.parent_path()); }, " was deleted while the game was running"},
+        {"another store moved over it",
+         [](const fs::path& f) {
+             fs::path other = f.parent_path() / "other.db";
+             sqliteFile(other, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+                               "INSERT INTO settings VALUES('Music', 0);");
+             fs::rename(other, f);
+         },
+         " was replaced by another file while the game was running"},
+    };
+    for (const GoneCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder own;
+        fs::path f = own.path / "data" / "settings.db";
+        CapturedLog l;
+        {
+            SqliteSettingsStore store(f, l.fn());
+            store.setRetryInterval(std::chrono::milliseconds(0));
+            store.setInt("Coins", 500);
+            store.setInt("Level", 4);
+            c.remove(f);
+            store.flushPending();  // a frame with nothing to write still looks
+            ASSERT_EQ(l.lines.size(), 1u);
+            EXPECT_EQ(l.lines[0], "Stored settings: " + f.string() + c.said + "; writing its 2 value(s) afresh");
+            EXPECT_EQ(store.pendingWrites(), 0u);
+            EXPECT_EQ(store.readBack("Coins"), 500);
+            store.setInt("Coins", 550);
+            // The lock is held again on what is there now.
+            EXPECT_THROW(SqliteSettingsStore(f, nullptr), ts::StoreRefused);
+        }
+        std::map<std::string, int> expected = {{"Coins", 550}, {"Level", 4}};
+        if (std::string(c.name) == "another store moved over it") expected["Music"] = 0;
+        EXPECT_EQ(reopened(f, &l), expected);
+        EXPECT_EQ(l.lines.size(), 1u);
+    }
+}
+
+TEST_F(SqliteStoreTest, AStoreMovedAwayWhileRunningTakesEveryCommitAlongAndAFreshOneStarts) {
+    const fs::path moved = folder.path / "backup.db";
+    {
+        SqliteSettingsStore store(file, log.fn());
+        store.setRetryInterval(std::chrono::milliseconds(0));
+        for (int i = 1; i <= 30; ++i) store.setInt("TotalKills", i);  // in the journal, not yet in the file
+        fs::rename(file, moved);
+        store.setInt("Coins", 10);
+        EXPECT_EQ(store.pendingWrites(), 0u);
+    }
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_THAT(log.lines[0], HasSubstr(" was deleted while the game was running"));
+    EXPECT_EQ(reopened(file), (std::map<std::string, int>{{"Coins", 10}, {"TotalKills", 30}}));
+    // The file taken away is whole on its own: what its journal held went into it.
+    EXPECT_EQ(reopened(moved), (std::map<std::string, int>{{"TotalKills", 30}}));
+}
+
+TEST_F(SqliteStoreTest, AStoreReplacedByAFileThatIsNotTheGamesIsNotWrittenInto) {
+    {
+        SqliteSettingsStore store(file, log.fn());
+        store.setRetryInterval(std::chrono::milliseconds(0));
+        store.setInt("Coins", 500);
+        fs::remove(file);
+        writeFile(file, "someone's notes");
+        const Snapshot before = snapshot(file);
+        store.setInt("Coins", 600);
+        store.flushPending();
+        EXPECT_EQ(store.getInt("Coins"), 600);
+        EXPECT_EQ(store.pendingWrites(), 1u);
+        EXPECT_THAT(store.saveProblem(), HasSubstr("no longer the game's store"));
+        EXPECT_THAT(store.saveProblem(), HasSubstr(file.string()));
+        EXPECT_EQ(store.unsavedChanges(), "Coins=600");
+        EXPECT_EQ(store.readBack("Coins"), std::nullopt);
+        expectUnchanged(before, file);
+    }
+    EXPECT_EQ(readFile(file), "someone's notes");
+    ASSERT_GE(log.lines.size(), 3u);
+    EXPECT_THAT(log.lines.back(), HasSubstr("could not save 1 change(s)"));
+    EXPECT_THAT(log.lines.back(), HasSubstr("Coins=600"));
 }
 
 // ---- writes the disk refuses ----
@@ -358,11 +744,20 @@ TEST_F(SqliteStoreTest, RefusedWritesStayReadableAreLoggedOnceAndLandWhenTheDisk
             ASSERT_EQ(log.lines.size(), 1u);
             EXPECT_THAT(log.lines[0], HasSubstr("cannot write " + file.string()));
             EXPECT_THAT(log.lines[0], HasSubstr("("));  // with the reason
+            // Said in plain words while it lasts; the disk still holds only what landed.
+            EXPECT_THAT(store.saveProblem(), testing::EndsWith(" (" + file.string() + ")"));
+            EXPECT_EQ(store.unsavedChanges(), "Coins=500, TotalKills=50");
+            EXPECT_EQ(store.readBack("Level"), 3);
+            EXPECT_EQ(store.readBack("Coins"), std::nullopt);
+            EXPECT_FALSE(store.saveNow());
         }
         store.flushPending();
         EXPECT_EQ(store.pendingWrites(), 0u);
         ASSERT_EQ(log.lines.size(), 2u);
         EXPECT_THAT(log.lines[1], HasSubstr("writable again"));
+        EXPECT_EQ(store.saveProblem(), "");
+        EXPECT_EQ(store.unsavedChanges(), "");
+        EXPECT_EQ(store.readBack("Coins"), 500);
         // Back to writing through.
         store.setInt("Music", 0);
         EXPECT_EQ(store.pendingWrites(), 0u);
@@ -418,6 +813,7 @@ TEST_F(SqliteStoreTest, UncreatableFileRunsOnMemoryAndPersistsOnceItCan) {
         ASSERT_EQ(log.lines.size(), 1u);
         EXPECT_THAT(log.lines[0], HasSubstr(inside.string()));
         EXPECT_THAT(log.lines[0], HasSubstr("memory only"));
+        EXPECT_EQ(store.saveProblem(), "its folder is missing and cannot be made (" + inside.string() + ")");
         for (int i = 0; i < 10; ++i) store.setInt("Coins", i);
         store.setInt("weapon0", 1);
         store.flushPending();
