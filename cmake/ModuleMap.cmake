@@ -35,7 +35,7 @@ ts_module(ts_app       DIRS platform/app
   DEPS ts_core ts_serial ts_input ts_ui ts_adsdk)
 # The command line and what only it starts (the automated player, the window).
 ts_module(ts_cli       DIRS platform/app FILES App.cpp AutoPlayer.cpp
-  DEPS ts_app ts_serial ts_adsdk ts_input ts_ui ts_kits WINDOW_DEPS ts_window
+  DEPS ts_app ts_core ts_serial ts_adsdk ts_input ts_ui ts_kits WINDOW_DEPS ts_window
   PRIVATE CLI11::CLI11)
 
 # --- The window's back ends, built only with the window.
