@@ -7,6 +7,7 @@
 // on the thread count.
 #include "platform/nav/NavMeshService.h"
 
+#include "platform/core/Fnv1a.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/JobSystem.h"
 #include "platform/nav/NavAgent.h"
@@ -57,16 +58,6 @@ NavBox boxOf(const Transform& t, const Vec3& center, const Vec3& size) {
     }
     return b;
 }
-
-// FNV-1a over raw bytes: cheap enough to run over every marker once a frame.
-struct Hasher {
-    std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, std::size_t n) {
-        auto* c = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
-    }
-    template <class T> void add(const T& v) { bytes(&v, sizeof v); }
-};
 
 std::string formatMilliseconds(double ms) {
     // Tenths of a millisecond are plenty; below one millisecond keep two places.
@@ -198,8 +189,9 @@ struct NavMeshService::Impl {
 
     // ---- markers and baking
 
+    // The markers' boxes hashed: cheap enough to run over every marker once a frame.
     std::uint64_t signature() const {
-        Hasher h;
+        Fnv1a h;
         auto addBox = [&](char kind, const Component& c, const Vec3& center, const Vec3& size) {
             h.add(kind);
             h.add(c.uid());
@@ -212,7 +204,7 @@ struct NavMeshService::Impl {
         };
         for (const NavSurface* s : surfaces) addBox('s', *s, s->center, s->size);
         for (const NavObstacle* o : obstacles) addBox('o', *o, o->center, o->size);
-        return h.h;
+        return h.value();
     }
 
     void ensureMesh() {

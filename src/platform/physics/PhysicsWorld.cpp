@@ -1151,11 +1151,7 @@ struct PhysicsWorld::Impl {
             Rigidbody* rb = c.body.get();
             GameObject* other = c.other.get();
             if (!rb || !other || !rb->onCollision) continue;
-            try {
-                rb->onCollision(*other, c.point);
-            } catch (const std::exception& e) {
-                world.reportError(rb, "onCollision", e.what());
-            }
+            world.guarded(rb, "onCollision", [&] { rb->onCollision(*other, c.point); });
         }
     }
 
@@ -1213,19 +1209,12 @@ struct PhysicsWorld::Impl {
     void callTrigger(const Ref<GameObject>& to, const Ref<GameObject>& other, bool enter) {
         GameObject* target = to.get();
         if (!target) return;
-        std::vector<Ref<Component>> comps;
-        for (auto& c : target->components()) comps.emplace_back(c.get());
-        for (auto& r : comps) {
-            Component* c = r.get();
+        target->forEachComponentNow([&](Component& c) {
             GameObject* o = other.get();
-            if (!c || !o) continue;
-            try {
-                if (enter) c->onTriggerEnter(*o);
-                else c->onTriggerExit(*o);
-            } catch (const std::exception& e) {
-                world.reportError(c, enter ? "onTriggerEnter" : "onTriggerExit", e.what());
-            }
-        }
+            if (!o) return;
+            if (enter) world.guarded(&c, "onTriggerEnter", [&] { c.onTriggerEnter(*o); });
+            else world.guarded(&c, "onTriggerExit", [&] { c.onTriggerExit(*o); });
+        });
     }
 
     // ---------------------------------------------------------------- queries
