@@ -164,6 +164,7 @@ public:
     template <class T> T* findService() const;
     template <class T> void setService(std::unique_ptr<T> s);
     Log& log() { return log_; }
+    const Log& log() const { return log_; }
     Random& random() { return random_; }
     SettingsStore& store() { return *store_; }
     void setStore(std::shared_ptr<SettingsStore> s) { store_ = std::move(s); }
