@@ -2,8 +2,8 @@
 #   - the engine (src/platform/) never includes a game header;
 #   - every source file under src/ belongs to a module;
 #   - a module includes headers only of itself and of the modules it declares, and every module
-#     and package it declares is included by one of its files; a header exposes no package
-#     its module keeps private.
+#     and package it declares is included by one of its files; a header that other modules
+#     include exposes no package its module keeps private.
 # The build runs the first two when it configures (ts_check_sources); the test
 # `build.module_graph` runs all of them:
 #   cmake -DTS_ROOT=SOURCE_TREE [-DTS_MAP=MAP_FILE] -P cmake/CheckModules.cmake
@@ -105,6 +105,7 @@ endfunction()
 function(ts_check_graph root errors_out)
   ts_source_files(${root} files)
   set(errors "")
+  set(private_headers "")
   get_property(modules GLOBAL PROPERTY TS_MODULES)
   foreach(m ${modules})
     set(${m}_used_modules "")
@@ -131,6 +132,9 @@ function(ts_check_graph root errors_out)
       if(NOT o OR o STREQUAL m)
         continue()
       endif()
+      if(NOT DEFINED "outside_${inc}")
+        set("outside_${inc}" "src/${rel} of ${m}")
+      endif()
       if(o IN_LIST deps OR o IN_LIST wdeps)
         list(APPEND ${m}_used_modules ${o})
       else()
@@ -142,9 +146,20 @@ function(ts_check_graph root errors_out)
       if(NOT p IN_LIST visible)
         list(APPEND errors "${m}: src/${rel} includes a header of ${p}, which neither ${m} nor a module it uses declares")
       elseif(rel MATCHES "\\.h$" AND p IN_LIST private)
-        list(APPEND errors "${m}: the header src/${rel} includes ${p}, which ${m} declares PRIVATE: declare it USES, or keep it out of the header")
+        # Only a problem if another module includes this header: judged once all are read.
+        list(APPEND private_headers "${rel}|${p}|${m}")
       endif()
     endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES private_headers)
+  foreach(entry ${private_headers})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 rel)
+    list(GET parts 1 p)
+    list(GET parts 2 m)
+    if(DEFINED "outside_${rel}")
+      list(APPEND errors "${m}: the header src/${rel} includes ${p}, which ${m} declares PRIVATE, and ${outside_${rel}} includes it: declare it USES, or keep it out of the header")
+    endif()
   endforeach()
   foreach(m ${modules})
     ts_module_get(${m} DEPS deps)

@@ -56,8 +56,7 @@ ts_module(ts_game      DIRS battle vehicle enemies ads frontend
 
 # --- Test folders. An engine folder's tests link that module (and its fixtures' helpers);
 # the game's tests link the game and the host that loads its scenes.
-ts_test_folder(platform/core        ts_core)
-ts_test_folder(platform/core/store  ts_core PACKAGES SQLite::SQLite3)
+ts_test_folder(platform/core        ts_core PACKAGES SQLite::SQLite3)
 ts_test_folder(platform/serial      ts_serial)
 ts_test_folder(platform/physics     ts_physics)
 ts_test_folder(platform/nav         ts_nav)

@@ -94,9 +94,17 @@ case(package_through_a_used_modules_header PASS "true to the map"
        "src/platform/ui/Widget.cpp" "#include \"platform/ui/Widget.h\"\n#include <json/json.h>")
 
 case(private_package_in_a_header FAIL
-  "ts_core: the header src/platform/core/Core.h includes Json::Json, which ts_core declares PRIVATE"
+  "ts_core: the header src/platform/core/Core.h includes Json::Json, which ts_core declares PRIVATE, and src/[A-Za-z/]+\\.cpp of ts_[a-z]+ includes it"
   MAP "ts_package(Json::Json \"^json/\")\nts_module(ts_core DIRS platform/core PRIVATE Json::Json)\nts_module(ts_ui DIRS platform/ui DEPS ts_core)\nts_module(ts_game DIRS battle DEPS ts_core ts_ui)\nts_test_folder(core ts_core)"
-  FILE "src/platform/core/Core.h" "#pragma once\n#include <json/json.h>")
+  FILE "src/platform/core/Core.h" "#pragma once\n#include <json/json.h>"
+       "src/platform/ui/Widget.cpp" "#include \"platform/ui/Widget.h\"\n#include \"platform/core/Core.h\"")
+
+# A module's private header (one that only the module's own files include) may use what the
+# module keeps private: a split service's shared internals.
+case(private_package_in_a_private_header PASS "true to the map"
+  MAP "ts_package(Json::Json \"^json/\")\nts_module(ts_core DIRS platform/core PRIVATE Json::Json)\nts_module(ts_ui DIRS platform/ui DEPS ts_core)\nts_module(ts_game DIRS battle DEPS ts_core ts_ui)\nts_test_folder(core ts_core)"
+  FILE "src/platform/core/CoreImpl.h" "#pragma once\n#include <json/json.h>"
+       "src/platform/core/Core.cpp" "#include \"platform/core/Core.h\"\n#include \"platform/core/CoreImpl.h\"")
 
 case(declared_package_never_included FAIL
   "ts_ui declares the package Json::Json, but no file of ts_ui includes its headers"
