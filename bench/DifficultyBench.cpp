@@ -4,7 +4,7 @@
 // and band of five levels; the counters are the battles won and played and the mean
 // simulated seconds a battle took. A measurement of the game's balance, played on request
 // only (about ten minutes in all): TS_DIFFICULTY=1 build/treadstorm_bench --benchmark_filter=BM_Difficulty
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/app/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "support/GameWorld.h"

@@ -4,7 +4,7 @@
 // finished starting) ends the operation that made it.
 #include "ads/AdManager.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/World.h"
 

@@ -2,9 +2,7 @@
 #include "battle/GameController.h"
 
 #include "ads/AdManager.h"
-#include "battle/StoredKeys.h"
-#include "enemies/EnemyNavMeshMovement.h"
-#include "enemies/Spawner.h"
+#include "common/StoredKeys.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 
@@ -14,6 +12,7 @@
 using namespace ts;
 
 Ref<GameController> GameController::_instance;
+GameController::EnemySetUp GameController::enemySetUp;
 
 TS_STATIC_RESET(GameController) { GameController::_instance = nullptr; }
 
@@ -102,7 +101,7 @@ void GameController::start() {
     SettingsStore& store = w.store();
     _instance = this;
     // A bite left over from the last battle never hurts this one.
-    EnemyNavMeshMovement::ApplyDamageToPlayer = false;
+    if (enemySetUp.forgetBite) enemySetUp.forgetBite();
 
     randomno = w.random().range(0, static_cast<int>(playerpos.size()));
 
@@ -141,13 +140,7 @@ void GameController::start() {
 }
 
 void GameController::writeSpawnerLimits() {
-    int limit = spawnerLimitForLevel(levelselected);
-    // Every child of every group that carries a spawner gets the limit.
-    for (auto& group : Enemyspawner) {
-        if (!group) continue;
-        for (auto& child : group->children())
-            if (auto* spawner = child->getComponent<Spawner>()) spawner->MaxSpwawn = limit;
-    }
+    if (enemySetUp.limitSpawners) enemySetUp.limitSpawners(*this, spawnerLimitForLevel(levelselected));
 }
 
 void GameController::loadingwait() {

@@ -54,6 +54,15 @@ class GameController : public ts::Component {
 
     static ts::Ref<GameController> _instance;
 
+    // What the set-up does to the enemies. The enemies sit above the battle and install it
+    // (BattleHooks) before any world runs: forget a bite left over from the last battle, and
+    // give every spawner of every Enemyspawner group the level's limit.
+    struct EnemySetUp {
+        void (*forgetBite)() = nullptr;
+        void (*limitSpawners)(GameController& controller, int limit) = nullptr;
+    };
+    static EnemySetUp enemySetUp;
+
     void describe(ts::Fields& f) override;
 
     void start() override;

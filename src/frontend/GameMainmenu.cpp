@@ -1,8 +1,8 @@
 // GameMainmenu: the button operations.
 #include "frontend/GameMainmenu.h"
 
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "platform/kits/CursorLock.h"
 

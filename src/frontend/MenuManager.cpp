@@ -3,7 +3,7 @@
 #include "frontend/MenuManager.h"
 
 #include "ads/AdManager.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Screen.h"
 #include "platform/core/World.h"

@@ -2,8 +2,8 @@
 #include "vehicle/TankIsDead.h"
 
 #include "battle/GameController.h"
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
 

@@ -3,7 +3,7 @@
 // "Pause" button) pressing RESUME - each press running the button's own calls once, after the
 // pause rule of the "Pause" button has had its say.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"

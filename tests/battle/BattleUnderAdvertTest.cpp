@@ -5,7 +5,7 @@
 // in order in the first frame after the close.
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"

@@ -5,7 +5,7 @@
 // tilt, stored vehicle indices and levels out of range, the single environment, saturation).
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
 #include "frontend/MenuBackdrop.h"

@@ -3,7 +3,7 @@
 // biting, dying and leaving a body that goes, the kill counter on the real battle scene,
 // the destructible structure and the waypoint flyover.
 #include "EnemyWorld.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "enemies/GIzmosPath.h"
 #include "enemies/MovementScript.h"
 #include "enemies/Spawner.h"

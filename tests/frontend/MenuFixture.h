@@ -4,7 +4,7 @@
 #pragma once
 
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "frontend/MenuManager.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/audio/AudioSource.h"

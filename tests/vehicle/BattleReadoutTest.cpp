@@ -3,7 +3,7 @@
 // character), a marker at the screen's edge on the side a bite came from, a health bar over a
 // wounded enemy, and armour 0 once the vehicle is destroyed.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "enemies/Ai_Damaged.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/serial/SceneFiles.h"

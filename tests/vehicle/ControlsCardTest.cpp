@@ -3,7 +3,7 @@
 // without that input reaching what lies behind, shown again from the pause panel; the weapon's
 // name beside its ammunition and the sight indicator.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"

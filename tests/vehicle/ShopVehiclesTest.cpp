@@ -4,9 +4,9 @@
 // rests level and aims true, and they hold their fire until the battle starts; tanks draw
 // their moving treads; a death in the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "common/StoredKeys.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/kits/FirstPerson.h"

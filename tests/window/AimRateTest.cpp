@@ -2,7 +2,7 @@
 // second: a full aim stick turns the turret at twice the vehicle's turret speed in degrees a
 // second, and the same mouse movement turns the same angle, whatever the frame rate.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/ui/Widgets.h"

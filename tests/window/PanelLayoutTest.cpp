@@ -7,7 +7,7 @@
 #include "LayoutCheck.h"
 
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "frontend/MenuManager.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/ScriptPlayer.h"

@@ -1,6 +1,6 @@
 // The table of stored keys: every key the game keeps, spelled exactly, with the value a read
 // yields while the key is absent, and the ownership key family.
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 
 #include <gtest/gtest.h>
 

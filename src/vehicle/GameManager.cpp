@@ -1,7 +1,7 @@
 // GameManager: start-up registration, the score reset, pause and game over.
-#include "frontend/GameManager.h"
+#include "vehicle/GameManager.h"
 
-#include "frontend/TankGame.h"
+#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "platform/kits/CursorLock.h"
 
