@@ -362,19 +362,12 @@ void GameController::Fail() {
     if (outcomeCredited) return;
     outcomeCredited = true;
     battleRunning = false;
-    World& w = world();
-    SettingsStore& store = w.store();
-    w.time().timeScale = 0;
+    world().time().timeScale = 0;
     endOffer();
     panel(3).setActive(true);
     Map->setEnabled(false);
-    int earned = mulSaturating(Enemieskilled, 50);
-    store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
-    store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
-    at(GameOverText, 1)->text = "Enemies Killed : " + std::to_string(Enemieskilled) + " \nTotal Coins : " +
-                                std::to_string(earned) + " \nTotal Enemies Killed : " +
-                                std::to_string(store.getInt(keys::TotalKills)) + " \nTotal Coins : " +
-                                std::to_string(store.getInt(keys::Coins));
+    int earned = creditKills();
+    at(GameOverText, 1)->text = outcomeSummary(earned, " ");
 }
 
 void GameController::Complete() {
@@ -390,11 +383,26 @@ void GameController::Complete() {
     panel(4).setActive(true);
     Map->setEnabled(false);
     store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
-    int earned = mulSaturating(Enemieskilled, 50);
+    int earned = creditKills();
+    at(GameOverText, 0)->text = outcomeSummary(earned, "");
+}
+
+int GameController::creditKills() {
+    SettingsStore& store = world().store();
+    int earned = mulSaturating(Enemieskilled, kCoinsPerKill);
     store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
     store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
-    at(GameOverText, 0)->text = "Enemies Killed : " + std::to_string(Enemieskilled) + "\nTotal Coins : " +
-                                std::to_string(earned) + " \nTotal Enemies Killed : " +
-                                std::to_string(store.getInt(keys::TotalKills)) + "\nTotal Coins : " +
-                                std::to_string(store.getInt(keys::Coins));
+    return earned;
+}
+
+std::string GameController::outcomeSummary(int earned, const char* lineEnd) const {
+    const SettingsStore& store = world().store();
+    return "Enemies Killed : " + std::to_string(Enemieskilled) + lineEnd + "\nTotal Coins : " +
+           std::to_string(earned) + " \nTotal Enemies Killed : " + std::to_string(store.getInt(keys::TotalKills)) +
+           lineEnd + "\nTotal Coins : " + std::to_string(store.getInt(keys::Coins));
+}
+
+void GameController::creditKill() {
+    Enemieskilled = addSaturating(Enemieskilled, 1);
+    Enemytextfield->text = counterText();
 }

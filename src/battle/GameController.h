@@ -92,6 +92,11 @@ class GameController : public ts::Component {
     // Set up, and the player has not started the battle yet.
     bool awaitingStart() const { return setUp && !battleRunning && !outcomeCredited; }
 
+    // One kill for the battle: the counter (saturating) and its text.
+    void creditKill();
+    // What an outcome pays for each kill.
+    static constexpr int kCoinsPerKill = 50;
+
     int killTarget() const;
     // The kill counter's form: kills, " / ", target.
     std::string counterText() const;
@@ -102,6 +107,10 @@ private:
     ts::GameObject& panel(int index) const;
     void leaveBattle(bool toLevels);
     void endOffer();
+    // Pays the battle's kills into Coins and TotalKills; the coins earned.
+    int creditKills();
+    // The outcome panel's lines; Fail's first and third end in a space, Complete's do not.
+    std::string outcomeSummary(int earned, const char* lineEnd) const;
 
     bool compbool = false;
     bool failaut = false;

@@ -115,15 +115,15 @@ void MenuManager::refreshLevelLabels() {
 void MenuManager::start() {
     SettingsStore& store = world().store();
 
-    if (store.getInt(keys::privacypolicy, 0) == 0) panel(6).setActive(true);
+    if (storedValue(store, keys::privacypolicy) == 0) panel(6).setActive(true);
 
-    Coinstext->text = std::to_string(store.getInt(keys::Coins, 0));
-    Killstext->text = std::to_string(store.getInt(keys::TotalKills, 0));
+    Coinstext->text = std::to_string(storedValue(store, keys::Coins));
+    Killstext->text = std::to_string(storedValue(store, keys::TotalKills));
 
     Gunindex = storedVehicle(store, static_cast<int>(Guns.size()), world().log());
     if (Gunindex == 0) store.setInt(ownershipKey(0), 1);
 
-    int sound = store.getInt(keys::Sound, 1);
+    int sound = storedValue(store, keys::Sound);
     if (sound == 1) {
         setSoundPicture(0);
         Soundobj->setActive(true);
@@ -132,7 +132,7 @@ void MenuManager::start() {
         Soundobj->setActive(false);
     }
 
-    int music = store.getInt(keys::Music, 1);
+    int music = storedValue(store, keys::Music);
     if (music == 1) Musicobj->setActive(true);
     else if (music == 0) Musicobj->setActive(false);
 
@@ -145,7 +145,7 @@ void MenuManager::update() {
     if (Video) pollReward();
 
     SettingsStore& store = world().store();
-    if (store.getInt(keys::Gotolevels, 0) == 1) {
+    if (storedValue(store, keys::Gotolevels) == 1) {
         store.setInt(keys::Gotolevels, 0);
         panel(0).setActive(false);
         panel(2).setActive(true);
@@ -154,13 +154,13 @@ void MenuManager::update() {
 
 void MenuManager::pollReward() {
     SettingsStore& store = world().store();
-    int outcome = store.getInt(keys::reward, 0);
+    int outcome = storedValue(store, keys::reward);
     if (outcome == 1) {
         if (Rewrd == 1) {
             store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
             refreshLevelLabels();
         } else if (Rewrd == 0) {
-            int coins = addSaturating(store.getInt(keys::Coins), kRewardCoins);
+            int coins = addSaturating(storedValue(store, keys::Coins), kRewardCoins);
             store.setInt(keys::Coins, coins);
             Coinstext->text = std::to_string(coins);
         }
@@ -211,7 +211,7 @@ void MenuManager::Settingback() {
 void MenuManager::Sound() {
     click();
     SettingsStore& store = world().store();
-    int sound = store.getInt(keys::Sound, 1);
+    int sound = storedValue(store, keys::Sound);
     if (sound == 0) {
         store.setInt(keys::Sound, 1);
         setSoundPicture(0);
@@ -226,7 +226,7 @@ void MenuManager::Sound() {
 void MenuManager::Music() {
     click();
     SettingsStore& store = world().store();
-    int music = store.getInt(keys::Music, 1);
+    int music = storedValue(store, keys::Music);
     if (music == 0) {
         store.setInt(keys::Music, 1);
         Musicobj->setActive(true);
@@ -280,7 +280,7 @@ void MenuManager::Gunstatus() {
     world().log().write("index : " + std::to_string(Gunindex) + " guns " + std::to_string(n) + " valu " +
                         formatFloat(v));
     for (auto& bar : Weaponsspecs) bar->setValue(v);
-    bool owned = world().store().getInt(ownershipKey(Gunindex)) == 1;
+    bool owned = storedValue(world().store(), ownershipKey(Gunindex)) == 1;
     Buybtn->setActive(!owned);
     Selectbtn->setActive(owned);
     Gunpricetext->text = std::to_string(at(Gunprice, Gunindex));
@@ -311,7 +311,7 @@ void MenuManager::Previousveh() {
 void MenuManager::Buyweapon() {
     click();
     SettingsStore& store = world().store();
-    int coins = store.getInt(keys::Coins);
+    int coins = storedValue(store, keys::Coins);
     int price = at(Gunprice, Gunindex);
     if (coins < price) return;
     int balance = addSaturating(coins, -static_cast<long long>(price));

@@ -450,6 +450,18 @@ TEST_F(Battle, StoredSumsSaturate) {
     EXPECT_EQ(stored(keys::TotalKills), INT_MAX);
 }
 
+TEST_F(Battle, AKillRaisesTheCounterAndItsTextAndStopsAtTheTop) {
+    mode(keys::normal);
+    GameController& c = started();  // level 0: target 1
+    struct Case { int before, after; };
+    for (Case k : std::vector<Case>{{0, 1}, {1, 2}, {INT_MAX - 1, INT_MAX}, {INT_MAX, INT_MAX}}) {
+        c.Enemieskilled = k.before;
+        c.creditKill();
+        EXPECT_EQ(c.Enemieskilled, k.after) << k.before;
+        EXPECT_EQ(c.Enemytextfield->text, std::to_string(k.after) + " / 1") << k.before;
+    }
+}
+
 TEST_F(Battle, SetUpClearsALeftOverBite) {
     EnemyNavMeshMovement::ApplyDamageToPlayer = true;
     load();
