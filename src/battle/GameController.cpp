@@ -5,6 +5,7 @@
 #include "common/StoredKeys.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "battle/BattlePanels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -127,7 +128,7 @@ void GameController::start() {
     writeSpawnerLimits();
 
     PlayerSelected = storedVehicle(store, static_cast<int>(Players.size()), w.log());
-    panel(9).setActive(PlayerSelected == 2);
+    panel(BattlePanels::VehicleTwo).setActive(PlayerSelected == 2);
 
     ThisPlayerHealth = at(PlayerHealths, PlayerSelected);
     at(Players, PlayerSelected)->setActive(true);
@@ -144,9 +145,9 @@ void GameController::writeSpawnerLimits() {
 }
 
 void GameController::loadingwait() {
-    panel(7).setActive(false);
-    panel(0).setActive(true);
-    panel(6).setActive(false);
+    panel(BattlePanels::Play).setActive(false);
+    panel(BattlePanels::Start).setActive(true);
+    panel(BattlePanels::Loading).setActive(false);
     invoke("timezero", 2);
 }
 
@@ -159,9 +160,9 @@ void GameController::StartGame() {
     World& w = world();
     SettingsStore& store = w.store();
     w.time().timeScale = 1;
-    panel(0).setActive(false);
-    panel(1).setActive(true);
-    panel(7).setActive(true);
+    panel(BattlePanels::Start).setActive(false);
+    panel(BattlePanels::Hud).setActive(true);
+    panel(BattlePanels::Play).setActive(true);
     Map->setEnabled(true);
     battleRunning = true;
 
@@ -227,7 +228,7 @@ void GameController::update() {
         } else if (timevalue == 0 && !compbool) {
             // A completion already on its way is not overtaken by the time-out.
             Timer->setActive(false);
-            panel(1).setActive(false);
+            panel(BattlePanels::Hud).setActive(false);
             if (!failScheduled) {
                 failScheduled = true;
                 invoke("Fail", 1);
@@ -296,18 +297,18 @@ void GameController::Pause() {
     world().log().write("Done");
     world().time().timeScale = 0;
     Map->setEnabled(false);
-    panel(2).setActive(true);
-    panel(1).setActive(false);
+    panel(BattlePanels::Pause).setActive(true);
+    panel(BattlePanels::Hud).setActive(false);
 }
 
-void GameController::pausedelay() { panel(1).setActive(false); }
+void GameController::pausedelay() { panel(BattlePanels::Hud).setActive(false); }
 
 void GameController::Resume() {
     // An ended battle stands still until the player leaves it.
     if (outcomeCredited) return;
     paused = false;
-    panel(2).setActive(false);
-    panel(1).setActive(true);
+    panel(BattlePanels::Pause).setActive(false);
+    panel(BattlePanels::Hud).setActive(true);
     world().time().timeScale = 1;
     Map->setEnabled(true);
 }
@@ -329,9 +330,9 @@ void GameController::SaveLife() {
     if (outcomeCredited) return;
     reviveOffered = true;
     world().time().timeScale = 0;
-    panel(1).setActive(false);
-    panel(5).setActive(true);
-    panel(7).setActive(false);
+    panel(BattlePanels::Hud).setActive(false);
+    panel(BattlePanels::Revive).setActive(true);
+    panel(BattlePanels::Play).setActive(false);
 }
 
 void GameController::WatchVideo() {
@@ -345,7 +346,7 @@ void GameController::SkipVideo() {
     // Declining after the outcome would start the time of an ended battle again.
     if (outcomeCredited) return;
     world().time().timeScale = 1;
-    panel(5).setActive(false);
+    panel(BattlePanels::Revive).setActive(false);
     AdManager::_Instance->ShowInterstitial();
     invoke("Fail", 3);
 }
@@ -353,7 +354,7 @@ void GameController::SkipVideo() {
 // An outcome ends a revive offer that is still up: its panel and notice go; a video still
 // awaited is consumed by the polling.
 void GameController::endOffer() {
-    panel(5).setActive(false);
+    panel(BattlePanels::Revive).setActive(false);
     videoerror->setActive(false);
 }
 
@@ -364,7 +365,7 @@ void GameController::Fail() {
     battleRunning = false;
     world().time().timeScale = 0;
     endOffer();
-    panel(3).setActive(true);
+    panel(BattlePanels::Failure).setActive(true);
     Map->setEnabled(false);
     int earned = creditKills();
     at(GameOverText, 1)->text = outcomeSummary(earned, " ");
@@ -378,9 +379,9 @@ void GameController::Complete() {
     SettingsStore& store = w.store();
     w.time().timeScale = 0;
     endOffer();
-    panel(1).setActive(false);
-    panel(7).setActive(false);
-    panel(4).setActive(true);
+    panel(BattlePanels::Hud).setActive(false);
+    panel(BattlePanels::Play).setActive(false);
+    panel(BattlePanels::Completion).setActive(true);
     Map->setEnabled(false);
     store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
     int earned = creditKills();

@@ -10,6 +10,8 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprites.h"
+#include "frontend/MenuPanels.h"
+#include "common/Scenes.h"
 
 using namespace ts;
 
@@ -115,7 +117,7 @@ void MenuManager::refreshLevelLabels() {
 void MenuManager::start() {
     SettingsStore& store = world().store();
 
-    if (storedValue(store, keys::privacypolicy) == 0) panel(6).setActive(true);
+    if (storedValue(store, keys::privacypolicy) == 0) panel(MenuPanels::Privacy).setActive(true);
 
     Coinstext->text = std::to_string(storedValue(store, keys::Coins));
     Killstext->text = std::to_string(storedValue(store, keys::TotalKills));
@@ -147,8 +149,8 @@ void MenuManager::update() {
     SettingsStore& store = world().store();
     if (storedValue(store, keys::Gotolevels) == 1) {
         store.setInt(keys::Gotolevels, 0);
-        panel(0).setActive(false);
-        panel(2).setActive(true);
+        panel(MenuPanels::Main).setActive(false);
+        panel(MenuPanels::ModeLevel).setActive(true);
     }
 }
 
@@ -176,36 +178,36 @@ void MenuManager::pollReward() {
 // ---- main menu, settings, links, prompts
 
 void MenuManager::Back() {
-    if (panelShown(0)) {
+    if (panelShown(MenuPanels::Main)) {
         Exit();
-    } else if (panelShown(1)) {
-        panel(1).setActive(false);
-        panel(0).setActive(true);
+    } else if (panelShown(MenuPanels::Shop)) {
+        panel(MenuPanels::Shop).setActive(false);
+        panel(MenuPanels::Main).setActive(true);
         Weapons->setActive(false);
-    } else if (panelShown(2)) {
-        panel(2).setActive(false);
-        panel(1).setActive(true);
+    } else if (panelShown(MenuPanels::ModeLevel)) {
+        panel(MenuPanels::ModeLevel).setActive(false);
+        panel(MenuPanels::Shop).setActive(true);
         Weapons->setActive(true);
         // The shop may never have been opened in this visit (the battle sent the player
         // straight to the level choice): show the vehicle on show with its own buy or select
         // button, so an owned vehicle is never offered for sale again.
         showVehicle(true);
         Gunstatus();
-    } else if (panelShown(3)) {
+    } else if (panelShown(MenuPanels::Exit)) {
         ExitNo();
     }
 }
 
 void MenuManager::Setting() {
-    if (panelShown(1)) Weapons->setActive(false);
+    if (panelShown(MenuPanels::Shop)) Weapons->setActive(false);
     click();
-    panel(5).setActive(true);
+    panel(MenuPanels::Settings).setActive(true);
 }
 
 void MenuManager::Settingback() {
     click();
-    panel(5).setActive(false);
-    if (panelShown(1)) Weapons->setActive(true);
+    panel(MenuPanels::Settings).setActive(false);
+    if (panelShown(MenuPanels::Shop)) Weapons->setActive(true);
 }
 
 void MenuManager::Sound() {
@@ -246,28 +248,28 @@ void MenuManager::More() {
     world().service<Screen>().openURL(Links.developer);
 }
 
-void MenuManager::ShowPrivacypolicy() { panel(6).setActive(true); }
+void MenuManager::ShowPrivacypolicy() { panel(MenuPanels::Privacy).setActive(true); }
 
 void MenuManager::AgreePrivacypolicy() {
     world().store().setInt(keys::privacypolicy, 1);
-    panel(6).setActive(false);
+    panel(MenuPanels::Privacy).setActive(false);
 }
 
 // Nothing is stored, so the prompt comes back at the next start of the menu.
-void MenuManager::DisAgreePrivacypolicy() { panel(6).setActive(false); }
+void MenuManager::DisAgreePrivacypolicy() { panel(MenuPanels::Privacy).setActive(false); }
 
-void MenuManager::Exit() { panel(3).setActive(true); }
+void MenuManager::Exit() { panel(MenuPanels::Exit).setActive(true); }
 
 void MenuManager::Exityes() { world().quit(); }
 
-void MenuManager::ExitNo() { panel(3).setActive(false); }
+void MenuManager::ExitNo() { panel(MenuPanels::Exit).setActive(false); }
 
 // ---- shop
 
 void MenuManager::Play() {
     click();
-    panel(0).setActive(false);
-    panel(1).setActive(true);
+    panel(MenuPanels::Main).setActive(false);
+    panel(MenuPanels::Shop).setActive(true);
     Weapons->setActive(true);
     world().log().write("hello");
     showVehicle(true);
@@ -328,8 +330,8 @@ void MenuManager::Selectweapon() {
 
 void MenuManager::Playweapon() {
     click();
-    panel(1).setActive(false);
-    panel(2).setActive(true);
+    panel(MenuPanels::Shop).setActive(false);
+    panel(MenuPanels::ModeLevel).setActive(true);
     Weapons->setActive(false);
 }
 
@@ -352,8 +354,8 @@ void MenuManager::freelevel() {
         store.setInt(keys::timelap, 0);
         store.setInt(keys::normal, 0);
         invoke("Loadscene", kLoadDelay);
-        panel(4).setActive(true);
-        panel(2).setActive(false);
+        panel(MenuPanels::Loading).setActive(true);
+        panel(MenuPanels::ModeLevel).setActive(false);
     } else {
         store.setInt(keys::arc, 0);
     }
@@ -366,8 +368,8 @@ void MenuManager::timemode() {
     store.setInt(keys::timelap, 1);
     store.setInt(keys::normal, 0);
     invoke("Loadscene", kLoadDelay);
-    panel(4).setActive(true);
-    panel(2).setActive(false);
+    panel(MenuPanels::Loading).setActive(true);
+    panel(MenuPanels::ModeLevel).setActive(false);
 }
 
 // The battle always plays the stored "Level"; the button's number is not used.
@@ -383,8 +385,8 @@ void MenuManager::SelectLevel(int /*Levelno*/) {
 // scheduled before the advert is asked for, so the menu never waits for it.
 void MenuManager::PlayLevel() {
     click();
-    panel(4).setActive(true);
-    panel(2).setActive(false);
+    panel(MenuPanels::Loading).setActive(true);
+    panel(MenuPanels::ModeLevel).setActive(false);
     invoke("Loadscene", kLoadDelay);
     AdManager::_Instance->ShowInterstitial();
     SettingsStore& store = world().store();
@@ -392,7 +394,7 @@ void MenuManager::PlayLevel() {
     store.setInt(keys::timelap, 0);
 }
 
-void MenuManager::Loadscene() { world().loadScene(kBattleScene); }
+void MenuManager::Loadscene() { world().loadScene(Scenes::Battlefield.index); }
 
 void MenuManager::Rewards(int rew) {
     AdManager::_Instance->showRewardedVideo();

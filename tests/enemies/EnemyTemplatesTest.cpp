@@ -11,6 +11,7 @@
 #include "enemies/bodyRemoving.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(EnemyTemplates, ASpawnedEnemyChasesBitesDiesAndItsBodyGoes) {
 TEST(EnemyTemplates, TheBattleCounterReadsThreeOfFiveAfterThreeKillsAtLevelFour) {
     GameWorld w;
     w.store().setInt(keys::Level, 4);
-    w.load(1);
+    w.load(Scenes::Battlefield.index);
     w.frame();
     ASSERT_TRUE(GameController::_instance);
     GameObject* brute = load(w, "templates/enemies/Brute.json");

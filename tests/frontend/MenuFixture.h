@@ -11,6 +11,7 @@
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "support/LogLines.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 
 namespace menu_test {
 
-inline constexpr int kMenu = 0;
-inline constexpr int kBattle = 1;
+inline constexpr int kMenu = Scenes::Menu.index;
+inline constexpr int kBattle = Scenes::Battlefield.index;
 
 class MenuTest : public ::testing::Test {
 protected:

@@ -12,6 +12,7 @@
 #include "support/LogLines.h"
 #include "vehicle/TankController.h"
 #include "vehicle/TankHUD.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct Buttons : ::testing::Test {
     GameWorld w;

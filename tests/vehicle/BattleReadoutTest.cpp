@@ -12,13 +12,14 @@
 #include "vehicle/AimReticle.h"
 #include "vehicle/DangerHud.h"
 #include "vehicle/Tank.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
 namespace ts::test {
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 class BattleReadout : public ::testing::Test {
 protected:

@@ -9,6 +9,7 @@
 #include "support/GameWorld.h"
 #include "vehicle/ControlsCard.h"
 #include "vehicle/HudIndicators.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct Card : ::testing::Test {
     GameWorld w;

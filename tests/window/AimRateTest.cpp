@@ -9,6 +9,7 @@
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
+#include "common/Scenes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 // The right stick (the aim stick) across.
 SDL_Event rightStick(float x) {
