@@ -20,9 +20,18 @@ TEST(Scenes, TheBuildListIsInIndexOrderWithTheFixedNames) {
 }
 
 TEST(Scenes, EveryFileIsInTheDataFolder) {
-    for (const SceneEntry& s : Scenes::kBuildList) {
+    for (const SceneInfo& s : Scenes::kBuildList) {
         std::filesystem::path file = std::filesystem::path(TS_SOURCE_DIR) / "assets" / s.file;
         EXPECT_TRUE(std::filesystem::is_regular_file(file)) << file;
+    }
+}
+
+TEST(Scenes, TheEnginesBuildListHoldsTheSameScenesInOrder) {
+    const std::vector<ts::SceneEntry> list = gameBuildList();
+    ASSERT_EQ(list.size(), std::size(Scenes::kBuildList));
+    for (const SceneInfo& s : Scenes::kBuildList) {
+        EXPECT_EQ(list[static_cast<std::size_t>(s.index)].name, s.name);
+        EXPECT_EQ(list[static_cast<std::size_t>(s.index)].path, s.file);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/app/GameHost.h"
 #include "frontend/MenuPanels.h"
+#include "common/Scenes.h"
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -174,6 +175,7 @@ TEST_F(MenuTest, AcceptingThePolicyStoresItAndGrantsConsentAlsoFromAReloadedMenu
 
 TEST(MenuExit, YesEndsTheRunAndNoKeepsIt) {
     HostConfig config;
+    config.buildList = gameBuildList();
     config.store = ":memory:";
     config.echoLog = false;
     GameHost host(config);
