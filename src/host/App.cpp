@@ -105,7 +105,7 @@ int runApp(int argc, char** argv) {
 
     try {
         if (scenario->parsed())
-            return runScenarioFile(HostConfig{.buildList = gameBuildList()}, scenarioFile, scenarioStore, std::cout);
+            return runScenarioFile(HostConfig::forScenes(gameBuildList()), scenarioFile, scenarioStore, std::cout);
 
         HostConfig config;
         config.buildList = gameBuildList();

@@ -179,7 +179,7 @@ TEST(ScenarioBadInput, ABinaryFileGivenToTheCommandExitsTwo) {
     fs::path file = dir.path() / "garbage.scenario";
     writeFile(file, "\x7f" "ELF\x02\x01\x01" + garbage(20000));
     std::ostringstream out;
-    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig{.buildList = gameBuildList()}, file.string(), "", out), 2);
+    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out), 2);
     EXPECT_THAT(out.str(), StartsWith("ERROR line 1: "));
 }
 

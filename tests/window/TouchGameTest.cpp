@@ -103,7 +103,9 @@ TEST_P(TouchGame, FromTheFirstMenuToAKillAndBackByFingersAlone) {
         ASSERT_EQ(p.width(), shape.width) << name;
         ASSERT_EQ(p.height(), shape.height) << name;
         EXPECT_GT(p.brightnessSpread(), 8) << name << " is blank";
-        if (previous) EXPECT_GT(p.difference(*previous, 0, 0, shape.width, shape.height), 2) << name << " is the frame before";
+        if (previous) {
+            EXPECT_GT(p.difference(*previous, 0, 0, shape.width, shape.height), 2) << name << " is the frame before";
+        }
         previous = p;
         frames.emplace(name, std::move(p));
     }

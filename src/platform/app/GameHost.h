@@ -13,12 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ts {
 
 struct HostConfig {
-    std::vector<SceneEntry> buildList;  // the scenes, by build index (the game's: src/host)
+    std::vector<SceneEntry> buildList;  // the scenes, by build index (the game's: common/Scenes.h)
     std::filesystem::path assets;   // empty: findAssetsRoot()
     std::string store;              // empty: the default SQLite file; ":memory:": in-memory
     std::uint64_t seed = 1;
@@ -28,6 +29,13 @@ struct HostConfig {
     bool echoLog = true;            // every engine log line to stderr
     bool echoProblems = false;      // without echoLog: the warnings and errors to stderr
     std::filesystem::path logFile;  // every line also to this bounded file (the game's log)
+
+    // The defaults with these scenes.
+    static HostConfig forScenes(std::vector<SceneEntry> scenes) {
+        HostConfig c;
+        c.buildList = std::move(scenes);
+        return c;
+    }
 };
 
 // The exit code of a run that ended with progress it could not save.

@@ -221,5 +221,5 @@ TEST(ScenarioUsage, AStepWrittenWronglyIsRefusedWithHowItIsWritten) {
 
 TEST(ScenarioFile, MissingFileExitsTwo) {
     std::ostringstream out;
-    EXPECT_EQ(runScenarioFile(HostConfig{.buildList = kFixtureScenes}, "/nonexistent/x.scenario", "", out), 2);
+    EXPECT_EQ(runScenarioFile(HostConfig::forScenes(kFixtureScenes), "/nonexistent/x.scenario", "", out), 2);
 }
