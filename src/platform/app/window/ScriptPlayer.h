@@ -40,7 +40,13 @@ public:
     bool finished() const { return next_ >= script_.steps().size(); }
 
 private:
+    // One frame of step `s`: true when it is done.
     bool run(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out);
+    // Whether a wait's condition holds; what is seen instead in `seen`.
+    bool holds(const ScriptStep& s, World& world, std::string& seen) const;
+    bool clickOn(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out);
+    bool hold(const ScriptStep& s, World& world, StepOutput& out);
+    void track(const ScriptStep& s, StepOutput& out);
     void steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out);
     void release(int line, StepOutput& out);
     void fire(bool on, int line, StepOutput& out);
