@@ -379,6 +379,29 @@ float pixelsFor(float error, float gain, float least) {
 
 }  // namespace
 
+// The nearest to the object tagged `near`, else to the camera; the one tracked keeps its
+// place until another is clearly nearer, so that aiming does not swing between two.
+GameObject* ScriptPlayer::nearestTarget(World& world, const Camera& cam, float& distance) const {
+    Vec3 eye = cam.transform().position();
+    if (!trackNear_.empty())
+        if (const GameObject* from = world.findWithTag(trackNear_); from && from->activeInHierarchy())
+            eye = from->transform().position();
+    GameObject* kept = trackTarget_.get();
+    GameObject* target = nullptr;
+    float best = 0;
+    for (GameObject* o : world.findAllWithTag(trackTag_)) {
+        if (!o->activeInHierarchy()) continue;
+        float real = glm::length(o->transform().position() - eye);
+        float d = real * (o == kept ? 0.7f : 1.f);
+        if (!target || d < best) {
+            target = o;
+            best = d;
+            distance = real;
+        }
+    }
+    return target;
+}
+
 void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out) {
     int want = -1;
     Vec2 motion{0, 0};
@@ -387,29 +410,9 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
     if (aim && !aim->activeInHierarchy()) aim = nullptr;
     // Over a panel that stops the game nothing is steered, nor without what aims.
     bool steering = cam && world.time().timeScale != 0 && screen.x > 0 && (trackAim_.empty() || aim);
-    GameObject* target = nullptr;
     float distance = 0;  // the target's from the object tagged `near`, else from the camera
+    GameObject* target = steering ? nearestTarget(world, *cam, distance) : nullptr;
     bool onTarget = false;
-    if (steering) {
-        // The nearest to the object tagged `near`, else to the camera; the one tracked keeps
-        // its place until another is clearly nearer, so that aiming does not swing between two.
-        Vec3 eye = cam->transform().position();
-        if (!trackNear_.empty())
-            if (const GameObject* from = world.findWithTag(trackNear_); from && from->activeInHierarchy())
-                eye = from->transform().position();
-        GameObject* kept = trackTarget_.get();
-        float best = 0;
-        for (GameObject* o : world.findAllWithTag(trackTag_)) {
-            if (!o->activeInHierarchy()) continue;
-            float real = glm::length(o->transform().position() - eye);
-            float d = real * (o == kept ? 0.7f : 1.f);
-            if (!target || d < best) {
-                target = o;
-                best = d;
-                distance = real;
-            }
-        }
-    }
     trackTarget_ = target;
     Vec2 look{0, 0};  // the aim stick's tilt, by touch
     if (target && aim) {

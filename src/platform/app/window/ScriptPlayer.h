@@ -17,6 +17,7 @@
 
 namespace ts {
 
+class Camera;
 class GameObject;
 class World;
 
@@ -48,6 +49,7 @@ private:
     bool hold(const ScriptStep& s, World& world, StepOutput& out);
     void track(const ScriptStep& s, StepOutput& out);
     void steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out);
+    GameObject* nearestTarget(World& world, const Camera& cam, float& distance) const;
     void release(int line, StepOutput& out);
     void fire(bool on, int line, StepOutput& out);
     // A finger of the player's own: down where it is not, moved where it is, or lifted.
