@@ -74,9 +74,7 @@ struct HundredEnemyBattle {
         GameObject* p = player();
         if (!p) return 0;
         if (Component* hull = p->getComponent(*Registry::instance().find("Tank"))) {
-            FieldFinder hp("HP");
-            hull->describe(hp);
-            if (hp.result.found) *static_cast<int*>(hp.result.view.ptr) = 100000;
+            if (int* hp = typedField<int>(*hull, "HP")) *hp = 100000;
         }
         int alive = static_cast<int>(w.findAllWithTag("Enemy").size());
         Vec3 centre = p->transform().position();
@@ -137,9 +135,7 @@ void BM_HundredEnemyBattle(benchmark::State& state) {
     state.counters["timescale"] = b.w.time().timeScale;
     // A live battle: the player's shots kill, the enemies keep coming.
     if (Component* gc = b.w.findObjectOfType(*Registry::instance().find("GameController"))) {
-        FieldFinder kills("Enemieskilled");
-        gc->describe(kills);
-        if (kills.result.found) state.counters["kills"] = *static_cast<int*>(kills.result.view.ptr);
+        if (const int* kills = typedField<int>(*gc, "Enemieskilled")) state.counters["kills"] = *kills;
     }
 }
 BENCHMARK(BM_HundredEnemyBattle)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

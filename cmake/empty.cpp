@@ -1,1 +1,1 @@
-// Placeholder so that a module with no sources yet still forms a library.
+// An empty source: the target that holds the tests' precompiled header needs one to compile.

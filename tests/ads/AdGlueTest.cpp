@@ -13,10 +13,10 @@ using namespace ts;
 using ads_test::AdsTest;
 using ads_test::fieldOf;
 using ads_test::Lines;
-using ads_test::B;
-using ads_test::I;
-using ads_test::N;
-using ads_test::R;
+using ads_test::kBannerUnit;
+using ads_test::kInterstitialUnit;
+using ads_test::kNativeUnit;
+using ads_test::kRewardedUnit;
 
 namespace {
 
@@ -40,12 +40,12 @@ TEST_F(AdsTest, APanelWithTheNativeGlueShowsAndHidesTheNativeStrip) {
     auto before = mark();
     panel->setActive(true);
     EXPECT_TRUE(fieldOf<bool>(*m, "isshownative"));
-    EXPECT_EQ(starting(before, "showing banner with AdUnit: "), Lines{"showing banner with AdUnit: " + N});
+    EXPECT_EQ(starting(before, "showing banner with AdUnit: "), Lines{"showing banner with AdUnit: " + kNativeUnit});
     w.runSeconds(0.5f);
     before = mark();
     panel->setActive(false);
     EXPECT_FALSE(fieldOf<bool>(*m, "isshownative"));
-    EXPECT_EQ(since(before), Lines{"hiding banner with AdUnit: " + N});
+    EXPECT_EQ(since(before), Lines{"hiding banner with AdUnit: " + kNativeUnit});
 }
 
 TEST_F(AdsTest, TheGlueWithoutAManagerLogsAnEngineErrorAndDoesNothingElse) {
@@ -69,8 +69,8 @@ TEST_F(AdsTest, TheForwarderForcesGdprAndRequestsBannerInterstitialAndVideoWhenI
     w.frame();
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
     EXPECT_EQ(starting(before, "requesting "),
-              (Lines{"requesting banner with AdUnit: " + B, "requesting interstitial with AdUnit: " + I,
-                     "requesting rewarded video with AdUnit: " + R}));
+              (Lines{"requesting banner with AdUnit: " + kBannerUnit, "requesting interstitial with AdUnit: " + kInterstitialUnit,
+                     "requesting rewarded video with AdUnit: " + kRewardedUnit}));
 }
 
 TEST_F(AdsTest, TheForwardersStartGoesNoFurtherThanARefusedRequest) {
@@ -79,7 +79,7 @@ TEST_F(AdsTest, TheForwardersStartGoesNoFurtherThanARefusedRequest) {
     auto before = mark();
     w.frame();  // both start; the SDK is not ready yet
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
-    EXPECT_EQ(starting(before, "requesting "), Lines{"requesting banner with AdUnit: " + B});
+    EXPECT_EQ(starting(before, "requesting "), Lines{"requesting banner with AdUnit: " + kBannerUnit});
     EXPECT_EQ(starting(before, "AdSdk: error: ").size(), 1u);
     EXPECT_EQ(engineErrors(w), 0);
 }
@@ -108,18 +108,18 @@ TEST_P(Forwarding, EachOperationPassesStraightToTheManager) {
 
 INSTANTIATE_TEST_SUITE_P(
     Operations, Forwarding,
-    ::testing::Values(ForwardCase{"RequestBanner", "requesting banner with AdUnit: " + B},
-                      ForwardCase{"DestroyBanner", "destroying banner with AdUnit: " + B},
-                      ForwardCase{"ShowBanner", "showing banner with AdUnit: " + B},
-                      ForwardCase{"HideBanner", "hiding banner with AdUnit: " + B},
-                      ForwardCase{"RequestNative", "requesting native with AdUnit: " + N},
-                      ForwardCase{"DestroyNative", "destroying banner with AdUnit: " + N},
-                      ForwardCase{"ShowNative", "showing banner with AdUnit: " + N},
-                      ForwardCase{"HideNative", "hiding banner with AdUnit: " + N},
-                      ForwardCase{"RequestInterstitial", "requesting interstitial with AdUnit: " + I},
-                      ForwardCase{"ShowInterstitial", "showing interstitial with AdUnit: " + I},
-                      ForwardCase{"RequestRewarded", "requesting rewarded video with AdUnit: " + R},
-                      ForwardCase{"ShowRewardedVideo", "showing rewarded video with AdUnit: " + R}),
+    ::testing::Values(ForwardCase{"RequestBanner", "requesting banner with AdUnit: " + kBannerUnit},
+                      ForwardCase{"DestroyBanner", "destroying banner with AdUnit: " + kBannerUnit},
+                      ForwardCase{"ShowBanner", "showing banner with AdUnit: " + kBannerUnit},
+                      ForwardCase{"HideBanner", "hiding banner with AdUnit: " + kBannerUnit},
+                      ForwardCase{"RequestNative", "requesting native with AdUnit: " + kNativeUnit},
+                      ForwardCase{"DestroyNative", "destroying banner with AdUnit: " + kNativeUnit},
+                      ForwardCase{"ShowNative", "showing banner with AdUnit: " + kNativeUnit},
+                      ForwardCase{"HideNative", "hiding banner with AdUnit: " + kNativeUnit},
+                      ForwardCase{"RequestInterstitial", "requesting interstitial with AdUnit: " + kInterstitialUnit},
+                      ForwardCase{"ShowInterstitial", "showing interstitial with AdUnit: " + kInterstitialUnit},
+                      ForwardCase{"RequestRewarded", "requesting rewarded video with AdUnit: " + kRewardedUnit},
+                      ForwardCase{"ShowRewardedVideo", "showing rewarded video with AdUnit: " + kRewardedUnit}),
     [](const auto& info) { return std::string(info.param.op); });
 
 TEST_F(AdsTest, TheForwarderPassesConsentOnAndForcesGdpr) {

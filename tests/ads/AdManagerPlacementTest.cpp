@@ -8,10 +8,10 @@ using namespace ts;
 using ads_test::AdsTest;
 using ads_test::fieldOf;
 using ads_test::Lines;
-using ads_test::B;
-using ads_test::I;
-using ads_test::N;
-using ads_test::R;
+using ads_test::kBannerUnit;
+using ads_test::kInterstitialUnit;
+using ads_test::kNativeUnit;
+using ads_test::kRewardedUnit;
 
 namespace {
 
@@ -56,27 +56,27 @@ TEST_P(OperationLines, NameEachIdOrSayThatThereIsNone) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, OperationLines,
     ::testing::Values(
-        OperationCase{"RequestBanner", {"requesting banner with AdUnit: " + B}, {"No banner AdUnits available"}},
+        OperationCase{"RequestBanner", {"requesting banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
         OperationCase{"ShowBanner",
-                      {"showing banner with AdUnit: " + B, "requesting banner with AdUnit: " + B},
+                      {"showing banner with AdUnit: " + kBannerUnit, "requesting banner with AdUnit: " + kBannerUnit},
                       {"No banner AdUnits available", "No banner AdUnits available"}},
-        OperationCase{"HideBanner", {"hiding banner with AdUnit: " + B}, {"No banner AdUnits available"}},
-        OperationCase{"DestroyBanner", {"destroying banner with AdUnit: " + B}, {"No banner AdUnits available"}},
-        OperationCase{"RequestNative", {"requesting native with AdUnit: " + N}, {"No native AdUnits available"}},
+        OperationCase{"HideBanner", {"hiding banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
+        OperationCase{"DestroyBanner", {"destroying banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
+        OperationCase{"RequestNative", {"requesting native with AdUnit: " + kNativeUnit}, {"No native AdUnits available"}},
         OperationCase{"ShowNative",
-                      {"showing banner with AdUnit: " + N, "requesting native with AdUnit: " + N},
+                      {"showing banner with AdUnit: " + kNativeUnit, "requesting native with AdUnit: " + kNativeUnit},
                       {"No banner AdUnits available", "No native AdUnits available"}},
-        OperationCase{"HideNative", {"hiding banner with AdUnit: " + N}, {"No banner AdUnits available"}},
-        OperationCase{"DestroyNative", {"destroying banner with AdUnit: " + N}, {"No banner AdUnits available"}},
+        OperationCase{"HideNative", {"hiding banner with AdUnit: " + kNativeUnit}, {"No banner AdUnits available"}},
+        OperationCase{"DestroyNative", {"destroying banner with AdUnit: " + kNativeUnit}, {"No banner AdUnits available"}},
         OperationCase{"RequestInterstitial",
-                      {"requesting interstitial with AdUnit: " + I},
+                      {"requesting interstitial with AdUnit: " + kInterstitialUnit},
                       {"No Interstitial AdUnits available"}},
         OperationCase{"ShowInterstitial",
-                      {"showing interstitial with AdUnit: " + I},
+                      {"showing interstitial with AdUnit: " + kInterstitialUnit},
                       {"No Interstitial AdUnits available", "No Interstitial AdUnits available"}},
-        OperationCase{"RequestRewarded", {"requesting rewarded video with AdUnit: " + R}, {}},
+        OperationCase{"RequestRewarded", {"requesting rewarded video with AdUnit: " + kRewardedUnit}, {}},
         OperationCase{"showRewardedVideo",
-                      {"showing rewarded video with AdUnit: " + R, "requesting rewarded video with AdUnit: " + R},
+                      {"showing rewarded video with AdUnit: " + kRewardedUnit, "requesting rewarded video with AdUnit: " + kRewardedUnit},
                       {}}),
     [](const auto& info) { return std::string(info.param.op); });
 
@@ -87,8 +87,8 @@ TEST_F(AdsTest, ShowBannerShowsThenRequestsAFreshBannerForEveryId) {
     auto before = mark();
     m->ShowBanner();
     EXPECT_EQ(managerLines(since(before)),
-              (Lines{"showing banner with AdUnit: " + B, "showing banner with AdUnit: banner-second",
-                     "requesting banner with AdUnit: " + B, "requesting banner with AdUnit: banner-second"}));
+              (Lines{"showing banner with AdUnit: " + kBannerUnit, "showing banner with AdUnit: banner-second",
+                     "requesting banner with AdUnit: " + kBannerUnit, "requesting banner with AdUnit: banner-second"}));
 }
 
 // ---- the ad break
@@ -99,7 +99,7 @@ TEST_F(AdsTest, ShowInterstitialWithNothingLoadedOnlyWritesItsLine) {
     auto before = mark();
     m->ShowInterstitial();
     w.runFrames(5);
-    EXPECT_EQ(since(before), Lines{"showing interstitial with AdUnit: " + I});
+    EXPECT_EQ(since(before), Lines{"showing interstitial with AdUnit: " + kInterstitialUnit});
     EXPECT_FALSE(overlay(*m).activeSelf());
     EXPECT_FALSE(sdk.presentation().fullScreen);
 }
@@ -117,10 +117,10 @@ TEST_F(AdsTest, WithNoBreakDelayTheInterstitialShowsOnTheNextFrame) {
     auto shown = sdk.presentation().fullScreen;
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->kind, FullScreenKind::Interstitial);
-    EXPECT_EQ(shown->id, I);
+    EXPECT_EQ(shown->id, kInterstitialUnit);
     EXPECT_FALSE(overlay(*m).activeSelf());
     EXPECT_EQ(since(before),
-              (Lines{"showing interstitial with AdUnit: " + I, "requesting interstitial with AdUnit: " + I}));
+              (Lines{"showing interstitial with AdUnit: " + kInterstitialUnit, "requesting interstitial with AdUnit: " + kInterstitialUnit}));
 }
 
 TEST_F(AdsTest, TheAdBreakCountsRealTimeAndRunsOutDuringAPause) {
@@ -133,7 +133,7 @@ TEST_F(AdsTest, TheAdBreakCountsRealTimeAndRunsOutDuringAPause) {
     // A second call during the break finds nothing loaded: its line only.
     auto before = mark();
     m->ShowInterstitial();
-    EXPECT_EQ(since(before), Lines{"showing interstitial with AdUnit: " + I});
+    EXPECT_EQ(since(before), Lines{"showing interstitial with AdUnit: " + kInterstitialUnit});
     EXPECT_TRUE(fieldOf<bool>(*m, "ShowIntestetial"));
     w.runSeconds(0.9f);
     EXPECT_TRUE(overlay(*m).activeSelf());
@@ -181,7 +181,7 @@ TEST_P(RewardedPlays, RequestsAtOnceAndOnShownAndRewardAndStoresOneOutcome) {
     AdManager* m = makeManager();
     runUntilSettled();
     auto before = mark();
-    const std::string request = "requesting rewarded video with AdUnit: " + R;
+    const std::string request = "requesting rewarded video with AdUnit: " + kRewardedUnit;
     m->showRewardedVideo();
     EXPECT_EQ(starting(before, request).size(), 1u);
     EXPECT_EQ(reward(), 0);
@@ -232,7 +232,7 @@ TEST_F(AdsTest, AVideoThatFailsToPlayStoresTwoAndRequestsAgainTwentySecondsLater
     runUntilSettled();
     script("rewarded", "playfail");
     auto before = mark();
-    const std::string request = "requesting rewarded video with AdUnit: " + R;
+    const std::string request = "requesting rewarded video with AdUnit: " + kRewardedUnit;
     m->showRewardedVideo();
     w.frame();
     EXPECT_EQ(reward(), 2);
@@ -249,7 +249,7 @@ TEST_F(AdsTest, AShowThatFailsOnOneIdAndPlaysOnTheNextGrantsTheReward) {
     runUntilSettled();
     script("latency", "5");  // nothing reloads during the test
     // Use up the first id's video outside the manager's show.
-    ASSERT_TRUE(sdk.showRewardedVideo(R, ""));
+    ASSERT_TRUE(sdk.showRewardedVideo(kRewardedUnit, ""));
     w.runSeconds(1.1f);
     w.store().setInt(keys::reward, 0);
 
@@ -264,7 +264,7 @@ TEST_F(AdsTest, AFailedVideoLoadRequestsAgainTwentySecondsLater) {
     AdManager* m = makeManager();
     runUntilReady();
     auto before = mark();
-    const std::string request = "requesting rewarded video with AdUnit: " + R;
+    const std::string request = "requesting rewarded video with AdUnit: " + kRewardedUnit;
     w.runSeconds(3.1f);
     EXPECT_EQ(starting(before, request).size(), 1u);
     w.runSeconds(20);
@@ -336,14 +336,14 @@ TEST_F(AdsTest, ANativeThatLoadsWhileNoneIsWantedIsHiddenAndStaysWhileOneIs) {
     m->AutoLoadNativeOnStart = true;
     auto nativeVisible = [&] {
         for (auto& b : sdk.presentation().banners)
-            if (b.id == N) return true;
+            if (b.id == kNativeUnit) return true;
         return false;
     };
     runUntilReady();
     w.runSeconds(3.1f);
     auto before = mark();
     w.runSeconds(0.2f);  // loaded while isshownative is false: hidden again
-    EXPECT_EQ(since(before), Lines{"hiding banner with AdUnit: " + N});
+    EXPECT_EQ(since(before), Lines{"hiding banner with AdUnit: " + kNativeUnit});
     EXPECT_FALSE(nativeVisible());
 
     m->ShowNative();
@@ -394,20 +394,20 @@ TEST_F(AdsTest, BeforeTheSdkIsReadyAShowStopsAtItsFirstSdkCall) {
     auto before = mark();
     m->showRewardedVideo();
     EXPECT_TRUE(m->stoppedBySdk());
-    EXPECT_EQ(managerLines(since(before)), Lines{"showing rewarded video with AdUnit: " + R}) << "no new request";
+    EXPECT_EQ(managerLines(since(before)), Lines{"showing rewarded video with AdUnit: " + kRewardedUnit}) << "no new request";
     EXPECT_EQ(starting(before, "AdSdk: error: ").size(), 1u);
 
     before = mark();
     m->ShowNative();
     EXPECT_TRUE(m->stoppedBySdk());
-    EXPECT_EQ(managerLines(since(before)), Lines{"showing banner with AdUnit: " + N});
+    EXPECT_EQ(managerLines(since(before)), Lines{"showing banner with AdUnit: " + kNativeUnit});
     EXPECT_FALSE(fieldOf<bool>(*m, "isshownative"));
 
     // The interstitial's break makes no SDK call: unaffected.
     before = mark();
     m->ShowInterstitial();
     EXPECT_FALSE(m->stoppedBySdk());
-    EXPECT_EQ(since(before), Lines{"showing interstitial with AdUnit: " + I});
+    EXPECT_EQ(since(before), Lines{"showing interstitial with AdUnit: " + kInterstitialUnit});
 
     runUntilReady();
     w.runSeconds(5);

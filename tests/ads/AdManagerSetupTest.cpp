@@ -60,7 +60,7 @@ TEST_F(AdsTest, LoadingTheFirstSceneAgainLeavesTheFirstManagerAlone) {
     // The SDK's events still reach the first: a failed interstitial load clears its flag and
     // brings exactly one retry 10 seconds later. (The loaded one is used up first: the network
     // ignores a load for a unit that holds an advert.)
-    ASSERT_TRUE(sdk.showInterstitial(ads_test::I));
+    ASSERT_TRUE(sdk.showInterstitial(ads_test::kInterstitialUnit));
     w.runSeconds(1.1f);
     script("interstitial", "nofill");
     first->RequestInterstitial();
@@ -78,7 +78,7 @@ TEST_F(AdsTest, HandlersAreConnectedWhileEnabledOnly) {
     AdManager* m = makeManager();
     EXPECT_EQ(managerHandlerCounts(sdk), kOneEach);
     runUntilSettled();
-    ASSERT_TRUE(sdk.showInterstitial(ads_test::I));  // used up, so that the next load is answered
+    ASSERT_TRUE(sdk.showInterstitial(ads_test::kInterstitialUnit));  // used up, so that the next load is answered
     w.runSeconds(1.1f);
     m->setEnabled(false);
     EXPECT_EQ(managerHandlerCounts(sdk), kNone);
@@ -86,7 +86,7 @@ TEST_F(AdsTest, HandlersAreConnectedWhileEnabledOnly) {
     m->RequestInterstitial();
     w.runSeconds(0.5f);
     EXPECT_FALSE(m->intestetialloaded) << "a disabled manager heard the interstitial load";
-    ASSERT_TRUE(sdk.showInterstitial(ads_test::I));
+    ASSERT_TRUE(sdk.showInterstitial(ads_test::kInterstitialUnit));
     w.runSeconds(1.1f);
     m->setEnabled(true);
     EXPECT_EQ(managerHandlerCounts(sdk), kOneEach);

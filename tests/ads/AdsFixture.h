@@ -19,10 +19,10 @@ namespace ads_test {
 using Lines = std::vector<std::string>;
 
 // The ad unit ids the manager starts with, one per placement.
-inline const std::string B = AdManager::kBannerAndroid;
-inline const std::string N = AdManager::kNativeAndroid;
-inline const std::string I = AdManager::kInterstitialAndroid;
-inline const std::string R = AdManager::kRewardedVideoAndroid;
+inline const std::string kBannerUnit = AdManager::kBannerAndroid;
+inline const std::string kNativeUnit = AdManager::kNativeAndroid;
+inline const std::string kInterstitialUnit = AdManager::kInterstitialAndroid;
+inline const std::string kRewardedUnit = AdManager::kRewardedVideoAndroid;
 
 // A field of a component by its reflected name, private state included.
 template <class T>

@@ -11,6 +11,7 @@
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/ui/Text.h"
+#include "support/LogLines.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -89,12 +90,7 @@ public:
         return body ? body->getComponent<AnimationController>() : nullptr;
     }
 
-    std::vector<std::string> engineErrors() const {
-        std::vector<std::string> out;
-        for (const auto& l : const_cast<EnemyWorld*>(this)->log().lines())
-            if (l.rfind("Engine error", 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> engineErrors() const { return ts::test::engineErrors(log()); }
 
     GameController* controller = nullptr;
     Text* counter = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/app/Browser.h"
 #include "platform/app/GameHost.h"
 #include "platform/core/Screen.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -51,7 +52,8 @@ private:
 
 class BrowserTest : public ::testing::Test {
 protected:
-    fs::path dir;
+    ts::test::TempFolder folder{"ts-browser"};
+    fs::path dir = folder.path();
     fs::path bin;
     fs::path record;
     fs::path canary;
@@ -59,9 +61,6 @@ protected:
     fs::path oldCwd;
 
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("treadstorm-browser-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
         bin = dir / "bin";
         fs::create_directories(bin);
         record = dir / "argv";
@@ -82,10 +81,7 @@ protected:
         oldCwd = fs::current_path();
         fs::current_path(dir);
     }
-    void TearDown() override {
-        fs::current_path(oldCwd);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { fs::current_path(oldCwd); }
 
     // The arguments the opener got (after its name), once it has written them.
     std::optional<std::vector<std::string>> recorded(double waitSeconds = 10) {

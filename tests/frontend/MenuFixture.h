@@ -10,6 +10,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,7 @@ protected:
     bool has(const std::string& key) { return w.store().has(key); }
     void store(const std::string& key, int value) { w.store().setInt(key, value); }
 
-    bool engineErrors() {
-        for (const auto& line : w.log().since(0))
-            if (line.rfind("Engine error: ", 0) == 0) return true;
-        return false;
-    }
+    bool engineErrors() { return !ts::test::engineErrors(w.log()).empty(); }
 
     // The ad network started and its first requests answered (a video is ready to play).
     void settleAds() {

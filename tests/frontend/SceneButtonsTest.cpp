@@ -9,6 +9,7 @@
 #include "platform/kits/CursorLock.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
+#include "support/LogLines.h"
 #include "vehicle/TankController.h"
 #include "vehicle/TankHUD.h"
 
@@ -34,12 +35,7 @@ struct Buttons : ::testing::Test {
         ASSERT_TRUE(TankGame::TankGameManager->TankControl->TargetTank);
         menu = w.createObject("Buttons")->addComponent<GameMainmenu>();
     }
-    std::vector<std::string> engineErrors() {
-        std::vector<std::string> out;
-        for (const auto& l : w.log().lines())
-            if (l.rfind("Engine error", 0) == 0) out.push_back(l);
-        return out;
-    }
+    std::vector<std::string> engineErrors() { return ts::test::engineErrors(w.log()); }
     // Runs frames until a pending scene load has taken effect.
     void settle() {
         for (int i = 0; i < 3; ++i) w.frame();

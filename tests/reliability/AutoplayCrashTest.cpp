@@ -164,7 +164,7 @@ TEST(AutoplayCrash, KilledAtRandomMomentsTheStoreStaysValidAndKeepsWhatWasPrinte
     if (!binary || !*binary) GTEST_SKIP() << "TS_BINARY names the game binary (ctest sets it)";
     ASSERT_EQ(access(binary, X_OK), 0) << binary << " is not an executable";
 
-    ScratchDir dir;
+    TempFolder dir;
     const fs::path store = dir.path() / "settings.db";
     const fs::path errors = dir.path() / "stderr.txt";
     const std::vector<int> prices = shopPrices();

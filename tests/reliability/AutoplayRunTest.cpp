@@ -18,7 +18,7 @@ namespace autoplay_test {
 namespace {
 
 TEST(AutoplayRun, AMenuWithoutItsControllerStopsTheRunWithAClearMessage) {
-    ScratchDir dir;
+    TempFolder dir;
     fs::create_directories(dir.path() / "scenes");
     std::ofstream(dir.path() / "scenes/Menu.json") << R"({"objects": [{"name": "Canvas"}]})";
     ts::HostConfig config = hostConfig(1);

@@ -7,6 +7,7 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/AutoPlayer.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ namespace {
 constexpr int kBattles = 30;
 
 TEST(AutoplaySoak, ThirtyBattlesUnderRandomAdsKeepTheStoreInStepWithWhatThePlayerSaw) {
-    ScratchDir dir;
+    TempFolder dir;
     ts::GameHost host(hostConfig(2024, (dir.path() / "settings.db").string()));
     ts::World& world = host.world();
     ts::AutoplayOptions options;
@@ -47,7 +48,7 @@ TEST(AutoplaySoak, ThirtyBattlesUnderRandomAdsKeepTheStoreInStepWithWhatThePlaye
         EXPECT_EQ(store.getInt("Coins"), 50 * t.creditedKills + 500 * t.coinRewards - t.spent);
         EXPECT_EQ(store.getInt("Level"), t.won + t.levelRewards);
         EXPECT_EQ(store.getInt("TotalKills"), t.creditedKills);
-        for (const std::string& line : world.log().since(logMark)) EXPECT_NE(line.rfind("Engine error: ", 0), 0u) << line;
+        EXPECT_EQ(ts::test::engineErrors(world.log(), logMark), std::vector<std::string>{});
         logMark = world.log().size();
         EXPECT_EQ(store.pendingWrites(), 0u);
         ++checked;

@@ -1,10 +1,11 @@
-// Helpers of the automated player's tests: a temporary folder removed afterwards, a host
-// set up as the game runs (real scenes, seeded, fast fixed step, log kept off the
-// terminal), the shop's prices read from the menu scene, and store snapshots.
+// Helpers of the automated player's tests: a host set up as the game runs (real scenes,
+// seeded, fast fixed step, log kept off the terminal), the shop's prices read from the menu
+// scene, and store snapshots.
 #pragma once
 
 #include "platform/app/GameHost.h"
 #include "platform/core/SettingsStore.h"
+#include "support/TempFolder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -20,24 +21,7 @@ namespace autoplay_test {
 
 namespace fs = std::filesystem;
 
-class ScratchDir {
-public:
-    ScratchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "ts-autoplay-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = tmpl;
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using ts::test::TempFolder;
 
 inline fs::path assetsRoot() {
     if (const char* dir = std::getenv("TS_SOURCE_DIR"); dir && *dir) return fs::path(dir) / "assets";

@@ -1,11 +1,11 @@
-// Helpers shared by the bad-input tests: a temporary folder removed afterwards, whole-file
-// reads and writes, the project's folders, and Witness, a component with one field of each
+// Helpers shared by the bad-input tests: whole-file reads and writes, the project's folders, and Witness, a component with one field of each
 // common kind that counts its live instances and awakes so a test can tell nothing
 // half-built survived.
 #pragma once
 
 #include "platform/core/SettingsStore.h"
 #include "platform/core/World.h"
+#include "support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,29 +24,7 @@ inline fs::path sourceDir() {
 }
 inline fs::path fixtureAssets() { return sourceDir() / "tests/reliability/fixtures/assets"; }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "ts-reliability-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        // Undo any permissions a test took away, so everything can go.
-        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using ts::test::TempFolder;
 
 inline std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -38,7 +38,7 @@ public:
     fs::path root() const { return dir_.path() / "assets"; }
 
 private:
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 struct Outcome {
@@ -173,7 +173,7 @@ TEST(ScenarioBadInput, AFractionTooLargeForAnIntegerOperationIsAnEngineErrorNotA
 }
 
 TEST(ScenarioBadInput, ABinaryFileGivenToTheCommandExitsTwo) {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "garbage.scenario";
     writeFile(file, "\x7f" "ELF\x02\x01\x01" + garbage(20000));
     std::ostringstream out;

@@ -104,7 +104,7 @@ public:
     void write(const std::string& rel, const std::string& text) const { writeFile(root() / rel, text); }
 
 private:
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 // A scratch assets root holding only the fixture scene, for files written by the test.
@@ -115,7 +115,7 @@ public:
     void write(const std::string& rel, const std::string& text) const { writeFile(root() / rel, text); }
 
 private:
-    TempDir dir_;
+    TempFolder dir_;
 };
 
 int lineOf(const std::string& text, std::size_t offset) {

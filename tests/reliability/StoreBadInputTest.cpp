@@ -97,7 +97,7 @@ void expectSetAsideAndFresh(const fs::path& folder, const fs::path& file, const 
 }
 
 TEST(StoreBadInput, AnEmptyFileIsAnEmptyStoreThatTakesAndKeepsValues) {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "settings.db";
     writeFile(file, "");
     CapturedLog log;
@@ -139,7 +139,7 @@ void expectRefusedUntouched(const fs::path& folder, const fs::path& file, const 
 }
 
 TEST(StoreBadInput, ARealStoreCutShortIsSetAsideOnceItsTableListIsWholeAndLeftAloneBefore) {
-    TempDir source;
+    TempFolder source;
     const fs::path real = source.path() / "settings.db";
     writeStore(real, playerValues());
     const std::string bytes = readFile(real);
@@ -159,7 +159,7 @@ TEST(StoreBadInput, ARealStoreCutShortIsSetAsideOnceItsTableListIsWholeAndLeftAl
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut.at) + " of " + std::to_string(bytes.size()));
-        TempDir dir;
+        TempFolder dir;
         fs::path file = dir.path() / "settings.db";
         writeFile(file, bytes.substr(0, cut.at));
         // Even a cut that leaves every page's structure readable (the database would read
@@ -173,7 +173,7 @@ TEST(StoreBadInput, ARealStoreCutShortIsSetAsideOnceItsTableListIsWholeAndLeftAl
 }
 
 TEST(StoreBadInput, GarbageOfEveryKindIsRefusedAndLeftAsItWas) {
-    TempDir source;
+    TempFolder source;
     const fs::path real = source.path() / "settings.db";
     writeStore(real, playerValues());
     const std::string bytes = readFile(real);
@@ -196,7 +196,7 @@ TEST(StoreBadInput, GarbageOfEveryKindIsRefusedAndLeftAsItWas) {
     };
     for (const auto& [name, content, reason] : cases) {
         SCOPED_TRACE(name);
-        TempDir dir;
+        TempFolder dir;
         fs::path file = dir.path() / "settings.db";
         writeFile(file, content);
         expectRefusedUntouched(dir.path(), file, reason);
@@ -204,7 +204,7 @@ TEST(StoreBadInput, GarbageOfEveryKindIsRefusedAndLeftAsItWas) {
 }
 
 TEST(StoreBadInput, AnotherProgramsTableOfTheSameNameIsRefusedAndKeepsItsRows) {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "settings.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -253,7 +253,7 @@ StoreWithJournal killedMidRun(const fs::path& folder, int steps) {
 }
 
 TEST(StoreBadInput, AJournalCutShortLosesOnlyTheCommitsItCut) {
-    TempDir source;
+    TempFolder source;
     StoreWithJournal killed = killedMidRun(source.path(), 60);
     ASSERT_EQ(killed.steps, 60);
     ASSERT_GT(killed.wal.size(), 32u * 1024) << "the writes should be in the journal";
@@ -262,7 +262,7 @@ TEST(StoreBadInput, AJournalCutShortLosesOnlyTheCommitsItCut) {
     for (std::size_t cut : {std::size_t{0}, std::size_t{31}, std::size_t{32}, std::size_t{4000}, killed.wal.size() / 3,
                             killed.wal.size() / 2 + 77, killed.wal.size() - 1, killed.wal.size()}) {
         SCOPED_TRACE("journal cut at byte " + std::to_string(cut) + " of " + std::to_string(killed.wal.size()));
-        TempDir dir;
+        TempFolder dir;
         fs::path file = dir.path() / "settings.db";
         writeFile(file, killed.db);
         writeFile(file.string() + "-wal", killed.wal.substr(0, cut));
@@ -324,7 +324,7 @@ class StoreReadOnly : public ::testing::TestWithParam<ReadOnlyCase> {};
 
 TEST_P(StoreReadOnly, GivesItsValuesKeepsNewOnesInMemoryAndSavesThemOnceWritable) {
     const ReadOnlyCase c = GetParam();
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "settings.db";
     std::string failure = asNobody(dir.path(), [&]() -> std::string {
         writeStore(file, playerValues());
@@ -368,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreReadOnly,
                          [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
 
 TEST(StoreBadInput, AStoreMadeReadOnlyWhileRunningLosesNothing) {
-    TempDir dir;
+    TempFolder dir;
     fs::path file = dir.path() / "settings.db";
     std::string failure = asNobody(dir.path(), [&]() -> std::string {
         std::vector<std::string> lines;

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ts::test::GameProcess;
-using ts::test::ScratchFolder;
+using ts::test::TempFolder;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
@@ -92,7 +92,7 @@ protected:
         return std::make_unique<GameProcess>(binary_, args, home_.path(), std::move(options));
     }
     std::string binary_;
-    ScratchFolder home_;
+    TempFolder home_;
 };
 
 TEST_F(StoredProgressRun, ASecondCopyIsRefusedAtOnceAndALockLeftByAKilledCopyBlocksNobody) {

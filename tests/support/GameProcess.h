@@ -4,6 +4,8 @@
 // file, optionally as another user, and killed (with everything it started) at a deadline.
 #pragma once
 
+#include "support/TempFolder.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -31,29 +33,6 @@ inline std::string gameBinaryPath() {
     return b && *b ? b : "";
 }
 
-// A temporary folder, removed (whatever its permissions) afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "ts-game-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-        path_ = tmpl;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec))
-            if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 struct GameOptions {
     std::vector<std::pair<std::string, std::string>> env;  // on top of the home's XDG folders

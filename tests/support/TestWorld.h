@@ -23,7 +23,7 @@ public:
         int n = static_cast<int>(seconds / time().fixedStep + 0.5f);
         runFrames(n);
     }
-    bool logged(const std::string& line) const { return const_cast<TestWorld*>(this)->log().contains(line); }
+    bool logged(const std::string& line) const { return log().contains(line); }
 };
 
 }  // namespace ts::test

@@ -15,6 +15,7 @@
 #include "platform/kits/WeaponController.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
+#include "support/LogLines.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
 #include "vehicle/TankIsDead.h"
@@ -32,12 +33,7 @@ namespace {
 
 constexpr int kBattle = 1;
 
-std::vector<std::string> engineErrors(World& w) {
-    std::vector<std::string> out;
-    for (const auto& l : w.log().lines())
-        if (l.rfind("Engine error", 0) == 0) out.push_back(l);
-    return out;
-}
+std::vector<std::string> engineErrors(World& w) { return ts::test::engineErrors(w.log()); }
 
 GameController& loadBattle(GameWorld& w, int shopIndex) {
     w.store().setInt(keys::weapon, shopIndex);

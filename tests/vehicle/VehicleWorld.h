@@ -13,6 +13,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
+#include "support/LogLines.h"
 #include "support/TestWorld.h"
 #include "vehicle/Tank.h"
 
@@ -106,12 +107,9 @@ public:
     float dt() const { return time().fixedStep; }
 
     std::vector<std::string> linesStartingWith(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const auto& l : const_cast<VehicleWorld*>(this)->log().lines())
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
+        return ts::test::linesStartingWith(log(), prefix);
     }
-    std::vector<std::string> engineErrors() const { return linesStartingWith("Engine error"); }
+    std::vector<std::string> engineErrors() const { return ts::test::engineErrors(log()); }
 
     GameController* controller = nullptr;
     Slider* healthBar = nullptr;

@@ -1,6 +1,7 @@
 // The key bindings file: what it can change, what a bad line does (reported with its line,
 // skipped, the rest still applied), and where it is looked for.
 #include "platform/app/window/BindingsFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -94,8 +95,7 @@ TEST(BindingsFile, AMissingFileMeansTheDefaults) {
 }
 
 TEST(BindingsFile, ReadsAFileAndNamesItInProblems) {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "treadstorm-bindings-test";
-    std::filesystem::create_directories(dir);
+    const ts::test::TempFolder dir("ts-bindings");
     std::filesystem::path file = dir / "bindings.ini";
     std::ofstream(file) << "[buttons]\nFire1 = Space\nFire2 = ???\n";
     BindingsLoad r = loadBindings(file);
@@ -103,7 +103,6 @@ TEST(BindingsFile, ReadsAFileAndNamesItInProblems) {
     EXPECT_EQ(r.bindings.buttons.at("Fire1"), std::vector<BoundInput>{in("Space")});
     ASSERT_EQ(r.problems.size(), 1u);
     EXPECT_EQ(r.problems[0].rfind(file.string() + ":3: ", 0), 0u) << r.problems[0];
-    std::filesystem::remove_all(dir);
 }
 
 TEST(BindingsFile, LivesInTheUsersConfigFolder) {

@@ -3,10 +3,9 @@
 // error is logged and the remaining handlers still run.
 #pragma once
 
-#include "platform/core/Object.h"
+#include "platform/core/World.h"
 
 #include <cstddef>
-#include <exception>
 #include <functional>
 #include <string>
 #include <utility>
@@ -50,10 +49,10 @@ private:
         bool owned;
     };
 
-    // Calls every handler present when the event starts; one removed by an earlier handler
-    // of the same event is not called, one added meanwhile waits for the next event.
-    template <class Report>
-    void raise(Report&& report, const Args&... args) {
+    // Calls every handler present when the event starts, each inside the world's engine-error
+    // guard as step `step`; one removed by an earlier handler of the same event is not called,
+    // one added meanwhile waits for the next event.
+    void raise(World& world, const char* step, const Args&... args) {
         std::vector<int> handles;
         handles.reserve(entries_.size());
         for (auto& e : entries_) handles.push_back(e.handle);
@@ -63,11 +62,7 @@ private:
             EngineObject* owner = e->owner.base();
             if (e->owned && !owner) continue;
             Handler fn = e->fn;  // the handler may remove itself while it runs
-            try {
-                fn(args...);
-            } catch (const std::exception& ex) {
-                report(owner, ex.what());
-            }
+            world.guarded(owner, step, [&] { fn(args...); });
         }
     }
     const Entry* find(int handle) const {

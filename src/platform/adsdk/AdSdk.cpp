@@ -104,11 +104,8 @@ void AdSdk::raise(AdEvent<A...>& event, const char* name, const V&... args) {
         held_.push_back([this, &event, name, args...] { raise(event, name, args...); });
         return;
     }
-    event.raise(
-        [&](EngineObject* owner, const char* what) {
-            world_.reportError(owner, (std::string("ad event ") + name).c_str(), what);
-        },
-        args...);
+    const std::string step = std::string("ad event ") + name;
+    event.raise(world_, step.c_str(), args...);
 }
 
 bool AdSdk::admit(const char* op, const std::string& id, AdFormat format, bool& result) {

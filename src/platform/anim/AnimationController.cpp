@@ -26,12 +26,7 @@ Color mixColor(const Color& a, const Color& b, float t) {
 }
 
 // The "emissive" colour field of a component, if it has one.
-Color* emissiveOf(Component& c) {
-    FieldFinder finder("emissive");
-    c.describe(finder);
-    if (!finder.result.found || finder.result.view.kind != FieldKind::Color) return nullptr;
-    return static_cast<Color*>(finder.result.view.ptr);
-}
+Color* emissiveOf(Component& c) { return typedField<Color>(c, "emissive"); }
 }  // namespace
 
 void AnimationController::describe(Fields& f) {

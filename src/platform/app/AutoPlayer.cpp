@@ -6,6 +6,7 @@
 #include "platform/app/AutoPlayer.h"
 
 #include "platform/adsdk/AdSdk.h"
+#include "platform/core/Fnv1a.h"
 #include "platform/input/Input.h"
 #include "platform/kits/FirstPerson.h"
 #include "platform/kits/WeaponController.h"
@@ -105,16 +106,7 @@ float wrap180(float deg) {
     if (deg <= -180) deg += 360;
     return deg;
 }
-float yawOf(const Vec3& v) { return std::atan2(v.x, v.z) * kRad2Deg; }
-float elevationOf(const Vec3& v) { return std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)) * kRad2Deg; }
 float flatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-void hashIn(std::uint64_t& h, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) {
-        h ^= (v >> (8 * i)) & 0xff;
-        h *= 1099511628211ull;
-    }
-}
 
 std::string fixed1(double v) {
     char buf[64];
@@ -159,7 +151,7 @@ struct AutoPlayer::Impl {
     ScriptedInput* input = nullptr;
     AutoplayTally tally;
     std::vector<BattleReport> reports;
-    std::uint64_t hash = 1469598103934665603ull;
+    Fnv1a trace;  // of every battle frame seen and every battle's outcome
 
     // Scene tracking.
     std::uint64_t loadsSeen = 0;
@@ -235,33 +227,12 @@ struct AutoPlayer::Impl {
         return world.findObjectOfType(*type);
     }
 
-    static FieldView field(Component& c, const char* name, FieldKind kind) {
-        FieldFinder finder(name);
-        c.describe(finder);
-        if (!finder.result.found || finder.result.view.kind != kind)
-            throw DriveError(c.type().name + " has no field " + name + " of the expected kind");
-        return finder.result.view;
-    }
-    static int intField(Component& c, const char* name) { return *static_cast<int*>(field(c, name, FieldKind::Int).ptr); }
-    static float floatField(Component& c, const char* name) {
-        return *static_cast<float*>(field(c, name, FieldKind::Float).ptr);
-    }
-    static bool boolField(Component& c, const char* name) {
-        return *static_cast<bool*>(field(c, name, FieldKind::Bool).ptr);
-    }
-    static std::vector<int> intList(Component& c, const char* name) {
-        FieldView v = field(c, name, FieldKind::List);
-        std::vector<int> out;
-        for (std::size_t i = 0, n = v.list->size(v.ptr); i < n; ++i) {
-            FieldView e = v.list->element(v.ptr, i);
-            if (e.kind != FieldKind::Int) throw DriveError(c.type().name + "." + name + " is not a list of numbers");
-            out.push_back(*static_cast<int*>(e.ptr));
-        }
-        return out;
-    }
-    static std::size_t listLength(Component& c, const char* name) {
-        FieldView v = field(c, name, FieldKind::List);
-        return v.list->size(v.ptr);
+    // A field the player reads, of the type the game gives it.
+    template <class T>
+    static const T& fieldOf(Component& c, const char* name) {
+        const T* v = typedField<T>(c, name);
+        if (!v) throw DriveError(c.type().name + " has no field " + name + " of the expected kind");
+        return *v;
     }
 
     int stored(const std::string& key, int fallback = 0) const { return world.store().getInt(key, fallback); }
@@ -334,7 +305,7 @@ struct AutoPlayer::Impl {
         neutral();
         tally.simulatedSeconds = now() - simStart;
         tally.wallSeconds = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        tally.traceHash = hash;
+        tally.traceHash = trace.value();
         SettingsStore& store = world.store();
         bool allSaved = store.saveNow();
         out << summaryLine(tally, static_cast<int>(reports.size()), saved("Coins"), saved("Level"), world.random().seed())
@@ -375,13 +346,13 @@ struct AutoPlayer::Impl {
     }
 
     void traceFrame() {
-        hashIn(hash, static_cast<std::uint64_t>(world.time().frameCount));
+        trace.add(static_cast<std::uint64_t>(world.time().frameCount));
         if (GameObject* p = player.get()) {
             Vec3 pos = p->transform().position();
-            hashIn(hash, std::bit_cast<std::uint32_t>(pos.x));
-            hashIn(hash, std::bit_cast<std::uint32_t>(pos.z));
+            trace.add(std::uint64_t{std::bit_cast<std::uint32_t>(pos.x)});
+            trace.add(std::uint64_t{std::bit_cast<std::uint32_t>(pos.z)});
         }
-        hashIn(hash, enemies.size());
+        trace.add(std::uint64_t{enemies.size()});
     }
 
     void decide(std::ostream& out) {
@@ -407,13 +378,13 @@ struct AutoPlayer::Impl {
                              fixed1(kMenuPatience) + " s");
         Component* mm = component("MenuManager");
         if (!mm) throw DriveError("the Menu scene has no MenuManager");
-        vehicleCount = static_cast<int>(listLength(*mm, "Guns"));
+        vehicleCount = static_cast<int>(fieldOf<std::vector<Ref<GameObject>>>(*mm, "Guns").size());
         confirmPurchase();
         if (advertOnScreen() || cooldown > 0) return;
         if (pendingOffer >= 0) {
             // The video's outcome reaches the store through the ad network (see watchStore).
-            if (boolField(*mm, "Video")) offerArmedSeen = true;
-            bool handled = offerArmedSeen && !boolField(*mm, "Video");
+            if (fieldOf<bool>(*mm, "Video")) offerArmedSeen = true;
+            bool handled = offerArmedSeen && !fieldOf<bool>(*mm, "Video");
             if (!handled && now() - offerAt < opt.videoPatience) return;
             pendingOffer = -1;
         }
@@ -441,7 +412,7 @@ struct AutoPlayer::Impl {
     bool canBuyNext(Component& mm) const {
         int next = nextToBuy();
         if (next < 0) return false;
-        std::vector<int> prices = intList(mm, "Gunprice");
+        const std::vector<int> prices = fieldOf<std::vector<int>>(mm, "Gunprice");
         return next < static_cast<int>(prices.size()) && stored("Coins") >= prices[static_cast<std::size_t>(next)];
     }
     bool coinOfferDue(Component& mm) const { return !offerTried && nextToBuy() >= 0 && !canBuyNext(mm); }
@@ -463,14 +434,14 @@ struct AutoPlayer::Impl {
             if (click(menu::kShopContinue)) shopDone = true;
             return;
         }
-        int shownIndex = intField(mm, "Gunindex");
+        int shownIndex = fieldOf<int>(mm, "Gunindex");
         int next = nextToBuy();
         if (canBuyNext(mm)) {
             if (shownIndex != next) {
                 click(menu::kShopNext);
             } else if (click(menu::kShopBuy)) {
                 buyIndex = next;
-                buyPrice = intList(mm, "Gunprice")[static_cast<std::size_t>(next)];
+                buyPrice = fieldOf<std::vector<int>>(mm, "Gunprice")[static_cast<std::size_t>(next)];
             }
             return;
         }
@@ -576,7 +547,7 @@ struct AutoPlayer::Impl {
         else if (outcome == "left") ++tally.left;
         else ++tally.cutOff;
         tally.creditedKills += kills;
-        hashIn(hash, static_cast<std::uint64_t>(kills) * 31 + static_cast<std::uint64_t>(current.coins));
+        trace.add(static_cast<std::uint64_t>(kills) * 31 + static_cast<std::uint64_t>(current.coins));
         reports.push_back(current);
         inBattle = false;
         out << progressLine(current, opt.battles) << std::endl;
@@ -596,7 +567,7 @@ struct AutoPlayer::Impl {
             Component* gc = component("GameController");
             if (!gc) throw DriveError("the Battlefield scene has no GameController");
             outcomeSeen = true;
-            finishBattle(out, completed ? "won" : "lost", intField(*gc, "Enemieskilled"));
+            finishBattle(out, completed ? "won" : "lost", fieldOf<int>(*gc, "Enemieskilled"));
             return;
         }
         if (t - launchedAt > opt.battleLimit + kCutOffGrace) {
@@ -713,7 +684,7 @@ struct AutoPlayer::Impl {
         float best = std::numeric_limits<float>::infinity();
         for (GameObject* e : enemies) {
             Vec3 to = e->transform().position() - pos;
-            float turn = std::fabs(wrap180(yawOf(to) - yawOf(body.forward())));
+            float turn = std::fabs(wrap180(math::yawOf(to) - math::yawOf(body.forward())));
             float score = flatDistance(e->transform().position(), pos) * (1 + turn / 90);
             if (score < best) {
                 best = score;
@@ -724,15 +695,15 @@ struct AutoPlayer::Impl {
         Vec3 goal = target ? target->transform().position() + Vec3(0, kAimHeight, 0) : Vec3(0, kAimHeight, 0);
         float dist = flatDistance(goal, pos);
 
-        float hullError = wrap180(yawOf(goal - pos) - yawOf(body.forward()));
+        float hullError = wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
         Vec3 from = muzzle ? muzzle->position() : pos;
         Vec3 facing = muzzle ? muzzle->forward() : body.forward();
-        float aimYaw = wrap180(yawOf(goal - from) - yawOf(facing));
-        float aimPitch = elevationOf(goal - from) - elevationOf(facing);
+        float aimYaw = wrap180(math::yawOf(goal - from) - math::yawOf(facing));
+        float aimPitch = math::elevationOf(goal - from) - math::elevationOf(facing);
 
         // Turn rates, to close a share of the error each frame whatever the step.
-        float hullRate = hull ? floatField(*hull, "TurnSpeed") : 0;
-        float aimRate = hull ? 2 * floatField(*hull, "TurretSpeed") : person ? person->LookSpeed : 0;
+        float hullRate = hull ? fieldOf<float>(*hull, "TurnSpeed") : 0;
+        float aimRate = hull ? 2 * fieldOf<float>(*hull, "TurretSpeed") : person ? person->LookSpeed : 0;
         auto share = [&](float error, float rate, float limit) {
             return rate > 0 ? math::clamp(0.3f * error / (rate * dt), -limit, limit) : 0.f;
         };

@@ -545,151 +545,206 @@ struct ScenarioRunner::Impl {
 
     // ---- steps
 
-    void need(const std::vector<Token>& t, std::size_t n, const char* usage) {
-        if (t.size() != n) throw StepError{std::string("usage: ") + usage};
-    }
+    // One step of the format: its name, how it is written (the "usage: ..." of a line that
+    // does not fit it) and what carries it out. The table is steps() below.
+    struct Line;
+    struct StepKind {
+        const char* name;
+        const char* usage;
+        void (Impl::*run)(const Line&);
+    };
+    static const std::vector<StepKind>& steps();
+
+    // A line being run: its tokens, where prints go, and its step.
+    struct Line {
+        const std::vector<Token>& t;
+        std::ostream& out;
+        const StepKind& kind;
+        [[noreturn]] void misuse() const { throw StepError{std::string("usage: ") + kind.usage}; }
+        // Exactly n tokens, or the step's usage is the error.
+        void need(std::size_t n) const {
+            if (t.size() != n) misuse();
+        }
+    };
 
     void step(const std::vector<Token>& t, std::ostream& out) {
-        const std::string& s = t[0].text;
-        if (s == "dt") {
-            need(t, 2, "dt SECONDS");
-            // Also refused: a step that is zero or infinite once held as a float (zero would
-            // switch the world to the wall clock).
-            float v;
-            if (!parseFloat(t[1].text, v) || !(v > 0)) throw StepError{"dt needs a positive number of seconds"};
-            world().time().fixedStep = v;
-        } else if (s == "seed") {
-            need(t, 2, "seed N");
+        for (const StepKind& k : steps())
+            if (t[0].text == k.name) return (this->*k.run)(Line{t, out, k});
+        throw StepError{"unknown step '" + t[0].text + "'"};
+    }
+
+    void dtStep(const Line& l) {
+        l.need(2);
+        // Also refused: a step that is zero or infinite once held as a float (zero would
+        // switch the world to the wall clock).
+        float v;
+        if (!parseFloat(l.t[1].text, v) || !(v > 0)) throw StepError{"dt needs a positive number of seconds"};
+        world().time().fixedStep = v;
+    }
+
+    void seedStep(const Line& l) {
+        l.need(2);
+        long long v;
+        if (!parseInt(l.t[1].text, v)) throw StepError{"seed needs an integer"};
+        world().random().setSeed(static_cast<std::uint64_t>(v));
+    }
+
+    void storeStep(const Line& l) {
+        const auto& t = l.t;
+        if (t.size() == 2 && t[1].text == "clear") {
+            world().store().clear();
+        } else if (t.size() == 4 && t[1].text == "set") {
             long long v;
-            if (!parseInt(t[1].text, v)) throw StepError{"seed needs an integer"};
-            world().random().setSeed(static_cast<std::uint64_t>(v));
-        } else if (s == "store") {
-            if (t.size() == 2 && t[1].text == "clear") world().store().clear();
-            else if (t.size() == 4 && t[1].text == "set") {
-                long long v;
-                if (!parseInt(substitute(t[3]).text, v) || v < INT32_MIN || v > INT32_MAX)
-                    throw StepError{"store set needs a 32-bit integer"};
-                world().store().setInt(t[2].text, static_cast<int>(v));
-            } else throw StepError{"usage: store clear | store set KEY INT"};
-        } else if (s == "load") {
-            need(t, 2, "load SCENE");
-            long long idx;
-            try {
-                if (parseInt(t[1].text, idx)) {
-                    if (idx < 0 || idx > INT_MAX) throw StepError{"scene index " + t[1].text + " is not in the build list"};
-                    world().loadScene(static_cast<int>(idx));
-                } else {
-                    world().loadScene(t[1].text);
-                }
-            } catch (const EngineError& e) {
-                throw StepError{e.what()};
-            }
-            std::uint64_t before = world().loadsCompleted();
-            for (int guard = 0; world().loadsCompleted() == before; ++guard) {
-                if (guard > 1000) throw StepError{"the scene load never took effect"};
-                frame();
-            }
-            frame();
-        } else if (s == "frames") {
-            need(t, 2, "frames N");
-            long long n;
-            if (!parseInt(t[1].text, n) || n < 0) throw StepError{"frames needs a whole number"};
-            frames(static_cast<double>(n), t[1].text);
-        } else if (s == "seconds") {
-            need(t, 2, "seconds S");
-            double v;
-            if (!parseNumber(t[1].text, v) || v < 0) throw StepError{"seconds needs a number"};
-            frames(framesFor(v));
-        } else if (s == "until") {
-            untilStep(t);
-        } else if (s == "press") {
-            need(t, 2, "press REF");
-            Node n = resolve(t[1].text);
-            GameObject* o = asObject(n, t[1].text);
-            auto* button = o->getComponent<Button>();
-            if (!button) throw StepError{"press " + t[1].text + ": " + o->path() + " has no button"};
-            if (!o->activeInHierarchy()) throw StepError{"press " + t[1].text + ": the button is not active in the scene"};
-            if (!world().service<UiService>().click(*button)) throw StepError{"press " + t[1].text + ": the button cannot be clicked"};
-            frame();
-        } else if (s == "call") {
-            callStep(t);
-        } else if (s == "set") {
-            if (t.size() >= 2 && t[1].text.ends_with(".position")) {
-                need(t, 5, "set REF.position X Y Z");
-                placeStep(t);
-            } else {
-                need(t, 3, "set REF VALUE");
-                setStep(t[1].text, substitute(t[2]));
-            }
-        } else if (s == "let") {
-            letStep(t);
-        } else if (s == "axis") {
-            need(t, 3, "axis NAME VALUE");
-            float v;
-            if (!parseFloat(substitute(t[2]).text, v)) throw StepError{"axis needs a number"};
-            input->setAxis(t[1].text, v);
-        } else if (s == "hold") {
-            need(t, 2, "hold NAME");
-            input->holdButton(t[1].text);
-        } else if (s == "release") {
-            need(t, 2, "release NAME");
-            input->releaseButton(t[1].text);
-        } else if (s == "tap") {
-            need(t, 2, "tap NAME");
-            std::optional<Key> key = keyFromName(t[1].text);
-            if (key) input->keyDown(*key);
-            else input->holdButton(t[1].text);
-            frame();
-            if (key) input->keyUp(*key);
-            else input->releaseButton(t[1].text);
-            frame();
-        } else if (s == "ads") {
-            need(t, 3, "ads KEY VALUE");
-            std::string err = world().service<AdSdk>().script(t[1].text, t[2].text);
-            if (!err.empty()) throw StepError{"ads " + t[1].text + " " + t[2].text + ": " + err};
-        } else if (s == "print") {
-            if (t.size() < 2) throw StepError{"usage: print EXPR"};
-            std::size_t n = exprLength(t, 1);
-            std::string shown = evaluate(t, 1).shown();  // first, so a failure leaves no half line
-            out << exprText(t, 1, n) << " = " << shown << "\n";
-        } else if (s == "expect") {
-            expectStep(t);
-        } else if (s == "log") {
-            need(t, 1, "log");
-            for (const auto& line : world().log().since(logMark)) out << "log: " << line << "\n";
-            logMark = world().log().size();
-        } else if (s == "expect-log" || s == "expect-log-start" || s == "expect-no-log" || s == "expect-no-log-start") {
-            need(t, 2, "expect-log TEXT");
-            bool prefix = s.ends_with("-start");
-            bool negate = s.rfind("expect-no-log", 0) == 0;
-            const std::string& text = t[1].text;
-            bool seen = false;
-            for (const auto& line : world().log().since(logMark))
-                if (prefix ? line.rfind(text, 0) == 0 : line == text) { seen = true; break; }
-            if (seen == negate)
-                throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + s + " " + quote(text) +
-                                    (negate ? " was written" : " was not written")};
+            if (!parseInt(substitute(t[3]).text, v) || v < INT32_MIN || v > INT32_MAX)
+                throw StepError{"store set needs a 32-bit integer"};
+            world().store().setInt(t[2].text, static_cast<int>(v));
         } else {
-            throw StepError{"unknown step '" + s + "'"};
+            l.misuse();
         }
     }
 
-    static std::optional<Key> keyFromName(const std::string& name) {
+    void loadStep(const Line& l) {
+        l.need(2);
+        const std::string& scene = l.t[1].text;
+        long long idx;
+        try {
+            if (parseInt(scene, idx)) {
+                if (idx < 0 || idx > INT_MAX) throw StepError{"scene index " + scene + " is not in the build list"};
+                world().loadScene(static_cast<int>(idx));
+            } else {
+                world().loadScene(scene);
+            }
+        } catch (const EngineError& e) {
+            throw StepError{e.what()};
+        }
+        std::uint64_t before = world().loadsCompleted();
+        for (int guard = 0; world().loadsCompleted() == before; ++guard) {
+            if (guard > 1000) throw StepError{"the scene load never took effect"};
+            frame();
+        }
+        frame();
+    }
+
+    void framesStep(const Line& l) {
+        l.need(2);
+        long long n;
+        if (!parseInt(l.t[1].text, n) || n < 0) throw StepError{"frames needs a whole number"};
+        frames(static_cast<double>(n), l.t[1].text);
+    }
+
+    void secondsStep(const Line& l) {
+        l.need(2);
+        double v;
+        if (!parseNumber(l.t[1].text, v) || v < 0) throw StepError{"seconds needs a number"};
+        frames(framesFor(v));
+    }
+
+    void pressStep(const Line& l) {
+        l.need(2);
+        const std::string& ref = l.t[1].text;
+        GameObject* o = asObject(resolve(ref), ref);
+        auto* button = o->getComponent<Button>();
+        if (!button) throw StepError{"press " + ref + ": " + o->path() + " has no button"};
+        if (!o->activeInHierarchy()) throw StepError{"press " + ref + ": the button is not active in the scene"};
+        if (!world().service<UiService>().click(*button)) throw StepError{"press " + ref + ": the button cannot be clicked"};
+        frame();
+    }
+
+    void setStep(const Line& l) {
+        const auto& t = l.t;
+        if (t.size() >= 2 && t[1].text.ends_with(".position")) {
+            if (t.size() != 5) throw StepError{"usage: set REF.position X Y Z"};
+            placeStep(t);
+        } else {
+            l.need(3);
+            setField(t[1].text, substitute(t[2]));
+        }
+    }
+
+    void axisStep(const Line& l) {
+        l.need(3);
+        float v;
+        if (!parseFloat(substitute(l.t[2]).text, v)) throw StepError{"axis needs a number"};
+        input->setAxis(l.t[1].text, v);
+    }
+
+    void holdStep(const Line& l) {
+        l.need(2);
+        input->holdButton(l.t[1].text);
+    }
+
+    void releaseStep(const Line& l) {
+        l.need(2);
+        input->releaseButton(l.t[1].text);
+    }
+
+    // The names a tap presses as keys; any other name is a virtual button.
+    static std::optional<Key> tappedKey(const std::string& name) {
         if (name == "Q") return Key::Q;
         if (name == "Escape") return Key::Escape;
         return std::nullopt;
     }
 
+    void tapStep(const Line& l) {
+        l.need(2);
+        const std::string& name = l.t[1].text;
+        std::optional<Key> key = tappedKey(name);
+        if (key) input->keyDown(*key);
+        else input->holdButton(name);
+        frame();
+        if (key) input->keyUp(*key);
+        else input->releaseButton(name);
+        frame();
+    }
+
+    void adsStep(const Line& l) {
+        l.need(3);
+        std::string err = world().service<AdSdk>().script(l.t[1].text, l.t[2].text);
+        if (!err.empty()) throw StepError{"ads " + l.t[1].text + " " + l.t[2].text + ": " + err};
+    }
+
+    void printStep(const Line& l) {
+        if (l.t.size() < 2) l.misuse();
+        std::size_t n = exprLength(l.t, 1);
+        std::string shown = evaluate(l.t, 1).shown();  // first, so a failure leaves no half line
+        l.out << exprText(l.t, 1, n) << " = " << shown << "\n";
+    }
+
+    void logStep(const Line& l) {
+        l.need(1);
+        for (const auto& line : world().log().since(logMark)) l.out << "log: " << line << "\n";
+        logMark = world().log().size();
+    }
+
+    // expect-log, expect-log-start, expect-no-log, expect-no-log-start: by the step's name.
+    void logCheckStep(const Line& l) {
+        l.need(2);
+        const std::string s = l.kind.name;
+        bool prefix = s.ends_with("-start");
+        bool negate = s.rfind("expect-no-log", 0) == 0;
+        const std::string& text = l.t[1].text;
+        bool seen = false;
+        for (const auto& line : world().log().since(logMark))
+            if (prefix ? line.rfind(text, 0) == 0 : line == text) {
+                seen = true;
+                break;
+            }
+        if (seen == negate)
+            throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + s + " " + quote(text) +
+                                (negate ? " was written" : " was not written")};
+    }
+
     // let NAME EXPR, or let NAME FIRST OPERATOR OPERAND ..., where FIRST is a number, a $NAME
     // or an expression with a number for its value.
-    void letStep(const std::vector<Token>& t) {
-        if (t.size() < 3) throw StepError{"usage: let NAME EXPR"};
+    void letStep(const Line& l) {
+        const std::vector<Token>& t = l.t;
+        if (t.size() < 3) l.misuse();
         const Token& head = t[2];
         bool literal = head.quoted || (head.text.size() > 1 && head.text[0] == '$');
         double first;
         if (!literal && parseNumber(head.text, first)) literal = true;
         std::size_t n = literal ? 1 : exprLength(t, 2);
-        if (t.size() < 2 + n) throw StepError{"usage: let NAME EXPR"};
+        if (t.size() < 2 + n) l.misuse();
         if (t.size() == 2 + n) {
             if (literal) vars[t[1].text] = substitute(head);
             else {
@@ -721,10 +776,11 @@ struct ScenarioRunner::Impl {
         o->transform().setPosition(p);
     }
 
-    void expectStep(const std::vector<Token>& t) {
-        if (t.size() < 4) throw StepError{"usage: expect EXPR OP VALUE"};
+    void expectStep(const Line& l) {
+        const std::vector<Token>& t = l.t;
+        if (t.size() < 4) l.misuse();
         std::size_t n = exprLength(t, 1);
-        if (t.size() < 1 + n + 2) throw StepError{"usage: expect EXPR OP VALUE"};
+        if (t.size() < 1 + n + 2) l.misuse();
         Value actual = evaluate(t, 1);
         const std::string& op = t[1 + n].text;
         if (t.size() > 1 + n + 2) {
@@ -747,16 +803,17 @@ struct ScenarioRunner::Impl {
         }
     }
 
-    void untilStep(const std::vector<Token>& t) {
-        if (t.size() < 4) throw StepError{"usage: until EXPR OP VALUE [max S]"};
+    void untilStep(const Line& l) {
+        const std::vector<Token>& t = l.t;
+        if (t.size() < 4) l.misuse();
         std::size_t n = exprLength(t, 1);
         std::size_t rest = 1 + n;
-        if (t.size() != rest + 2 && t.size() != rest + 4) throw StepError{"usage: until EXPR OP VALUE [max S]"};
+        if (t.size() != rest + 2 && t.size() != rest + 4) l.misuse();
         double maxSeconds = 60;
         if (t.size() == rest + 4) {
             if (t[rest + 2].text != "max" || !parseNumber(t[rest + 3].text, maxSeconds) || maxSeconds < 0 ||
                 maxSeconds > FLT_MAX)
-                throw StepError{"usage: until EXPR OP VALUE [max S]"};
+                l.misuse();
         }
         const std::string& op = t[rest].text;
         double waited = 0;
@@ -778,11 +835,12 @@ struct ScenarioRunner::Impl {
                             " " + t[rest + 1].text + " within " + formatFloat(static_cast<float>(maxSeconds)) + " seconds"};
     }
 
-    void callStep(const std::vector<Token>& t) {
-        if (t.size() != 2 && t.size() != 3) throw StepError{"usage: call REF.OPERATION [ARG]"};
+    void callStep(const Line& l) {
+        const std::vector<Token>& t = l.t;
+        if (t.size() != 2 && t.size() != 3) l.misuse();
         const std::string& target = t[1].text;
         std::size_t dot = target.rfind('.');
-        if (dot == std::string::npos) throw StepError{"usage: call REF.OPERATION [ARG]"};
+        if (dot == std::string::npos) l.misuse();
         std::string ref = target.substr(0, dot), opName = target.substr(dot + 1);
         Node n = deref(resolve(ref), ref);
         if (n.kind != Node::Kind::Component) throw StepError{"call " + target + ": " + ref + " is not a component"};
@@ -810,7 +868,7 @@ struct ScenarioRunner::Impl {
         });
     }
 
-    void setStep(const std::string& ref, const Token& value) {
+    void setField(const std::string& ref, const Token& value) {
         Node n = resolve(ref);
         if (n.kind != Node::Kind::Field) throw StepError{"set " + ref + ": not a field"};
         const FieldView& v = n.view;
@@ -834,6 +892,37 @@ struct ScenarioRunner::Impl {
         }
     }
 };
+
+// The steps, as docs/scenario-format.md lists them.
+const std::vector<ScenarioRunner::Impl::StepKind>& ScenarioRunner::Impl::steps() {
+    static const std::vector<StepKind> table{
+        {"dt", "dt SECONDS", &Impl::dtStep},
+        {"seed", "seed N", &Impl::seedStep},
+        {"store", "store clear | store set KEY INT", &Impl::storeStep},
+        {"load", "load SCENE", &Impl::loadStep},
+        {"frames", "frames N", &Impl::framesStep},
+        {"seconds", "seconds S", &Impl::secondsStep},
+        {"until", "until EXPR OP VALUE [max S]", &Impl::untilStep},
+        {"press", "press REF", &Impl::pressStep},
+        {"call", "call REF.OPERATION [ARG]", &Impl::callStep},
+        {"set", "set REF VALUE", &Impl::setStep},
+        {"let", "let NAME EXPR", &Impl::letStep},
+        {"axis", "axis NAME VALUE", &Impl::axisStep},
+        {"hold", "hold NAME", &Impl::holdStep},
+        {"release", "release NAME", &Impl::releaseStep},
+        {"tap", "tap NAME", &Impl::tapStep},
+        {"ads", "ads KEY VALUE", &Impl::adsStep},
+        {"print", "print EXPR", &Impl::printStep},
+        {"expect", "expect EXPR OP VALUE", &Impl::expectStep},
+        {"log", "log", &Impl::logStep},
+        // The four log checks share one usage line.
+        {"expect-log", "expect-log TEXT", &Impl::logCheckStep},
+        {"expect-log-start", "expect-log TEXT", &Impl::logCheckStep},
+        {"expect-no-log", "expect-log TEXT", &Impl::logCheckStep},
+        {"expect-no-log-start", "expect-log TEXT", &Impl::logCheckStep},
+    };
+    return table;
+}
 
 ScenarioRunner::ScenarioRunner(HostConfig config) : impl_(std::make_unique<Impl>(std::move(config))) {}
 ScenarioRunner::~ScenarioRunner() = default;

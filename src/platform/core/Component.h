@@ -194,8 +194,8 @@ TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps
         t.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
     if (!std::is_same_v<decltype(&T::start), void (Component::*)()>) t.callbacks |= kHasStart;
     if (!std::is_same_v<decltype(&T::update), void (Component::*)()>) t.callbacks |= kHasUpdate;
+    // (An override inherited from a base shows through &T::name as well.)
     if (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) t.callbacks |= kHasLateUpdate;
-    if (base) t.callbacks |= 0;  // inherited overrides are seen through &T::name already
     OpTable<T> table(t);
     if (registerOps) registerOps(table);
     return t;

@@ -49,6 +49,9 @@ struct FieldView {
 
 template <class T>
 FieldView viewOf(T& v);
+// What a field of type T looks like, with no value behind it (ptr null).
+template <class T>
+FieldView fieldShape();
 
 namespace detail {
 template <class T> struct IsVector : std::false_type {};
@@ -93,26 +96,42 @@ struct RefInfoFor {
 };
 
 template <class T>
-FieldView viewOf(T& v) {
+FieldView fieldShape() {
     using D = std::remove_cv_t<T>;
-    if constexpr (std::is_same_v<D, bool>) return {FieldKind::Bool, &v};
+    if constexpr (std::is_same_v<D, bool>) return {FieldKind::Bool, nullptr};
     else if constexpr (std::is_enum_v<D>) {
         static_assert(sizeof(D) == sizeof(int), "reflected enums are int-sized");
-        return {FieldKind::Int, &v, nullptr, nullptr, nullptr, true};
-    } else if constexpr (std::is_same_v<D, int>) return {FieldKind::Int, &v};
-    else if constexpr (std::is_same_v<D, float>) return {FieldKind::Float, &v};
-    else if constexpr (std::is_same_v<D, std::string>) return {FieldKind::String, &v};
-    else if constexpr (std::is_same_v<D, Vec2>) return {FieldKind::Vec2, &v};
-    else if constexpr (std::is_same_v<D, Vec3>) return {FieldKind::Vec3, &v};
-    else if constexpr (std::is_same_v<D, Color>) return {FieldKind::Color, &v};
-    else if constexpr (std::is_same_v<D, Quat>) return {FieldKind::Quat, &v};
+        return {FieldKind::Int, nullptr, nullptr, nullptr, nullptr, true};
+    } else if constexpr (std::is_same_v<D, int>) return {FieldKind::Int, nullptr};
+    else if constexpr (std::is_same_v<D, float>) return {FieldKind::Float, nullptr};
+    else if constexpr (std::is_same_v<D, std::string>) return {FieldKind::String, nullptr};
+    else if constexpr (std::is_same_v<D, Vec2>) return {FieldKind::Vec2, nullptr};
+    else if constexpr (std::is_same_v<D, Vec3>) return {FieldKind::Vec3, nullptr};
+    else if constexpr (std::is_same_v<D, Color>) return {FieldKind::Color, nullptr};
+    else if constexpr (std::is_same_v<D, Quat>) return {FieldKind::Quat, nullptr};
     else if constexpr (detail::IsRef<D>::value)
-        return {FieldKind::Ref, &v, &RefInfoFor<typename detail::IsRef<D>::Target>::get()};
+        return {FieldKind::Ref, nullptr, &RefInfoFor<typename detail::IsRef<D>::Target>::get()};
     else if constexpr (detail::IsVector<D>::value)
-        return {FieldKind::List, &v, nullptr, &detail::ListOps<typename detail::IsVector<D>::Elem>::info};
+        return {FieldKind::List, nullptr, nullptr, &detail::ListOps<typename detail::IsVector<D>::Elem>::info};
     else if constexpr (requires(D& s, Fields& f) { s.describe(f); })
-        return {FieldKind::Struct, &v, nullptr, nullptr, &detail::StructOps<D>::info};
+        return {FieldKind::Struct, nullptr, nullptr, nullptr, &detail::StructOps<D>::info};
     else static_assert(sizeof(D) == 0, "this field type cannot be reflected");
+}
+
+template <class T>
+FieldView viewOf(T& v) {
+    FieldView view = fieldShape<T>();
+    view.ptr = &v;
+    return view;
+}
+
+// Whether a view is of a field of type T: the same kind and, for enums, references, lists
+// and structs, the same enum-ness, target, element and struct type.
+template <class T>
+bool holds(const FieldView& v) {
+    const FieldView want = fieldShape<T>();
+    return v.kind == want.kind && v.isEnum == want.isEnum && v.ref == want.ref && v.list == want.list &&
+           v.strct == want.strct;
 }
 
 class Fields {
@@ -124,6 +143,23 @@ public:
     void state(const char* name, T& value) { field(name, viewOf(value), true); }
 
     virtual void field(const char* name, const FieldView& view, bool isState) = 0;
+};
+
+// The fields a component or struct describes, in order (the copier, the loader, the writer).
+// Names point at the describe's own strings, which are literals: no copies are made.
+struct FieldList : Fields {
+    struct Entry {
+        const char* name;
+        FieldView view;
+        bool isState;
+    };
+    std::vector<Entry> entries;
+    void field(const char* name, const FieldView& view, bool isState) override { entries.push_back({name, view, isState}); }
+    const Entry* find(const std::string& name) const {
+        for (const Entry& e : entries)
+            if (name == e.name) return &e;
+        return nullptr;
+    }
 };
 
 // Finds one field by name (scene or state); used by the scenario runner and tests.
@@ -144,5 +180,15 @@ public:
 private:
     std::string name_;
 };
+
+// The field `name` of a component (or of a struct that describes itself) as the T it is:
+// null when it has no field of that name or the field is not a T.
+template <class T, class Owner>
+T* typedField(Owner& owner, const char* name) {
+    FieldFinder finder(name);
+    owner.describe(finder);
+    if (!finder.result.found || !holds<T>(finder.result.view)) return nullptr;
+    return static_cast<T*>(finder.result.view.ptr);
+}
 
 }  // namespace ts

@@ -101,6 +101,10 @@ public:
     // This object first, then its descendants depth-first; `includeInactive` as named.
     template <class T> T* getComponentInChildren(bool includeInactive = false) const;
     template <class T> std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+    // Calls f(Component&) on each component the object has now, in order, for messages and
+    // events that may add or destroy components: one destroyed before its turn is skipped,
+    // one added meanwhile waits for the next time.
+    template <class F> void forEachComponentNow(F&& f) const;
 
 private:
     friend class World;
@@ -146,6 +150,15 @@ std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const 
     };
     walk(walk, *this);
     return out;
+}
+
+template <class F>
+void GameObject::forEachComponentNow(F&& f) const {
+    std::vector<Ref<Component>> now;
+    now.reserve(components_.size());
+    for (auto& c : components_) now.emplace_back(c.get());
+    for (auto& r : now)
+        if (Component* c = r.get()) f(*c);
 }
 
 template <class T>

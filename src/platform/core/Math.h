@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cmath>
 #include <string>
 
 namespace ts {
@@ -48,6 +49,11 @@ float angle(const Quat& a, const Quat& b);
 Vec3 moveTowards(const Vec3& current, const Vec3& target, float maxDelta);
 // Rotation by `degrees` about `axis`.
 Quat angleAxis(float degrees, const Vec3& axis);
+
+// The heading of a direction in degrees about +y, 0 along forward (+z), 90 along right
+// (+x), in (-180, 180]; and its elevation above the ground plane in degrees, in [-90, 90].
+inline float yawOf(const Vec3& v) { return std::atan2(v.x, v.z) * kRad2Deg; }
+inline float elevationOf(const Vec3& v) { return std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)) * kRad2Deg; }
 
 inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float clamp01(float v) { return clamp(v, 0.f, 1.f); }

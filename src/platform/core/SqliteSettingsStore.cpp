@@ -237,6 +237,98 @@ std::string fileKind(mode_t mode) {
     return "it is not a regular file";
 }
 
+// A step of making a connection that went wrong: SQLite's code, and a reason of our own
+// where SQLite's words would not say it.
+struct OpenFailure {
+    OpenFailure() = default;
+    explicit OpenFailure(int rc, std::string why = {}) : code(rc), reason(std::move(why)) {}
+    int code = SQLITE_OK;
+    std::string reason;
+    explicit operator bool() const { return code != SQLITE_OK; }
+};
+
+// A file cut short is refused before SQLite reads it; then extended codes, the busy wait,
+// and (for a connection that may write) the journal mode and durability.
+OpenFailure configure(sqlite3* db, const fs::path& file, bool existed, bool readOnly) {
+    if (existed)
+        if (std::string cut = cutShort(file); !cut.empty()) return OpenFailure(SQLITE_CORRUPT, cut);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (readOnly) return {};
+    if (int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
+    if (int rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
+    return {};
+}
+
+// SQLite's quick check: one row "ok", or a row per problem, the first few of which make the
+// reason, on one line.
+OpenFailure quickCheck(sqlite3* db) {
+    Statement check;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.s, nullptr);
+    if (rc != SQLITE_OK) return OpenFailure(rc);
+    std::string text;
+    int problems = 0;
+    while ((rc = sqlite3_step(check.s)) == SQLITE_ROW) {
+        const unsigned char* row = sqlite3_column_text(check.s, 0);
+        if (++problems > 3) continue;
+        if (!text.empty()) text += "; ";
+        text += row ? reinterpret_cast<const char*>(row) : "";
+    }
+    if (rc != SQLITE_DONE) return OpenFailure(rc);
+    if (text == "ok") return {};
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    if (problems > 3) text += "; ...";
+    return OpenFailure(SQLITE_CORRUPT, "integrity check failed: " + text);
+}
+
+// Whether the settings table is there; made when it is not and the connection may write.
+OpenFailure ensureTable(sqlite3* db, bool readOnly, bool& hasTable) {
+    Statement find;
+    int rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='settings'", -1, &find.s,
+                                nullptr);
+    if (rc != SQLITE_OK) return OpenFailure(rc);
+    rc = sqlite3_step(find.s);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return OpenFailure(rc);
+    hasTable = rc == SQLITE_ROW;
+    if (hasTable || readOnly) return {};
+    rc = sqlite3_exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
+                      nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return OpenFailure(rc);
+    return {};
+}
+
+// Every row of the table that holds a 32-bit integer; the keys of the others in `ignored`.
+OpenFailure readRows(sqlite3* db, std::map<std::string, int>& rows, std::vector<std::string>& ignored) {
+    Statement select;
+    int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &select.s, nullptr);
+    if (rc != SQLITE_OK) return OpenFailure(rc);
+    while ((rc = sqlite3_step(select.s)) == SQLITE_ROW) {
+        const unsigned char* k = sqlite3_column_text(select.s, 0);
+        std::string key = k ? std::string(reinterpret_cast<const char*>(k),
+                                          static_cast<std::size_t>(sqlite3_column_bytes(select.s, 0)))
+                            : std::string();
+        sqlite3_int64 v = sqlite3_column_int64(select.s, 1);
+        if (!k || sqlite3_column_type(select.s, 1) != SQLITE_INTEGER || v < INT_MIN || v > INT_MAX) {
+            ignored.push_back(std::move(key));
+            continue;
+        }
+        rows[key] = static_cast<int>(v);
+    }
+    if (rc != SQLITE_DONE) return OpenFailure(rc);
+    return {};
+}
+
+// The one statement every write goes through, kept for the connection's life.
+OpenFailure prepareUpsert(sqlite3* db, sqlite3_stmt*& upsert) {
+    int rc = sqlite3_prepare_v3(db,
+                                "INSERT INTO settings(key, value) VALUES(?1, ?2) "
+                                "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                                -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
+    if (rc != SQLITE_OK) return OpenFailure(rc);
+    return {};
+}
+
 }  // namespace
 
 StoreRefused::StoreRefused(const fs::path& file, const std::string& reason, bool inUse)
@@ -656,6 +748,7 @@ bool SqliteSettingsStore::open(bool first) {
 
 SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::map<std::string, int>& rows, bool first) {
     closeDb();
+    rows.clear();
     std::error_code ec;
     bool existed = fs::exists(file_, ec);
     if (!existed && file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
@@ -664,113 +757,27 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     sqlite3* db = nullptr;
     std::string name = immutable ? immutableUri(file_) : file_.string();
     int flags = immutable ? (SQLITE_OPEN_READONLY | SQLITE_OPEN_URI) : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-
-    auto fail = [&](int code, std::string reason = {}) {
-        Result r;
-        r.code = code;
-        r.sysErrno = systemErrno(db, code);
-        r.reason = reason.empty() ? describe(db, code) : std::move(reason);
-        switch (code & 0xff) {
-        case SQLITE_NOTADB:
-        case SQLITE_CORRUPT:
-        case SQLITE_FORMAT:
-        case SQLITE_ERROR:
-            r.outcome = Outcome::Broken;
-            break;
-        case SQLITE_IOERR:
-            r.outcome = (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ) ? Outcome::Broken
-                                                                                     : Outcome::Unavailable;
-            break;
-        default:
-            // Including a file that cannot be opened: the trouble is around it, not in it.
-            r.outcome = Outcome::Unavailable;
-        }
-        if (db) {
-            // Leave a broken file exactly as found: closing would otherwise fold the journal
-            // into it and delete the journal, before it is set aside.
-            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
-            int keep = 1;
-            sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
-        }
-        sqlite3_close_v2(db);
-        rows.clear();
-        return r;
-    };
-    if (rc != SQLITE_OK) return fail(rc);
-    if (existed)
-        if (std::string cut = cutShort(file_); !cut.empty()) return fail(SQLITE_CORRUPT, cut);
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-    bool readOnly = sqlite3_db_readonly(db, "main") == 1;
-    if (!readOnly) {
-        if ((rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-        if ((rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr)) != SQLITE_OK) return fail(rc);
-    }
-    {
-        Statement check;
-        if ((rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &check.s, nullptr)) != SQLITE_OK) return fail(rc);
-        // One row "ok", or a row per problem; the first few make the reason, on one line.
-        std::string text;
-        int problems = 0;
-        while ((rc = sqlite3_step(check.s)) == SQLITE_ROW) {
-            const unsigned char* row = sqlite3_column_text(check.s, 0);
-            if (++problems > 3) continue;
-            if (!text.empty()) text += "; ";
-            text += row ? reinterpret_cast<const char*>(row) : "";
-        }
-        if (rc != SQLITE_DONE) return fail(rc);
-        if (text != "ok") {
-            for (char& c : text)
-                if (c == '\n' || c == '\r') c = ' ';
-            if (problems > 3) text += "; ...";
-            return fail(SQLITE_CORRUPT, "integrity check failed: " + text);
-        }
-    }
+    OpenFailure f(sqlite3_open_v2(name.c_str(), &db, flags, nullptr));
+    const bool readOnly = !f && sqlite3_db_readonly(db, "main") == 1;
+    if (!f) f = configure(db, file_, existed, readOnly);
+    if (!f) f = quickCheck(db);
     bool hasTable = false;
-    {
-        Statement find;
-        rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='settings'", -1, &find.s,
-                                nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
-        rc = sqlite3_step(find.s);
-        if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
-        hasTable = rc == SQLITE_ROW;
-    }
-    if (!hasTable && !readOnly) {
-        rc = sqlite3_exec(db, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID",
-                          nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) return fail(rc);
-    }
-    rows.clear();
-    if (hasTable) {
-        Statement select;
-        if ((rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &select.s, nullptr)) != SQLITE_OK)
-            return fail(rc);
-        while ((rc = sqlite3_step(select.s)) == SQLITE_ROW) {
-            const unsigned char* k = sqlite3_column_text(select.s, 0);
-            std::string key = k ? std::string(reinterpret_cast<const char*>(k),
-                                              static_cast<std::size_t>(sqlite3_column_bytes(select.s, 0)))
-                                : std::string();
-            sqlite3_int64 v = sqlite3_column_int64(select.s, 1);
-            if (!k || sqlite3_column_type(select.s, 1) != SQLITE_INTEGER || v < INT_MIN || v > INT_MAX) {
-                // Not something this game wrote; left on disk untouched until the key is written.
-                if (first)
-                    say("Stored settings: ignoring key \"" + key + "\" in " + file_.string() +
-                        ": its value is not a 32-bit integer");
-                continue;
-            }
-            rows[key] = static_cast<int>(v);
-        }
-        if (rc != SQLITE_DONE) return fail(rc);
+    if (!f) f = ensureTable(db, readOnly, hasTable);
+    if (!f && hasTable) {
+        std::vector<std::string> ignored;
+        f = readRows(db, rows, ignored);
+        // Not something this game wrote; left on disk untouched until the key is written.
+        if (first)
+            for (const std::string& key : ignored)
+                say("Stored settings: ignoring key \"" + key + "\" in " + file_.string() +
+                    ": its value is not a 32-bit integer");
     }
     sqlite3_stmt* upsert = nullptr;
-    rc = sqlite3_prepare_v3(db,
-                            "INSERT INTO settings(key, value) VALUES(?1, ?2) "
-                            "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-                            -1, SQLITE_PREPARE_PERSISTENT, &upsert, nullptr);
-    if (rc != SQLITE_OK) return fail(rc);
+    if (!f) f = prepareUpsert(db, upsert);
+    if (f) {
+        rows.clear();
+        return failure(db, f.code, f.reason);
+    }
     db_ = db;
     upsert_ = upsert;
     // The file this connection has, to notice another in its place later.
@@ -779,6 +786,38 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);
     return {};
+}
+
+// Why a connection could not be made, and whether the file is at fault; the connection goes,
+// leaving a broken file exactly as it was found.
+SqliteSettingsStore::Result SqliteSettingsStore::failure(sqlite3* db, int code, const std::string& reason) {
+    Result r;
+    r.code = code;
+    r.sysErrno = systemErrno(db, code);
+    r.reason = reason.empty() ? describe(db, code) : reason;
+    switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+    case SQLITE_ERROR:
+        r.outcome = Outcome::Broken;
+        break;
+    case SQLITE_IOERR:
+        r.outcome = (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ) ? Outcome::Broken : Outcome::Unavailable;
+        break;
+    default:
+        // Including a file that cannot be opened: the trouble is around it, not in it.
+        r.outcome = Outcome::Unavailable;
+    }
+    if (db) {
+        // Closing would otherwise fold the journal into the file and delete the journal,
+        // before the file is set aside.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+        int keep = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+    }
+    sqlite3_close_v2(db);
+    return r;
 }
 
 bool SqliteSettingsStore::moveAside(fs::path& aside, std::string& error) {

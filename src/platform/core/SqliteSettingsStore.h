@@ -95,6 +95,7 @@ private:
     bool lockStillOurs() const;
 
     Result connect(bool immutable, std::map<std::string, int>& rows, bool first);
+    static Result failure(sqlite3* db, int code, const std::string& reason);
     bool open(bool first);
     bool moveAside(std::filesystem::path& aside, std::string& error);
     bool commitPending(std::string& reason, int& code, int& sysErrno);

@@ -18,17 +18,6 @@ std::vector<void (*)()>& staticResets() {
     return v;
 }
 
-// Collects the fields a component or struct describes, in order.
-struct Collector : Fields {
-    struct Entry {
-        const char* name;
-        FieldView view;
-        bool isState;
-    };
-    std::vector<Entry> entries;
-    void field(const char* name, const FieldView& v, bool isState) override { entries.push_back({name, v, isState}); }
-};
-
 using RemapTable = std::unordered_map<std::uint64_t, EngineObject*>;
 
 void copyView(const FieldView& s, const FieldView& d, const RemapTable& remap) {
@@ -57,7 +46,7 @@ void copyView(const FieldView& s, const FieldView& d, const RemapTable& remap) {
         break;
     }
     case FieldKind::Struct: {
-        Collector cs, cd;
+        FieldList cs, cd;
         s.strct->describe(s.ptr, cs);
         d.strct->describe(d.ptr, cd);
         for (std::size_t i = 0; i < cs.entries.size() && i < cd.entries.size(); ++i)
@@ -164,14 +153,7 @@ void World::endBatch() {
     for (auto& r : refs) {
         GameObject* o = r.get();
         if (!o || o->destroyed_ || !o->activeInHierarchy()) continue;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component* c = o->components_[i].get();
-            if (!c->awoken_) {
-                c->awoken_ = true;
-                guarded(c, "awake", [&] { c->awake(); });
-            }
-            if (c->enabled_ && !c->enableCalled_ && o->activeInHierarchy()) enableComponent(*c);
-        }
+        for (std::size_t i = 0; i < o->components_.size(); ++i) awakeAndEnable(*o->components_[i]);
     }
 }
 
@@ -195,13 +177,8 @@ void World::activateTree(GameObject& obj) {
     if (!obj.active_) return;
     Ref<GameObject> self(&obj);
     for (std::size_t i = 0; i < obj.components_.size(); ++i) {
-        Component* c = obj.components_[i].get();
         if (!obj.activeInHierarchy()) return;
-        if (!c->awoken_) {
-            c->awoken_ = true;
-            guarded(c, "awake", [&] { c->awake(); });
-        }
-        if (c->enabled_ && !c->enableCalled_ && obj.activeInHierarchy()) enableComponent(*c);
+        awakeAndEnable(*obj.components_[i]);
         if (!self) return;
     }
     for (std::size_t i = 0; i < obj.children_.size(); ++i) activateTree(*obj.children_[i]);
@@ -214,6 +191,16 @@ void World::deactivateTree(GameObject& obj) {
     }
     for (std::size_t i = 0; i < obj.children_.size(); ++i)
         if (obj.children_[i]->active_) deactivateTree(*obj.children_[i]);
+}
+
+// Awake once, then onEnable if the component is enabled and its object is still active
+// (its awake may have switched it off).
+void World::awakeAndEnable(Component& c) {
+    if (!c.awoken_) {
+        c.awoken_ = true;
+        guarded(&c, "awake", [&] { c.awake(); });
+    }
+    if (c.enabled_ && !c.enableCalled_ && c.object_->activeInHierarchy()) enableComponent(c);
 }
 
 void World::enableComponent(Component& c) {
@@ -265,7 +252,7 @@ GameObject* World::instantiate(const GameObject& original, const Vec3& position,
     try {
         copyTree(*this, original, nullptr, remap, pairs, copy);
         for (auto& [src, dst] : pairs) {
-            Collector cs, cd;
+            FieldList cs, cd;
             src->describe(cs);
             dst->describe(cd);
             for (std::size_t i = 0; i < cs.entries.size() && i < cd.entries.size(); ++i)
@@ -412,11 +399,7 @@ bool World::callOperation(Component& c, const std::string& op, std::any arg) {
 }
 
 void World::sendMessage(GameObject& obj, const std::string& op, std::any arg) {
-    std::vector<Ref<Component>> targets;
-    for (auto& c : obj.components_)
-        if (c->type().findOp(op)) targets.emplace_back(c.get());
-    for (auto& r : targets)
-        if (Component* c = r.get()) callOperation(*c, op, arg);
+    obj.forEachComponentNow([&](Component& c) { callOperation(c, op, arg); });
 }
 
 void WaitSeconds::await_suspend(std::coroutine_handle<> h) noexcept {
@@ -427,14 +410,20 @@ void WaitSeconds::await_suspend(std::coroutine_handle<> h) noexcept {
 
 void World::startRoutine(Component& owner, Routine r) {
     if (!r.handle) return;
+    resume(owner, r.handle);
+}
+
+// Runs a routine on to its next wait (or its end) with `owner` as the owner of the waits it
+// makes; an error it throws is the owner's engine error. An ended routine is freed.
+void World::resume(Component& owner, std::coroutine_handle<Routine::promise_type> handle) {
     Ref<Component> prev = gRoutineOwner;
     gRoutineOwner = &owner;
     guarded(&owner, "routine", [&] {
-        r.handle.resume();
-        if (r.handle.promise().error) std::rethrow_exception(r.handle.promise().error);
+        handle.resume();
+        if (handle.promise().error) std::rethrow_exception(handle.promise().error);
     });
     gRoutineOwner = prev;
-    if (r.handle.done()) r.handle.destroy();
+    if (handle.done()) handle.destroy();
 }
 
 // ---- the frame
@@ -583,14 +572,7 @@ void World::runDelayed() {
                 w.handle.destroy();
                 continue;
             }
-            Ref<Component> prev = gRoutineOwner;
-            gRoutineOwner = owner;
-            guarded(owner, "routine", [&] {
-                w.handle.resume();
-                if (w.handle.promise().error) std::rethrow_exception(w.handle.promise().error);
-            });
-            gRoutineOwner = prev;
-            if (w.handle.done()) w.handle.destroy();
+            resume(*owner, w.handle);
         }
     }
 }

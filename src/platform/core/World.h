@@ -124,6 +124,10 @@ public:
     void sendMessage(GameObject& obj, const std::string& op, std::any arg = {});
     // Calls a public operation now, inside the engine-error guard.
     bool callOperation(Component& c, const std::string& op, std::any arg = {});
+    // The engine-error guard every callback runs in: `f` runs with currentStep() naming
+    // `step`; an exception it throws is logged as "Engine error: PATH#Type STEP: what" (PATH
+    // the path of `where`, or "(engine)") and the world carries on. False when `f` threw.
+    template <class F> bool guarded(const EngineObject* where, const char* step, F&& f);
     void startRoutine(Component& owner, Routine r);
 
     // ---- frames
@@ -160,6 +164,7 @@ public:
     template <class T> T* findService() const;
     template <class T> void setService(std::unique_ptr<T> s);
     Log& log() { return log_; }
+    const Log& log() const { return log_; }
     Random& random() { return random_; }
     SettingsStore& store() { return *store_; }
     void setStore(std::shared_ptr<SettingsStore> s) { store_ = std::move(s); }
@@ -169,7 +174,8 @@ public:
     // Logs the "Engine error: " line for a failed step.
     void reportError(const EngineObject* where, const char* step, const std::string& what);
 
-    // Whether the frame loop is currently inside `phase` (start, update...): for diagnostics.
+    // The step of the innermost guarded call running now ("update", "onTriggerEnter", an
+    // operation's name, ...); "" outside every guarded call.
     const char* currentStep() const { return step_; }
 
     // Registered class-wide state resets (shared instances, flags): run by every new World.
@@ -208,12 +214,13 @@ private:
     void markDirty() { orderDirty_ = true; }
     void activateTree(GameObject& obj);
     void deactivateTree(GameObject& obj);
+    void awakeAndEnable(Component& c);
     void enableComponent(Component& c);
     void disableComponent(Component& c);
     void queueStart(Component& c);
     void removeNow(GameObject* obj);
     void destroyTreeCallbacks(GameObject& obj);
-    template <class F> void guarded(const EngineObject* where, const char* step, F&& f);
+    void resume(Component& owner, std::coroutine_handle<Routine::promise_type> handle);
     std::unique_ptr<GameObject> detach(GameObject* obj);
     void attachRoot(std::unique_ptr<GameObject> obj);
     void servicesPhase(Phase p);
@@ -257,15 +264,18 @@ private:
 };
 
 template <class F>
-inline void World::guarded(const EngineObject* where, const char* step, F&& f) {
+inline bool World::guarded(const EngineObject* where, const char* step, F&& f) {
     const char* prev = step_;
     step_ = step;
+    bool ok = true;
     try {
         f();
     } catch (const std::exception& e) {
+        ok = false;
         reportError(where, step, e.what());
     }
     step_ = prev;
+    return ok;
 }
 
 template <class T>

@@ -116,27 +116,26 @@ void boxYRange(const NavBox& b, float& lo, float& hi) {
     }
 }
 
-}  // namespace
+// Sets the bake's error and says it failed.
+bool fail(NavBakeResult& out, const char* why) {
+    out.error = why;
+    return false;
+}
 
-NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSettings& s) {
-    NavBakeResult out;
-    if (input.surfaces.empty()) {
-        out.error = "there is no walkable surface";
-        return out;
-    }
-    if (!(s.cellSize > 0) || !(s.cellHeight > 0) || !(s.agentHeight > 0) || s.agentRadius < 0 || s.maxGridCells < 1) {
-        out.error = "the navigation settings are out of range";
-        return out;
-    }
-
+// What the bake cannot start from: no surface, settings out of range, markers too far out.
+bool checkInput(const NavBakeInput& input, const NavMeshSettings& s, NavBakeResult& out) {
+    if (input.surfaces.empty()) return fail(out, "there is no walkable surface");
+    if (!(s.cellSize > 0) || !(s.cellHeight > 0) || !(s.agentHeight > 0) || s.agentRadius < 0 || s.maxGridCells < 1)
+        return fail(out, "the navigation settings are out of range");
     for (const auto* list : {&input.surfaces, &input.obstacles})
         for (const NavBox& b : *list)
-            if (!usable(b)) {
-                out.error = "a marker lies outside the usable range of coordinates";
-                return out;
-            }
+            if (!usable(b)) return fail(out, "a marker lies outside the usable range of coordinates");
+    return true;
+}
 
-    // Bounds: the walkable surfaces across, everything in height, with head room on top.
+// The grid: the walkable surfaces across, everything in height with head room on top, cells
+// coarsened for a huge ground, and the agent's measures in cells.
+bool gridConfig(const NavBakeInput& input, const NavMeshSettings& s, rcConfig& cfg, NavBakeResult& out) {
     float bmin[3] = {1e30f, 1e30f, 1e30f}, bmax[3] = {-1e30f, -1e30f, -1e30f};
     for (const NavBox& b : input.surfaces)
         for (int i = 0; i < 8; ++i) {
@@ -150,7 +149,7 @@ NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSett
     for (const NavBox& b : input.surfaces) boxYRange(b, ylo, yhi);
     for (const NavBox& b : input.obstacles) boxYRange(b, ylo, yhi);
 
-    rcConfig cfg{};
+    cfg = rcConfig{};
     cfg.cs = s.cellSize;
     cfg.ch = s.cellHeight;
     // Heights come out in whole cells. Put the top of the first surface (the main ground,
@@ -165,14 +164,10 @@ NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSett
     const float across = std::max(bmax[0] - bmin[0], bmax[2] - bmin[2]);
     if (across / cfg.cs > static_cast<float>(s.maxGridCells)) cfg.cs = across / static_cast<float>(s.maxGridCells);
     rcCalcGridSize(bmin, bmax, cfg.cs, &cfg.width, &cfg.height);
-    if (cfg.width < 1 || cfg.height < 1 || (bmax[0] - bmin[0]) < cfg.cs || (bmax[2] - bmin[2]) < cfg.cs) {
-        out.error = "the walkable surfaces have no area";
-        return out;
-    }
-    if ((bmax[1] - bmin[1]) / cfg.ch > RC_SPAN_MAX_HEIGHT) {
-        out.error = "the markers span more height than the mesh can hold";
-        return out;
-    }
+    if (cfg.width < 1 || cfg.height < 1 || (bmax[0] - bmin[0]) < cfg.cs || (bmax[2] - bmin[2]) < cfg.cs)
+        return fail(out, "the walkable surfaces have no area");
+    if ((bmax[1] - bmin[1]) / cfg.ch > RC_SPAN_MAX_HEIGHT)
+        return fail(out, "the markers span more height than the mesh can hold");
     out.cellSize = cfg.cs;
     rcVcopy(cfg.bmin, bmin);
     rcVcopy(cfg.bmax, bmax);
@@ -187,32 +182,37 @@ NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSett
     cfg.maxVertsPerPoly = 6;
     cfg.detailSampleDist = cfg.cs * 6;
     cfg.detailSampleMaxError = cfg.ch;
+    return true;
+}
 
+CompactPtr failed(NavBakeResult& out, const char* why) {
+    fail(out, why);
+    return nullptr;
+}
+
+// The markers rasterised (surfaces walkable where flat enough, obstacles solid), filtered and
+// compacted, obstacle footprints cut out and the walkable area kept the agent radius from
+// every edge. Null, with the error set, when it fails.
+CompactPtr walkableField(rcContext& ctx, const rcConfig& cfg, const NavBakeInput& input, const NavMeshSettings& s,
+                         NavBakeResult& out) {
     Geometry geo;
     const float minUpDot = std::cos(s.agentMaxSlope * kDeg2Rad);
     for (const NavBox& b : input.surfaces) geo.addBox(b, true, minUpDot);
     for (const NavBox& b : input.obstacles) geo.addBox(b, false, minUpDot);
 
-    rcContext ctx(false);
     HeightfieldPtr solid(rcAllocHeightfield());
-    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch)) {
-        out.error = "out of memory for the height field";
-        return out;
-    }
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
+        return failed(out, "out of memory for the height field");
     if (!rcRasterizeTriangles(&ctx, geo.verts.data(), static_cast<int>(geo.verts.size() / 3), geo.tris.data(),
-                              geo.areas.data(), static_cast<int>(geo.areas.size()), *solid, cfg.walkableClimb)) {
-        out.error = "the markers could not be rasterised";
-        return out;
-    }
+                              geo.areas.data(), static_cast<int>(geo.areas.size()), *solid, cfg.walkableClimb))
+        return failed(out, "the markers could not be rasterised");
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
     rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
 
     CompactPtr chf(rcAllocCompactHeightfield());
-    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
-        out.error = "out of memory for the compact height field";
-        return out;
-    }
+    if (!chf || !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf))
+        return failed(out, "out of memory for the compact height field");
     solid.reset();
 
     // Obstacle footprints go before the erosion, so the agent radius is kept from them too.
@@ -224,60 +224,56 @@ NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSett
         rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), lo - s.agentMaxClimb,
                              hi + s.agentMaxClimb, RC_NULL_AREA, *chf);
     }
-    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
-        out.error = "out of memory while keeping the agent radius";
-        return out;
-    }
-    if (!rcBuildDistanceField(&ctx, *chf) ||
-        !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
-        out.error = "out of memory while building regions";
-        return out;
-    }
-    ContoursPtr cset(rcAllocContourSet());
-    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
-        out.error = "out of memory while tracing contours";
-        return out;
-    }
-    PolyMeshPtr pmesh(rcAllocPolyMesh());
-    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
-        out.error = "the polygon mesh could not be built";
-        return out;
-    }
-    DetailPtr dmesh(rcAllocPolyMeshDetail());
-    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh)) {
-        out.error = "the detail mesh could not be built";
-        return out;
-    }
-    chf.reset();
-    cset.reset();
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf))
+        return failed(out, "out of memory while keeping the agent radius");
+    return chf;
+}
 
-    out.polygons = pmesh->npolys;
-    if (pmesh->npolys == 0) return out;  // nothing walkable is left: an empty mesh, not an error
-    if (pmesh->nverts >= 0xffff) {
-        out.error = "the mesh has too many vertices for one tile";
-        return out;
+// The walkable field into regions, their contours, the polygons and the detail mesh.
+bool buildPolygons(rcContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf, PolyMeshPtr& pmesh,
+                   DetailPtr& dmesh, NavBakeResult& out) {
+    if (!rcBuildDistanceField(&ctx, chf) || !rcBuildRegions(&ctx, chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
+        return fail(out, "out of memory while building regions");
+    ContoursPtr cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+        return fail(out, "out of memory while tracing contours");
+    pmesh.reset(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh))
+        return fail(out, "the polygon mesh could not be built");
+    dmesh.reset(rcAllocPolyMeshDetail());
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+        return fail(out, "the detail mesh could not be built");
+    return true;
+}
+
+// The polygons as Detour tile data in `out`, every walkable one flagged for the query filter.
+void tileData(rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& cfg, const NavMeshSettings& s,
+              NavBakeResult& out) {
+    if (pmesh.nverts >= 0xffff) {
+        fail(out, "the mesh has too many vertices for one tile");
+        return;
     }
-    for (int i = 0; i < pmesh->npolys; ++i)
-        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    for (int i = 0; i < pmesh.npolys; ++i)
+        pmesh.flags[i] = pmesh.areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
     dtNavMeshCreateParams params{};
-    params.verts = pmesh->verts;
-    params.vertCount = pmesh->nverts;
-    params.polys = pmesh->polys;
-    params.polyAreas = pmesh->areas;
-    params.polyFlags = pmesh->flags;
-    params.polyCount = pmesh->npolys;
-    params.nvp = pmesh->nvp;
-    params.detailMeshes = dmesh->meshes;
-    params.detailVerts = dmesh->verts;
-    params.detailVertsCount = dmesh->nverts;
-    params.detailTris = dmesh->tris;
-    params.detailTriCount = dmesh->ntris;
+    params.verts = pmesh.verts;
+    params.vertCount = pmesh.nverts;
+    params.polys = pmesh.polys;
+    params.polyAreas = pmesh.areas;
+    params.polyFlags = pmesh.flags;
+    params.polyCount = pmesh.npolys;
+    params.nvp = pmesh.nvp;
+    params.detailMeshes = dmesh.meshes;
+    params.detailVerts = dmesh.verts;
+    params.detailVertsCount = dmesh.nverts;
+    params.detailTris = dmesh.tris;
+    params.detailTriCount = dmesh.ntris;
     params.walkableHeight = s.agentHeight;
     params.walkableRadius = s.agentRadius;
     params.walkableClimb = s.agentMaxClimb;
-    rcVcopy(params.bmin, pmesh->bmin);
-    rcVcopy(params.bmax, pmesh->bmax);
+    rcVcopy(params.bmin, pmesh.bmin);
+    rcVcopy(params.bmax, pmesh.bmax);
     params.cs = cfg.cs;
     params.ch = cfg.ch;
     params.buildBvTree = true;
@@ -286,6 +282,24 @@ NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSett
         out.data = nullptr;
         out.dataSize = 0;
     }
+}
+
+}  // namespace
+
+NavBakeResult NavMeshBuilder::build(const NavBakeInput& input, const NavMeshSettings& s) {
+    NavBakeResult out;
+    rcConfig cfg;
+    if (!checkInput(input, s, out) || !gridConfig(input, s, cfg, out)) return out;
+    rcContext ctx(false);
+    CompactPtr chf = walkableField(ctx, cfg, input, s, out);
+    if (!chf) return out;
+    PolyMeshPtr pmesh;
+    DetailPtr dmesh;
+    if (!buildPolygons(ctx, cfg, *chf, pmesh, dmesh, out)) return out;
+    chf.reset();
+    out.polygons = pmesh->npolys;
+    if (pmesh->npolys == 0) return out;  // nothing walkable is left: an empty mesh, not an error
+    tileData(*pmesh, *dmesh, cfg, s, out);
     return out;
 }
 

@@ -347,12 +347,7 @@ void FrameBuilder::gatherGizmos(World& world, RenderFrame& out) {
         if (!obj.activeSelf()) return;
         for (auto& c : obj.components()) {
             if (!c->enabled() || gizmoFailures_.count(c->uid())) continue;
-            try {
-                c->drawGizmos(gizmos);
-            } catch (const std::exception& e) {
-                gizmoFailures_.insert(c->uid());
-                world.reportError(c.get(), "drawGizmos", e.what());
-            }
+            if (!world.guarded(c.get(), "drawGizmos", [&] { c->drawGizmos(gizmos); })) gizmoFailures_.insert(c->uid());
         }
         for (auto& ch : obj.children()) self(self, *ch);
     };

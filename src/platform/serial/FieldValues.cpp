@@ -15,12 +15,6 @@ namespace ts {
 
 using nlohmann::json;
 
-const FieldList::Entry* FieldList::find(const std::string& name) const {
-    for (auto& e : entries)
-        if (e.name == name) return &e;
-    return nullptr;
-}
-
 ValueError::ValueError(std::string where, std::string problem)
     : std::runtime_error(where.empty() ? problem : where + ": " + problem), where_(std::move(where)),
       problem_(std::move(problem)) {}

@@ -17,18 +17,6 @@ namespace ts {
 class World;
 class GameObject;
 
-// The fields an object describes, in order, found by name.
-struct FieldList : Fields {
-    struct Entry {
-        std::string name;
-        FieldView view;
-        bool isState;
-    };
-    std::vector<Entry> entries;
-    void field(const char* name, const FieldView& view, bool isState) override { entries.push_back({name, view, isState}); }
-    const Entry* find(const std::string& name) const;
-};
-
 // A value that does not fit its field. `where` is the position inside the field ("", "[2]",
 // "[1].Delay"), `problem` what was expected and what was found.
 class ValueError : public std::runtime_error {

@@ -146,12 +146,19 @@ TEST_F(AdSdkTest, HandlerOfADestroyedOwnerIsSkipped) {
 
 TEST_F(AdSdkTest, FailingHandlerIsLoggedAndTheOthersStillRun) {
     auto* owner = w.add<AdRequester>("listener");
-    sdk.sdkInitialized.add([](const std::string&) { throwEngineError("the panel is missing"); }, owner);
+    std::string step;
+    sdk.sdkInitialized.add(
+        [&](const std::string&) {
+            step = w.currentStep();
+            throwEngineError("the panel is missing");
+        },
+        owner);
     int later = 0;
     sdk.sdkInitialized.add([&](const std::string&) { ++later; });
     sdk.start("app");
     w.runSeconds(0.5f);
     EXPECT_EQ(later, 1);
+    EXPECT_EQ(step, "ad event sdkInitialized");
     EXPECT_TRUE(w.logged("Engine error: " + owner->describePath() + " ad event sdkInitialized: the panel is missing"));
 }
 

@@ -4,6 +4,7 @@
 // made in a temporary folder; the last test runs the search for this very test binary, which
 // sits in the build tree beside the link the build writes.
 #include "platform/app/AssetsRoot.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,28 +21,19 @@ namespace {
 
 class Layout {
 public:
-    Layout() {
-        std::string tmpl = (fs::temp_directory_path() / "ts-assets-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-        root_ = tmpl;
-    }
-    ~Layout() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    const fs::path& root() const { return root_; }
+    const fs::path& root() const { return folder_.path(); }
     // A folder that holds the game's data (a scenes/ folder), or just an empty folder.
     fs::path data(const std::string& rel) const {
-        fs::create_directories(root_ / rel / "scenes");
-        return root_ / rel;
+        fs::create_directories(root() / rel / "scenes");
+        return root() / rel;
     }
     fs::path folder(const std::string& rel) const {
-        fs::create_directories(root_ / rel);
-        return root_ / rel;
+        fs::create_directories(root() / rel);
+        return root() / rel;
     }
 
 private:
-    fs::path root_;
+    ts::test::TempFolder folder_{"ts-assets"};
 };
 
 struct Case {

@@ -40,7 +40,7 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedByNameAndTheEdgesAreTaken) {
         {"seed 0 and good ads in both places", {"--seed", "0", "--frames", "2", "--ads", "banner=nofill"},
          {{"TREADSTORM_ADS", "latency=0.1, interstitial=nofill"}}, 0, ""},
     };
-    ts::test::ScratchFolder home;
+    ts::test::TempFolder home;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"--headless", "--store", ":memory:"};
@@ -57,7 +57,7 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedByNameAndTheEdgesAreTaken) {
 TEST(CommandLine, AScenarioOnAStoreThatIsNotTheGamesIsRefused) {
     const std::string binary = ts::test::gameBinaryPath();
     if (binary.empty()) GTEST_SKIP() << "TS_BINARY names the game binary (ctest sets it)";
-    ts::test::ScratchFolder home;
+    ts::test::TempFolder home;
     const char* source = std::getenv("TS_SOURCE_DIR");
     std::string scenario = std::string(source ? source : ".") + "/tests/e2e/road_of_one_kill.scenario";
     GameProcess game(binary, {"scenario", scenario, "--store", home.path().string()}, home.path());

@@ -175,6 +175,44 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+TEST(ScenarioUsage, AStepWrittenWronglyIsRefusedWithHowItIsWritten) {
+    struct Misuse {
+        const char* line;
+        const char* usage;
+    };
+    for (const Misuse& m : std::vector<Misuse>{
+             {"dt", "dt SECONDS"},
+             {"seed 1 2", "seed N"},
+             {"store wipe", "store clear | store set KEY INT"},
+             {"store set Coins", "store clear | store set KEY INT"},
+             {"load", "load SCENE"},
+             {"frames", "frames N"},
+             {"seconds 1 2", "seconds S"},
+             {"until Gadget.count ==", "until EXPR OP VALUE [max S]"},
+             {"until Gadget.count == 3 within 2", "until EXPR OP VALUE [max S]"},
+             {"press", "press REF"},
+             {"call", "call REF.OPERATION [ARG]"},
+             {"call Gadget", "call REF.OPERATION [ARG]"},
+             {"set Gadget.count", "set REF VALUE"},
+             {"set Gadget.position 1", "set REF.position X Y Z"},
+             {"let x", "let NAME EXPR"},
+             {"axis Horizontal", "axis NAME VALUE"},
+             {"hold", "hold NAME"},
+             {"release A B", "release NAME"},
+             {"tap", "tap NAME"},
+             {"ads rewarded", "ads KEY VALUE"},
+             {"print", "print EXPR"},
+             {"expect Gadget.count ==", "expect EXPR OP VALUE"},
+             {"log now", "log"},
+             {"expect-log", "expect-log TEXT"},
+             {"expect-no-log-start a b", "expect-log TEXT"},
+         }) {
+        Result r = run(std::string(m.line) + "\n");
+        EXPECT_EQ(r.code, 2) << m.line;
+        EXPECT_EQ(r.out, std::string("ERROR line 1: usage: ") + m.usage + "\n") << m.line;
+    }
+}
+
 TEST(ScenarioFile, MissingFileExitsTwo) {
     std::ostringstream out;
     EXPECT_EQ(runScenarioFile("/nonexistent/x.scenario", "", out), 2);

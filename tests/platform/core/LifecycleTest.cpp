@@ -76,6 +76,62 @@ class Waiter : public Component {
 };
 TS_REGISTER(Waiter, Component) {}
 
+// Notes the engine's current step in every callback it has.
+class StepWitness : public Component {
+    TS_COMPONENT(StepWitness)
+    void here() { note(world().currentStep()); }
+    void awake() override { here(); }
+    void onEnable() override { here(); }
+    void start() override {
+        here();
+        world().startRoutine(*this, run());
+    }
+    void update() override { here(); }
+    void lateUpdate() override { here(); }
+    void onDisable() override { here(); }
+    void onDestroy() override { here(); }
+    void Mark() { here(); }
+    Routine run() {
+        here();
+        co_await waitSeconds(0);
+        here();
+    }
+};
+TS_REGISTER(StepWitness, Component) { ops("Mark", &StepWitness::Mark); }
+
+// Switches its own object off when it wakes.
+class Sleeper : public Component {
+    TS_COMPONENT(Sleeper)
+    void awake() override {
+        note("sleeper.awake");
+        gameObject().setActive(false);
+    }
+    void onEnable() override { note("sleeper.onEnable"); }
+};
+TS_REGISTER(Sleeper, Component) {}
+
+// Answers "Grow" by adding another of itself to its object.
+class Grower : public Component {
+    TS_COMPONENT(Grower)
+    void Grow() {
+        note("grow");
+        gameObject().addComponent<Grower>();
+    }
+};
+TS_REGISTER(Grower, Component) { ops("Grow", &Grower::Grow); }
+
+// A routine that fails, at once or after a wait.
+class FailingRoutine : public Component {
+    TS_COMPONENT(FailingRoutine)
+    bool waitFirst = false;
+    void start() override { world().startRoutine(*this, run()); }
+    Routine run() {
+        if (waitFirst) co_await waitSeconds(0.5f);
+        throwEngineError("the routine gave up");
+    }
+};
+TS_REGISTER(FailingRoutine, Component) {}
+
 struct LifecycleTest : ::testing::Test {
     std::vector<std::string> events;
     void SetUp() override { gEvents = &events; }
@@ -342,4 +398,87 @@ TEST_F(LifecycleTest, FindByTagTakesTheFirstActiveInSceneOrder) {
     EXPECT_EQ(w.findWithTag("Player"), c);
     a->setActive(true);
     EXPECT_EQ(w.findWithTag("Player"), a);
+}
+
+TEST_F(LifecycleTest, EveryCallbackRunsUnderTheNameOfItsStep) {
+    TestWorld w;
+    auto* s = w.add<StepWitness>("S");
+    EXPECT_STREQ(w.currentStep(), "");
+    w.frame();
+    s->invoke("Mark", 0);
+    w.frame();
+    w.sendMessage(s->gameObject(), "Mark");
+    w.destroy(&s->gameObject());
+    w.frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"awake", "onEnable",
+                                                "start", "routine", "update", "routine", "lateUpdate",
+                                                "update", "Mark", "lateUpdate",
+                                                "Mark", "onDisable", "onDestroy"}));
+    EXPECT_STREQ(w.currentStep(), "");
+}
+
+TEST_F(LifecycleTest, GuardedCallLogsWhatThrowsAndGivesTheOuterStepBack) {
+    TestWorld w;
+    auto* p = w.add<Probe>("A");
+    std::string inside, afterInner;
+    bool inner = true;
+    bool outer = w.guarded(p, "outer", [&] {
+        inner = w.guarded(nullptr, "inner", [&] {
+            inside = w.currentStep();
+            throwEngineError("boom");
+        });
+        afterInner = w.currentStep();
+    });
+    EXPECT_FALSE(inner);
+    EXPECT_TRUE(outer);
+    EXPECT_EQ(inside, "inner");
+    EXPECT_EQ(afterInner, "outer");
+    EXPECT_STREQ(w.currentStep(), "");
+    EXPECT_FALSE(w.guarded(p, "own step", [] { throw std::out_of_range("index 3 of 2"); }));
+    EXPECT_EQ(w.log().lines(), (std::vector<std::string>{"Engine error: (engine) inner: boom",
+                                                        "Engine error: A#Probe own step: index 3 of 2"}));
+}
+
+TEST_F(LifecycleTest, AwakeThatSwitchesItsObjectOffHoldsOnEnableUntilItIsOnAgain) {
+    for (bool batch : {false, true}) {
+        events.clear();
+        TestWorld w;
+        if (batch) w.beginBatch();
+        GameObject* o = w.createObject("O");
+        o->addComponent<Sleeper>();
+        auto* p = o->addComponent<Probe>();
+        if (batch) w.endBatch();
+        EXPECT_FALSE(o->activeSelf());
+        EXPECT_FALSE(has("sleeper.onEnable") || has("p.onEnable")) << "batch " << batch;
+        o->setActive(true);
+        EXPECT_LT(indexOf("sleeper.onEnable"), indexOf("p.onEnable")) << "batch " << batch;
+        EXPECT_NE(indexOf("sleeper.onEnable"), -1) << "batch " << batch;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "sleeper.awake"), 1) << "batch " << batch;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "p.awake"), 1) << "batch " << batch;
+        EXPECT_TRUE(p->isActiveAndEnabled());
+    }
+}
+
+TEST_F(LifecycleTest, MessageGoesToTheReceiversPresentWhenItIsSent) {
+    TestWorld w;
+    GameObject* o = w.createObject("O");
+    o->addComponent<Grower>();
+    w.sendMessage(*o, "Grow");
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_EQ(o->components().size(), 2u);
+    w.sendMessage(*o, "Grow");
+    EXPECT_EQ(events.size(), 3u);
+    EXPECT_EQ(o->components().size(), 4u);
+}
+
+TEST_F(LifecycleTest, RoutineThatThrowsIsItsOwnersEngineErrorAndEnds) {
+    for (bool waitFirst : {false, true}) {
+        TestWorld w;
+        w.add<FailingRoutine>("R")->waitFirst = waitFirst;
+        w.runFrames(60);
+        EXPECT_EQ(w.log().lines(), std::vector<std::string>{"Engine error: R#FailingRoutine routine: the routine gave up"})
+            << "after a wait " << waitFirst;
+        w.runFrames(60);
+        EXPECT_EQ(w.log().lines().size(), 1u);
+    }
 }

@@ -3,6 +3,7 @@
 // more than twice the limit on disk, a file that cannot be opened said so and never fatal.
 #include "platform/core/Log.h"
 #include "platform/core/LogFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,15 +21,6 @@ namespace fs = std::filesystem;
 using namespace ts;
 
 namespace {
-
-struct Folder {
-    fs::path path;
-    Folder() {
-        std::string templ = (fs::temp_directory_path() / "ts-log-XXXXXX").string();
-        path = mkdtemp(templ.data());
-    }
-    ~Folder() { fs::remove_all(path); }
-};
 
 std::vector<std::string> linesOf(const fs::path& file) {
     std::ifstream in(file);
@@ -82,8 +74,8 @@ TEST(Log, EachLevelReachesStderrOnlyWhenTheEchoAsksForIt) {
 }
 
 TEST(Log, EveryLineGoesToTheFileInOrder) {
-    Folder dir;
-    auto file = std::make_shared<LogFile>(dir.path / "state" / "treadstorm" / "treadstorm.log");
+    test::TempFolder dir("ts-log");
+    auto file = std::make_shared<LogFile>(dir.path() / "state" / "treadstorm" / "treadstorm.log");
     ASSERT_TRUE(file->ok()) << file->error();
     Log log;
     log.setFile(file);
@@ -99,8 +91,8 @@ TEST(Log, EveryLineGoesToTheFileInOrder) {
 }
 
 TEST(LogFile, AFullFileBecomesTheOlderHalfAndAFreshOneStarts) {
-    Folder dir;
-    const fs::path path = dir.path / "treadstorm.log";
+    test::TempFolder dir("ts-log");
+    const fs::path path = dir.path() / "treadstorm.log";
     constexpr std::uintmax_t kLimit = 1000;
     std::vector<std::string> written;
     {
@@ -111,10 +103,10 @@ TEST(LogFile, AFullFileBecomesTheOlderHalfAndAFreshOneStarts) {
             ASSERT_LE(fs::file_size(path), kLimit);
         }
     }
-    ASSERT_TRUE(fs::exists(dir.path / "treadstorm.log.1"));
-    EXPECT_LE(fs::file_size(dir.path / "treadstorm.log.1"), kLimit);
+    ASSERT_TRUE(fs::exists(dir.path() / "treadstorm.log.1"));
+    EXPECT_LE(fs::file_size(dir.path() / "treadstorm.log.1"), kLimit);
     // The two files hold the newest lines, whole and in order, the older half first.
-    std::vector<std::string> kept = linesOf(dir.path / "treadstorm.log.1");
+    std::vector<std::string> kept = linesOf(dir.path() / "treadstorm.log.1");
     for (const std::string& l : linesOf(path)) kept.push_back(l);
     ASSERT_FALSE(kept.empty());
     ASSERT_LE(kept.size(), written.size());
@@ -124,8 +116,8 @@ TEST(LogFile, AFullFileBecomesTheOlderHalfAndAFreshOneStarts) {
 }
 
 TEST(LogFile, AppendsToWhatAnEarlierRunLeftAndRotatesItWhenFull) {
-    Folder dir;
-    const fs::path path = dir.path / "treadstorm.log";
+    test::TempFolder dir("ts-log");
+    const fs::path path = dir.path() / "treadstorm.log";
     { LogFile(path, 100).write("first run"); }
     { LogFile(path, 100).write("second run"); }
     EXPECT_EQ(linesOf(path), (std::vector<std::string>{"first run", "second run"}));
@@ -134,12 +126,12 @@ TEST(LogFile, AppendsToWhatAnEarlierRunLeftAndRotatesItWhenFull) {
         file.write("third run");
     }
     EXPECT_EQ(linesOf(path), std::vector<std::string>{"third run"});
-    EXPECT_EQ(linesOf(dir.path / "treadstorm.log.1"), (std::vector<std::string>{"first run", "second run"}));
+    EXPECT_EQ(linesOf(dir.path() / "treadstorm.log.1"), (std::vector<std::string>{"first run", "second run"}));
 }
 
 TEST(LogFile, ALineLongerThanTheLimitIsCutToIt) {
-    Folder dir;
-    const fs::path path = dir.path / "treadstorm.log";
+    test::TempFolder dir("ts-log");
+    const fs::path path = dir.path() / "treadstorm.log";
     {
         LogFile file(path, 50);
         file.write(std::string(500, 'x'));
@@ -148,15 +140,15 @@ TEST(LogFile, ALineLongerThanTheLimitIsCutToIt) {
 }
 
 TEST(LogFile, APlaceThatCannotHoldTheFileIsSaidAndWritesGoNowhere) {
-    Folder dir;
-    std::ofstream(dir.path / "blocker") << "x";
+    test::TempFolder dir("ts-log");
+    std::ofstream(dir.path() / "blocker") << "x";
     struct Case {
         const char* name;
         fs::path path;
     };
     const Case cases[] = {
-        {"its folder is a file", dir.path / "blocker" / "treadstorm.log"},
-        {"the name is a folder", dir.path},
+        {"its folder is a file", dir.path() / "blocker" / "treadstorm.log"},
+        {"the name is a folder", dir.path()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,7 +157,7 @@ TEST(LogFile, APlaceThatCannotHoldTheFileIsSaidAndWritesGoNowhere) {
         EXPECT_FALSE(file.error().empty());
         file.write("lost, and nothing breaks");
     }
-    EXPECT_EQ(linesOf(dir.path / "blocker"), std::vector<std::string>{"x"});
+    EXPECT_EQ(linesOf(dir.path() / "blocker"), std::vector<std::string>{"x"});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Angle conventions, interpolation, the shortest float form and the random range rules.
+// Angle conventions, headings and elevations, interpolation, the shortest float form and the random range rules.
 #include "platform/core/Math.h"
 #include "platform/core/Random.h"
 
@@ -49,6 +49,30 @@ TEST(Math, LookRotationAndAngles) {
 TEST(Math, MoveTowardsNeverOvershoots) {
     expectVecNear(math::moveTowards({0, 0, 0}, {10, 0, 0}, 3), {3, 0, 0});
     expectVecNear(math::moveTowards({0, 0, 0}, {1, 0, 0}, 3), {1, 0, 0});
+}
+
+TEST(Math, YawAndElevationOfADirection) {
+    struct Case {
+        Vec3 direction;
+        float yaw, elevation;
+    };
+    for (auto c : std::vector<Case>{{{0, 0, 1}, 0, 0},
+                                    {{1, 0, 0}, 90, 0},
+                                    {{-1, 0, 0}, -90, 0},
+                                    {{0, 0, -1}, 180, 0},
+                                    {{3, 0, 3}, 45, 0},
+                                    {{0, 2, 2}, 0, 45},
+                                    {{0, -5, 5}, 0, -45},
+                                    {{4, 3, 0}, 90, 36.869897f}}) {
+        EXPECT_NEAR(math::yawOf(c.direction), c.yaw, 1e-4f) << formatVec3(c.direction);
+        EXPECT_NEAR(math::elevationOf(c.direction), c.elevation, 1e-4f) << formatVec3(c.direction);
+    }
+    // Straight up or down has no heading to speak of, but still its full elevation.
+    EXPECT_NEAR(math::elevationOf({0, 7, 0}), 90.f, 1e-4f);
+    EXPECT_NEAR(math::elevationOf({0, -7, 0}), -90.f, 1e-4f);
+    // The angle a yaw turns forward through is the yaw read back.
+    EXPECT_NEAR(math::yawOf(math::euler(0, 130, 0) * math::kForward), 130.f, 1e-3f);
+    EXPECT_NEAR(math::yawOf(math::euler(0, 230, 0) * math::kForward), -130.f, 1e-3f);
 }
 
 TEST(Math, ShortestFloatForm) {

@@ -21,15 +21,10 @@ public:
 };
 TS_REGISTER(Chaser, Component) {}
 
-class NavAgentTest : public ::testing::Test {
+class NavAgentTest : public NavFixture {
 protected:
-    NavMeshService& nav() { return w.service<NavMeshService>(); }
     Vec3 pos(NavAgent* a) const { return a->transform().position(); }
-    TestWorld w;
 };
-
-const Vec3 kWallFoot{0, 0, 0};
-const Vec3 kWallSize{2, 4, 20};
 
 TEST_F(NavAgentTest, ReachesTheGoalAroundAWallWithinTheTimeBound) {
     addGround(w, {0, 0, 0}, {40, 1, 40});

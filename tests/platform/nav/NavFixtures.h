@@ -1,8 +1,10 @@
-// Small navigation fixtures built in code: flat ground, box obstacles standing on it,
-// agents, and the checks the navigation tests share.
+// Small navigation fixtures built in code: a test's world, flat ground, box obstacles
+// standing on it (the wall most tests go around), agents, and the checks the navigation
+// tests share.
 #pragma once
 
 #include "platform/nav/Navigation.h"
+#include "support/LogLines.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,18 @@
 #include <string>
 
 namespace ts::test {
+
+// A test's world and its navigation service.
+class NavFixture : public ::testing::Test {
+protected:
+    NavMeshService& nav() { return w.service<NavMeshService>(); }
+    TestWorld w;
+};
+
+// The wall most path and movement tests go around: standing at the origin, 2 across, 4 high
+// and 20 long (along z).
+inline const Vec3 kWallFoot{0, 0, 0};
+inline const Vec3 kWallSize{2, 4, 20};
 
 // Ground whose top face is at `top`, `size` across (x, thickness, z).
 inline NavSurface* addGround(TestWorld& w, const Vec3& top, const Vec3& size, const std::string& name = "Ground") {
@@ -55,11 +69,6 @@ inline bool pathCrosses(const NavPath& path, const Vec3& c, const Vec3& size) {
 
 inline float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
-inline int bakeLines(TestWorld& w) {
-    int n = 0;
-    for (const std::string& l : w.log().lines())
-        if (l.rfind("Navigation mesh baked: ", 0) == 0) ++n;
-    return n;
-}
+inline int bakeLines(TestWorld& w) { return static_cast<int>(linesStartingWith(w.log(), "Navigation mesh baked: ").size()); }
 
 }  // namespace ts::test

@@ -8,14 +8,7 @@
 namespace ts::test {
 namespace {
 
-class NavMeshTest : public ::testing::Test {
-protected:
-    NavMeshService& nav() { return w.service<NavMeshService>(); }
-    TestWorld w;
-};
-
-const Vec3 kWallFoot{0, 0, 0};
-const Vec3 kWallSize{2, 4, 20};
+class NavMeshTest : public NavFixture {};
 
 TEST_F(NavMeshTest, PathGoesAroundAWallBetweenStartAndGoal) {
     addGround(w, {0, 0, 0}, {40, 1, 40});

@@ -300,7 +300,11 @@ TEST_F(PhysicsTest, FailingContactHookIsLoggedAndTheStepCarriesOn) {
     Rigidbody* rb = body(shot);
     rb->useGravity = false;
     rb->velocity = {0, 0, 10};
-    rb->onCollision = [](GameObject&, const Vec3&) { throwEngineError("no damage table"); };
+    std::string step;
+    rb->onCollision = [&](GameObject&, const Vec3&) {
+        step = w.currentStep();
+        throwEngineError("no damage table");
+    };
     float maxZ = 0;
     for (int i = 0; i < 60; ++i) {
         w.frame();
@@ -309,6 +313,7 @@ TEST_F(PhysicsTest, FailingContactHookIsLoggedAndTheStepCarriesOn) {
     ASSERT_EQ(w.log().lines().size(), 1u);
     EXPECT_EQ(w.log().lines()[0].rfind("Engine error: Shot", 0), 0u) << w.log().lines()[0];
     EXPECT_NE(w.log().lines()[0].find("onCollision: no damage table"), std::string::npos) << w.log().lines()[0];
+    EXPECT_EQ(step, "onCollision");
     EXPECT_NEAR(maxZ, 4.55f, 0.005f) << "stopped at the wall all the same";
     EXPECT_NEAR(rb->velocity.z, 0, 0.05f);
 }

@@ -23,7 +23,11 @@ Events eventsOf(GameObject& o, int which = 0) {
 class Faulty : public Component {
     TS_COMPONENT(Faulty)
 public:
-    void onTriggerEnter(GameObject&) override { throwEngineError("nothing to enter"); }
+    std::string step;  // the engine's step while it ran
+    void onTriggerEnter(GameObject&) override {
+        step = world().currentStep();
+        throwEngineError("nothing to enter");
+    }
 };
 
 }  // namespace
@@ -168,12 +172,12 @@ TEST_F(PhysicsTest, TriggerIgnoresItsOwnObjectAndBodyAndBlocksNothing) {
 
 TEST_F(PhysicsTest, FailingTriggerHandlerIsLoggedAndTheOthersStillRun) {
     GameObject* zone = box("Zone", {0, 0, 0}, {4, 4, 4}, /*trigger=*/true);
-    zone->addComponent<Faulty>();
+    auto* faulty = zone->addComponent<Faulty>();
     zone->addComponent<TriggerLog>();
     sphere("Probe", {0, 0, 0}, 0.5f);
     w.frame();
     EXPECT_EQ(eventsOf(*zone), Events{"enter:Probe"});
-    ASSERT_EQ(w.log().lines().size(), 1u);
-    EXPECT_EQ(w.log().lines()[0].rfind("Engine error: Zone", 0), 0u) << w.log().lines()[0];
-    EXPECT_NE(w.log().lines()[0].find("onTriggerEnter"), std::string::npos);
+    EXPECT_EQ(w.log().lines(), std::vector<std::string>{"Engine error: Zone#Faulty onTriggerEnter: nothing to enter"});
+    EXPECT_EQ(faulty->step, "onTriggerEnter");
+    EXPECT_STREQ(w.currentStep(), "");
 }

@@ -4,6 +4,7 @@
 #include "platform/render/FrameBuilder.h"
 #include "platform/render/RenderService.h"
 
+#include "support/LogLines.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,10 @@ class GizmoProbe : public Component {
 public:
     bool fail = false;
     int calls = 0;
+    std::string step;  // the engine's step while it drew
     void drawGizmos(Gizmos& g) override {
         ++calls;
+        step = world().currentStep();
         if (fail) throw std::runtime_error("no gizmo today");
         g.color = {1, 0, 0, 1};
         g.drawWireCube({0, 0, 5}, {2, 2, 2});
@@ -262,9 +265,8 @@ TEST_F(FrameBuilderTest, AFailingGizmoStepIsReportedOnceAndSkipped) {
     RenderFrame second = build(true);
     EXPECT_EQ(second.lines.size(), 12u + 1u + 3u * 24u);
     EXPECT_EQ(probe->calls, 1);
-    std::size_t errors = 0;
-    for (const std::string& l : world.log().lines()) errors += l.rfind("Engine error: ", 0) == 0 ? 1 : 0;
-    EXPECT_EQ(errors, 1u);
+    EXPECT_EQ(probe->step, "drawGizmos");
+    EXPECT_EQ(engineErrors(world.log()), std::vector<std::string>{"Engine error: Broken#GizmoProbe drawGizmos: no gizmo today"});
 }
 
 TEST_F(FrameBuilderTest, LiveEffectsAreDrawnAsBillboards) {

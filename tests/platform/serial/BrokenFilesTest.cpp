@@ -5,6 +5,7 @@
 
 #include "platform/serial/SceneFiles.h"
 #include "platform/serial/TemplateCache.h"
+#include "support/TempFolder.h"
 #include "support/TestWorld.h"
 
 #include <gmock/gmock.h>
@@ -29,16 +30,9 @@ using ::testing::StartsWith;
 class TempAssets {
 public:
     TempAssets() {
-        std::string tmpl = (fs::temp_directory_path() / "ts-serial-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-        dir_ = tmpl;
         fs::create_directories(root() / "scenes");
         fs::create_directories(root() / "templates");
         write(dir_ / "outside.json", R"({"name": "Outside"})");
-    }
-    ~TempAssets() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     fs::path root() const { return dir_ / "assets"; }
     void add(const std::string& rel, const std::string& text) const { write(root() / rel, text); }
@@ -49,7 +43,7 @@ private:
         fs::create_directories(p.parent_path());
         std::ofstream(p) << text;
     }
-    fs::path dir_;
+    ts::test::TempFolder dir_{"ts-serial"};
 };
 
 // A scene whose object "Main" has a Probe with `fields`, after which come objects to refer to.

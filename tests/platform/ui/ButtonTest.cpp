@@ -2,6 +2,7 @@
 // is active in the scene, enabled and interactable; clicks arrive in the user-interface
 // phase of the next frame; broken calls are logged and do not stop the others.
 #include "UiFixtures.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(ButtonFixture, RunsItsCallsInOrderWithAndWithoutArguments) {
     w.frame();
     EXPECT_EQ(rec->names(), (Names{"Ping", "int -42", "float 0.5", "bool true", "bool false", "text two words",
                                    "text ", "int 0", "Ping"}));
-    for (auto& line : w.log().lines()) EXPECT_EQ(line.rfind("Engine error: ", 0), std::string::npos) << line;
+    EXPECT_EQ(engineErrors(w.log()), std::vector<std::string>{});
 }
 
 TEST_F(ButtonFixture, ClickArrivesInTheUserInterfacePhaseOfTheNextFrame) {

@@ -14,18 +14,16 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 // Writes a field the way the scene loader and the scenario runner do: straight into it.
 template <class T>
 void writeField(Component& c, const char* name, T value) {
-    FieldFinder finder(name);
-    c.describe(finder);
-    ASSERT_TRUE(finder.result.found) << name;
-    *static_cast<T*>(finder.result.view.ptr) = value;
+    T* field = typedField<T>(c, name);
+    ASSERT_NE(field, nullptr) << name;
+    *field = value;
 }
 
 template <class T>
 T readField(Component& c, const char* name) {
-    FieldFinder finder(name);
-    c.describe(finder);
-    EXPECT_TRUE(finder.result.found) << name;
-    return *static_cast<T*>(finder.result.view.ptr);
+    T* field = typedField<T>(c, name);
+    EXPECT_NE(field, nullptr) << name;
+    return field ? *field : T{};
 }
 
 TEST(Slider, ValueReadsBackClampedToItsRange) {

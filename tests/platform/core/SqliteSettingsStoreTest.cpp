@@ -2,6 +2,7 @@
 // restart, a process killed mid-burst, broken files set aside, and writes the operating
 // system refuses (kept in memory, logged once, retried until they land).
 #include "platform/core/SqliteSettingsStore.h"
+#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,20 +34,7 @@ using testing::HasSubstr;
 
 namespace {
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string templ = testing::TempDir() + "ts-store-XXXXXX";
-        char* made = mkdtemp(templ.data());
-        if (!made) throw std::runtime_error("mkdtemp failed");
-        path = made;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(path, ec);
-    }
-};
+using ts::test::TempFolder;
 
 struct CapturedLog {
     std::vector<std::string> lines;
@@ -136,7 +124,7 @@ std::string inChildProcess(const std::function<std::string()>& body) {
 class SqliteStoreTest : public testing::Test {
 protected:
     TempFolder folder;
-    fs::path file = folder.path / "settings.db";
+    fs::path file = folder.path() / "settings.db";
     CapturedLog log;
 };
 
@@ -208,7 +196,7 @@ TEST_F(SqliteStoreTest, RowsThatAreNotIntegersAreReportedAndLeftAlone) {
         ASSERT_EQ(log.lines.size(), 2u);
         EXPECT_THAT(log.lines[0], HasSubstr("\"Big\""));
         EXPECT_THAT(log.lines[1], HasSubstr("\"Text\""));
-        EXPECT_TRUE(setAsideFiles(folder.path, "settings.db").empty());
+        EXPECT_TRUE(setAsideFiles(folder.path(), "settings.db").empty());
         store.setInt("Big", 7);  // the game's own write replaces the foreign value
     }
     CapturedLog second;
@@ -309,14 +297,14 @@ TEST_F(SqliteStoreTest, ADamagedStoreOfTheGamesOwnIsSetAsideAndAFreshStoreStarts
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder own;
-        fs::path f = own.path / "settings.db";
+        fs::path f = own.path() / "settings.db";
         c.make(f);
         const std::string original = readFile(f);
         const std::string originalWal = fs::exists(f.string() + "-wal") ? readFile(f.string() + "-wal") : "";
         CapturedLog l;
         {
             SqliteSettingsStore store(f, l.fn());
-            auto aside = setAsideFiles(own.path, "settings.db");
+            auto aside = setAsideFiles(own.path(), "settings.db");
             ASSERT_EQ(aside.size(), 1u);
             EXPECT_EQ(readFile(aside[0]), original);
             if (!originalWal.empty()) {
@@ -345,7 +333,7 @@ TEST_F(SqliteStoreTest, SettingAsideNeverOverwritesAnEarlierBrokenFile) {
     const std::string second = readFile(file);
     ASSERT_NE(first, second);
     { SqliteSettingsStore store(file, log.fn()); }
-    auto aside = setAsideFiles(folder.path, "settings.db");
+    auto aside = setAsideFiles(folder.path(), "settings.db");
     ASSERT_EQ(aside.size(), 2u);
     std::vector<std::string> contents = {readFile(aside[0]), readFile(aside[1])};
     EXPECT_THAT(contents, testing::UnorderedElementsAre(first, second));
@@ -444,10 +432,10 @@ TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
     for (const ForeignCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder own;
-        fs::path p = own.path / "settings.db";
+        fs::path p = own.path() / "settings.db";
         c.make(p);
         const Snapshot before = snapshot(p);
-        const std::vector<std::string> names = listing(own.path);
+        const std::vector<std::string> names = listing(own.path());
         try {
             SqliteSettingsStore store(p, log.fn());
             ADD_FAILURE() << "the store opened";
@@ -460,7 +448,7 @@ TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
         }
         expectUnchanged(before, p);
         // Nothing beside it either: no journal, no lock file, nothing set aside.
-        EXPECT_EQ(listing(own.path), names);
+        EXPECT_EQ(listing(own.path()), names);
         if (fs::is_directory(p)) {
             EXPECT_EQ(readFile(p / "inside/notes"), "x");
         }
@@ -489,12 +477,12 @@ std::string asNobody(const fs::path& folder, const std::function<std::string()>&
 }
 
 TEST_F(SqliteStoreTest, AFileTheGameMayNotReadIsRefusedAndLeftAsItWas) {
-    std::string failure = asNobody(folder.path, [&]() -> std::string {
+    std::string failure = asNobody(folder.path(), [&]() -> std::string {
         { SqliteSettingsStore(file, nullptr).setInt("Coins", 5); }
         fs::remove(file.string() + ".lock");
         if (chmod(file.c_str(), 0200) != 0) return "chmod failed";
         const Snapshot before = snapshot(file);
-        const std::vector<std::string> names = listing(folder.path);
+        const std::vector<std::string> names = listing(folder.path());
         try {
             SqliteSettingsStore store(file, nullptr);
             return "the store opened";
@@ -505,7 +493,7 @@ TEST_F(SqliteStoreTest, AFileTheGameMayNotReadIsRefusedAndLeftAsItWas) {
         if (after.st.st_ino != before.st.st_ino || after.st.st_mtim.tv_nsec != before.st.st_mtim.tv_nsec ||
             after.st.st_mode != before.st.st_mode)
             return "the file was changed";
-        if (listing(folder.path) != names) return "something was made beside it";
+        if (listing(folder.path()) != names) return "something was made beside it";
         return "";
     });
     if (failure.rfind("skip: ", 0) == 0) GTEST_SKIP() << failure;
@@ -521,7 +509,7 @@ TEST_F(SqliteStoreTest, AnEmptyFileOrDatabaseIsAFreshStore) {
     for (const BrokenCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder own;
-        fs::path p = own.path / "settings.db";
+        fs::path p = own.path() / "settings.db";
         c.make(p);
         CapturedLog l;
         {
@@ -530,7 +518,7 @@ TEST_F(SqliteStoreTest, AnEmptyFileOrDatabaseIsAFreshStore) {
         }
         EXPECT_EQ(reopened(p, &l), (std::map<std::string, int>{{"Coins", 3}}));
         EXPECT_TRUE(l.lines.empty()) << l.lines.front();
-        EXPECT_TRUE(setAsideFiles(own.path, "settings.db").empty());
+        EXPECT_TRUE(setAsideFiles(own.path(), "settings.db").empty());
     }
 }
 
@@ -587,7 +575,7 @@ TEST_F(SqliteStoreTest, TwoProcessesStartingTogetherOnAMissingStoreNeverSetEachO
     for (int trial = 0; trial < 15; ++trial) {
         SCOPED_TRACE("trial " + std::to_string(trial));
         TempFolder own;
-        fs::path f = own.path / "settings.db";
+        fs::path f = own.path() / "settings.db";
         int go[2];
         ASSERT_EQ(pipe(go), 0);
         pid_t kids[2];
@@ -620,7 +608,7 @@ TEST_F(SqliteStoreTest, TwoProcessesStartingTogetherOnAMissingStoreNeverSetEachO
             opened += code == 0 ? 1 : 0;
         }
         EXPECT_GE(opened, 1);
-        EXPECT_TRUE(setAsideFiles(own.path, "settings.db").empty());
+        EXPECT_TRUE(setAsideFiles(own.path(), "settings.db").empty());
         CapturedLog l;
         EXPECT_EQ(reopened(f, &l).size(), static_cast<std::size_t>(opened));
         EXPECT_TRUE(l.lines.empty()) << l.lines.front();
@@ -658,7 +646,7 @@ TEST_F(SqliteStoreTest, AStoreDeletedOrReplacedWhileRunningIsWrittenAfreshWithOn
     for (const GoneCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder own;
-        fs::path f = own.path / "data" / "settings.db";
+        fs::path f = own.path() / "data" / "settings.db";
         CapturedLog l;
         {
             SqliteSettingsStore store(f, l.fn());
@@ -683,7 +671,7 @@ TEST_F(SqliteStoreTest, AStoreDeletedOrReplacedWhileRunningIsWrittenAfreshWithOn
 }
 
 TEST_F(SqliteStoreTest, AStoreMovedAwayWhileRunningTakesEveryCommitAlongAndAFreshOneStarts) {
-    const fs::path moved = folder.path / "backup.db";
+    const fs::path moved = folder.path() / "backup.db";
     {
         SqliteSettingsStore store(file, log.fn());
         store.setRetryInterval(std::chrono::milliseconds(0));
@@ -804,7 +792,7 @@ TEST_F(SqliteStoreTest, ClearWhileRefusedReachesTheDiskBeforeLaterWrites) {
 
 TEST_F(SqliteStoreTest, UncreatableFileRunsOnMemoryAndPersistsOnceItCan) {
     // A plain file where the folder should be: no one, root included, can create the store.
-    fs::path blocker = folder.path / "data";
+    fs::path blocker = folder.path() / "data";
     writeFile(blocker, "x");
     fs::path inside = blocker / "treadstorm" / "settings.db";
     {
@@ -831,7 +819,7 @@ TEST_F(SqliteStoreTest, UncreatableFileRunsOnMemoryAndPersistsOnceItCan) {
 }
 
 TEST_F(SqliteStoreTest, ChangesThatNeverLandAreNamedAtClose) {
-    fs::path blocker = folder.path / "data";
+    fs::path blocker = folder.path() / "data";
     writeFile(blocker, "x");
     {
         SqliteSettingsStore store(blocker / "settings.db", log.fn());
@@ -847,7 +835,7 @@ TEST_F(SqliteStoreTest, ChangesThatNeverLandAreNamedAtClose) {
 // bind root, so as root the check runs in a child process that has become "nobody".
 TEST_F(SqliteStoreTest, ReadOnlyFileAndFolderAtStartKeepTheGameRunning) {
     constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 && chown(folder.path.c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot hand the folder over";
+    if (geteuid() == 0 && chown(folder.path().c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot hand the folder over";
     std::string failure = inChildProcess([&]() -> std::string {
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "cannot drop root";
         std::vector<std::string> lines;
@@ -857,7 +845,7 @@ TEST_F(SqliteStoreTest, ReadOnlyFileAndFolderAtStartKeepTheGameRunning) {
             store.setInt("Coins", 120);
             store.setInt("Level", 3);
         }
-        if (chmod(file.c_str(), 0444) != 0 || chmod(folder.path.c_str(), 0555) != 0) return "chmod failed";
+        if (chmod(file.c_str(), 0444) != 0 || chmod(folder.path().c_str(), 0555) != 0) return "chmod failed";
         {
             SqliteSettingsStore store(file, capture);
             store.setRetryInterval(std::chrono::milliseconds(0));
@@ -871,7 +859,7 @@ TEST_F(SqliteStoreTest, ReadOnlyFileAndFolderAtStartKeepTheGameRunning) {
             if (store.pendingWrites() != 1) return "expected one pending key, got " + std::to_string(store.pendingWrites());
             if (lines.size() != 1 || lines[0].find("cannot write") == std::string::npos)
                 return "expected one failure line, got " + std::to_string(lines.size());
-            if (chmod(folder.path.c_str(), 0755) != 0 || chmod(file.c_str(), 0644) != 0) return "chmod back failed";
+            if (chmod(folder.path().c_str(), 0755) != 0 || chmod(file.c_str(), 0644) != 0) return "chmod back failed";
             store.flushPending();
             if (store.pendingWrites() != 0) return "still pending after the file became writable";
             if (lines.size() != 2 || lines[1].find("writable again") == std::string::npos) return "no recovery line";

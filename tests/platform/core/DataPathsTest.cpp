@@ -2,6 +2,7 @@
 // and the folder created on the way) and where the log file goes (the XDG state folder, the
 // home folder; nothing created).
 #include "platform/core/DataPaths.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +34,8 @@ private:
 };
 
 TEST(DataPaths, StorePathComesFromTheEnvironment) {
-    std::string templ = testing::TempDir() + "ts-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    const fs::path root = templ;
+    const ts::test::TempFolder folder("ts-paths");
+    const fs::path& root = folder.path();
     struct Case {
         const char* name;
         std::optional<std::string> store, xdg, home;
