@@ -5,7 +5,7 @@
 // engine's axes (x right, y up, z forward) are left-handed.
 #include "platform/render/GlRenderer.h"
 
-#include "platform/render/ShaderPrelude.h"
+#include "platform/render/GlProgram.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -230,52 +230,6 @@ out vec4 oColor;
 void main() { oColor = vColor; }
 )";
 
-// Every shader goes through here, so each gets the current context's version and precisions.
-GLuint compile(GLenum type, const char* text, std::string& error) {
-    const std::string source =
-        withShaderPrelude(text, epoxy_is_desktop_gl() ? GlslDialect::Desktop330 : GlslDialect::Es300);
-    const char* src = source.c_str();
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("shader program: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
 void uniform(GLuint program, const char* name, const glm::mat4& m) {
@@ -384,12 +338,12 @@ bool GlRenderer::init(std::string& error) {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     version_ = version ? version : "";
     auto s = std::make_unique<State>();
-    s->meshProgram = link(kMeshVs, kMeshFs, error);
-    if (s->meshProgram) s->skyProgram = link(kSkyVs, kSkyFs, error);
-    if (s->skyProgram) s->shadowProgram = link(kShadowVs, kShadowFs, error);
-    if (s->shadowProgram) s->billboardProgram = link(kBillboardVs, kBillboardFs, error);
-    if (s->billboardProgram) s->lineProgram = link(kLineVs, kLineFs, error);
-    if (s->lineProgram) s->depthProgram = link(kDepthVs, kDepthFs, error);
+    s->meshProgram = linkProgram(kMeshVs, kMeshFs, "", error);
+    if (s->meshProgram) s->skyProgram = linkProgram(kSkyVs, kSkyFs, "", error);
+    if (s->skyProgram) s->shadowProgram = linkProgram(kShadowVs, kShadowFs, "", error);
+    if (s->shadowProgram) s->billboardProgram = linkProgram(kBillboardVs, kBillboardFs, "", error);
+    if (s->billboardProgram) s->lineProgram = linkProgram(kLineVs, kLineFs, "", error);
+    if (s->lineProgram) s->depthProgram = linkProgram(kDepthVs, kDepthFs, "", error);
     if (!s->depthProgram) return false;
 
     // The sun's shadow map: a depth texture that compares as it is sampled (OpenGL ES 3.0
