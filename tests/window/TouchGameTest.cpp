@@ -30,6 +30,7 @@ struct Shape {
     const char* name;
     int width, height;
 };
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
 
 std::optional<json> readJson(const fs::path& file) {
     std::ifstream in(file);

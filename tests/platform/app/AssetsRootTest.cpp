@@ -76,6 +76,8 @@ TEST_P(AssetsSearchCases, FindsTheDataOrSaysWhereItLooked) {
     }
 }
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AssetsSearchCases,
     ::testing::Values(
