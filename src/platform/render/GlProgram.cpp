@@ -5,9 +5,23 @@
 
 #include <epoxy/gl.h>
 
+#include <optional>
+
 namespace ts {
 
 namespace {
+
+// The driver's log when the shader's or program's `status` (compiled, linked) is not set;
+// nothing when it is.
+std::optional<std::string> failure(GLuint id, GLenum status, PFNGLGETSHADERIVPROC getStatus,
+                                   PFNGLGETSHADERINFOLOGPROC getLog) {
+    GLint ok = 0;
+    getStatus(id, status, &ok);
+    if (ok) return std::nullopt;
+    char log[1024] = {};
+    getLog(id, sizeof log, nullptr, log);
+    return std::string(log);
+}
 
 // Every shader goes through here, so each gets the current context's version and precisions.
 GLuint compile(GLenum type, const char* text, const std::string& prefix, std::string& error) {
@@ -17,12 +31,8 @@ GLuint compile(GLenum type, const char* text, const std::string& prefix, std::st
     GLuint s = glCreateShader(type);
     glShaderSource(s, 1, &src, nullptr);
     glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = prefix + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
+    if (auto log = failure(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog)) {
+        error = prefix + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + *log;
         glDeleteShader(s);
         return 0;
     }
@@ -46,12 +56,8 @@ unsigned int linkProgram(const char* vertexSource, const char* fragmentSource, c
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = prefix + "shader program: " + log;
+    if (auto log = failure(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog)) {
+        error = prefix + "shader program: " + *log;
         glDeleteProgram(p);
         return 0;
     }
