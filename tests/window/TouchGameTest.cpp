@@ -6,7 +6,7 @@
 // store for the kill paid.
 #include "WindowHarness.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/app/window/EventScript.h"
 #include "platform/input/SdlInputSource.h"
 
