@@ -3,13 +3,14 @@
 // so the battle never stops), and the automated player's own battles from the menu on.
 // Both at the game's step of 1/60 s; the counter sim_per_wall is simulated seconds per
 // second of wall time.
-#include "platform/app/AutoPlayer.h"
+#include "host/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "platform/input/Input.h"
 #include "platform/serial/SceneFiles.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiService.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +30,7 @@ constexpr int kEnemies = 100;
 
 HostConfig benchConfig(std::uint64_t seed) {
     HostConfig c;
+    c.buildList = gameBuildList();
     c.assets = test::assetsRoot();
     c.store = ":memory:";
     c.seed = seed;

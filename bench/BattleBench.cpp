@@ -13,6 +13,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -360,7 +361,7 @@ int objectsIn(const GameObject& o) {
 void BM_BattlefieldSceneLoad(benchmark::State& state) {
     test::GameWorld w;
     for (auto _ : state) {
-        w.load(1);
+        w.load(Scenes::Battlefield.index);
         w.frame();
     }
     NavMeshService& nav = w.service<NavMeshService>();
@@ -375,7 +376,7 @@ BENCHMARK(BM_BattlefieldSceneLoad)->Unit(benchmark::kMillisecond);
 // One frame of the Menu scene, loaded and settled.
 void BM_MenuFrame(benchmark::State& state) {
     test::GameWorld w;
-    w.load(0);
+    w.load(Scenes::Menu.index);
     w.runFrames(120);
     for (auto _ : state) w.frame();
     int objects = 0;

@@ -12,6 +12,7 @@
 #include "platform/ui/UiService.h"
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
+#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +35,7 @@ struct DangerRun {
 
 DangerRun idleBattle(const char* modeKey, int level, int vehicle, std::uint64_t seed) {
     HostConfig c;
+    c.buildList = gameBuildList();
     c.assets = test::assetsRoot();
     c.store = ":memory:";
     c.seed = seed;

@@ -4,10 +4,11 @@
 // and band of five levels; the counters are the battles won and played and the mean
 // simulated seconds a battle took. A measurement of the game's balance, played on request
 // only (about ten minutes in all): TS_DIFFICULTY=1 build/treadstorm_bench --benchmark_filter=BM_Difficulty
-#include "battle/StoredKeys.h"
-#include "platform/app/AutoPlayer.h"
+#include "common/StoredKeys.h"
+#include "host/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +26,7 @@ constexpr int kLevelsPerBand = 5;
 // One battle from the menu; true when it was won.
 bool playOne(int vehicle, int level, std::uint64_t seed, double& seconds, std::string& error) {
     HostConfig c;
+    c.buildList = gameBuildList();
     c.assets = test::assetsRoot();
     c.store = ":memory:";
     c.seed = seed;

@@ -3,7 +3,9 @@
 #   - every source file under src/ belongs to a module;
 #   - a module includes headers only of itself and of the modules it declares, and every module
 #     and package it declares is included by one of its files; a header that other modules
-#     include exposes no package its module keeps private.
+#     include exposes no package its module keeps private;
+#   - the folders above the engine include one another in the order of ts_layers: a folder
+#     never includes one after it, and every folder of src/ but platform is in the order.
 # The build runs the first two when it configures (ts_check_sources); the test
 # `build.module_graph` runs all of them:
 #   cmake -DTS_ROOT=SOURCE_TREE [-DTS_MAP=MAP_FILE] -P cmake/CheckModules.cmake
@@ -182,6 +184,42 @@ function(ts_check_graph root errors_out)
   set(${errors_out} "${errors}" PARENT_SCOPE)
 endfunction()
 
+# ts_check_layers(ROOT ERRORS_OUT): every include between the folders above the engine goes
+# down the order of ts_layers (a map without one has nothing to check).
+function(ts_check_layers root errors_out)
+  get_property(layers GLOBAL PROPERTY TS_LAYERS)
+  set(errors "")
+  if(NOT layers)
+    set(${errors_out} "" PARENT_SCOPE)
+    return()
+  endif()
+  file(GLOB tops LIST_DIRECTORIES true RELATIVE ${root}/src ${root}/src/*)
+  list(SORT tops)
+  foreach(top ${tops})
+    if(IS_DIRECTORY ${root}/src/${top} AND NOT top STREQUAL "platform" AND NOT top IN_LIST layers)
+      list(APPEND errors "src/${top}/ is in no layer: add it to ts_layers in the module map")
+    endif()
+  endforeach()
+  list(JOIN layers ", " order)
+  ts_source_files(${root} files)
+  foreach(rel ${files})
+    string(REGEX MATCH "^[^/]+" from "${rel}")
+    list(FIND layers "${from}" from_rank)
+    if(from_rank LESS 0)
+      continue()
+    endif()
+    ts_file_includes(${root} ${rel} project packages)
+    foreach(inc ${project})
+      string(REGEX MATCH "^[^/]+" to "${inc}")
+      list(FIND layers "${to}" to_rank)
+      if(to_rank GREATER from_rank)
+        list(APPEND errors "src/${rel} includes ${inc}: ${from}/ comes before ${to}/ in the layers (${order}) and never includes it")
+      endif()
+    endforeach()
+  endforeach()
+  set(${errors_out} "${errors}" PARENT_SCOPE)
+endfunction()
+
 function(ts_report_errors errors)
   list(LENGTH errors n)
   if(n GREATER 0)
@@ -207,6 +245,8 @@ if(CMAKE_SCRIPT_MODE_FILE STREQUAL CMAKE_CURRENT_LIST_FILE)
   ts_check_engine_and_owners(${TS_ROOT} errors)
   ts_check_graph(${TS_ROOT} graph_errors)
   list(APPEND errors ${graph_errors})
+  ts_check_layers(${TS_ROOT} layer_errors)
+  list(APPEND errors ${layer_errors})
   ts_test_folders(${TS_ROOT} test_dirs)
   ts_report_errors("${errors}")
   get_property(modules GLOBAL PROPERTY TS_MODULES)

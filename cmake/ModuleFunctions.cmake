@@ -22,6 +22,9 @@ include_guard(GLOBAL)
 #   sanitizer build; WINDOW_FILES: its tests of a window back end, built (with WINDOW_MODULES
 #   and WINDOW_PACKAGES) only with TS_WINDOW. Every folder of tests/ that holds .cpp files
 #   must be here.
+# ts_layers(DIR...): the order of the folders of src/ that sit above the engine, lowest first.
+#   A file of one of them includes headers of its own folder, of the engine and of the folders
+#   before it, never of one after it; every folder of src/ but platform must be listed.
 
 function(ts_module name)
   cmake_parse_arguments(M "WINDOW" "" "DIRS;FILES;DEPS;WINDOW_DEPS;USES;PRIVATE" ${ARGN})
@@ -52,6 +55,10 @@ endfunction()
 function(ts_package target regex)
   set_property(GLOBAL APPEND PROPERTY TS_PACKAGES ${target})
   set_property(GLOBAL PROPERTY TS_PACKAGE_${target} "${regex}")
+endfunction()
+
+function(ts_layers)
+  set_property(GLOBAL PROPERTY TS_LAYERS "${ARGN}")
 endfunction()
 
 function(ts_test_folder dir)

@@ -34,25 +34,29 @@ ts_module(ts_kits      DIRS platform/kits
 # The frame loop's host and the scenario runner: what runs the game headless.
 ts_module(ts_app       DIRS platform/app
   DEPS ts_core ts_serial ts_input ts_ui ts_adsdk)
-# The command line and what only it starts (the automated player, the window).
-ts_module(ts_cli       DIRS platform/app FILES App.cpp AutoPlayer.cpp
-  DEPS ts_app ts_core ts_serial ts_adsdk ts_input ts_ui ts_kits WINDOW_DEPS ts_window
-  PRIVATE CLI11::CLI11)
-
 # --- The window's back ends, built only with the window.
 ts_module(ts_audio_sdl DIRS platform/audio FILES SdlAudioBackend.cpp WINDOW
   DEPS ts_audio PRIVATE SDL2::SDL2)
 ts_module(ts_input_sdl DIRS platform/input FILES SdlInputSource.cpp WINDOW
   DEPS ts_input PRIVATE SDL2::SDL2)
-ts_module(ts_render_gl DIRS platform/render FILES GlRenderer.cpp GlWidgetRenderer.cpp Screenshot.cpp WINDOW
+ts_module(ts_render_gl DIRS platform/render FILES GlProgram.cpp GlRenderer.cpp GlWidgetRenderer.cpp Screenshot.cpp WINDOW
   DEPS ts_render PRIVATE PkgConfig::EPOXY ImGui::ImGui PkgConfig::STB)
 ts_module(ts_window    DIRS platform/app/window WINDOW
   DEPS ts_app ts_core ts_input ts_input_sdl ts_audio_sdl ts_ui ts_render ts_render_gl ts_adsdk ts_kits
   PRIVATE SDL2::SDL2 ImGui::ImGui nlohmann_json::nlohmann_json CLI11::CLI11)
 
 # --- The game's components, by subsystem.
-ts_module(ts_game      DIRS battle vehicle enemies ads frontend
+ts_module(ts_game      DIRS common ads battle enemies vehicle frontend
   DEPS ts_core ts_physics ts_nav ts_anim ts_audio ts_input ts_ui ts_render ts_adsdk ts_kits)
+# The game's folders depend in one direction: each on those before it here. The battle acts on
+# the enemies above it only through GameController::enemySetUp, which enemies/BattleHooks fills.
+ts_layers(common ads battle enemies vehicle frontend host)
+
+# --- The game's host: its command line, its build list and the automated player, on the
+# engine's app layer (and the window, when built). It may include every game folder.
+ts_module(ts_host      DIRS host
+  DEPS ts_app ts_game ts_core ts_serial ts_adsdk ts_input ts_ui ts_kits WINDOW_DEPS ts_window
+  PRIVATE CLI11::CLI11)
 
 # --- Test folders. An engine folder's tests link that module (and its fixtures' helpers);
 # the game's tests link the game and the host that loads its scenes.
@@ -69,11 +73,12 @@ ts_test_folder(platform/render      ts_render)
 ts_test_folder(platform/adsdk       ts_adsdk)
 ts_test_folder(platform/kits        ts_kits)
 ts_test_folder(platform/app         ts_app)
+ts_test_folder(common               ts_game)
 ts_test_folder(battle               ts_game ts_app)
 ts_test_folder(vehicle              ts_game ts_app)
 ts_test_folder(enemies              ts_game ts_app)
 ts_test_folder(ads                  ts_game ts_app)
 ts_test_folder(frontend             ts_game ts_app)
-ts_test_folder(reliability          ts_game ts_cli PACKAGES SQLite::SQLite3 NORMAL_ONLY)
-ts_test_folder(window               ts_game ts_cli ts_window WINDOW
+ts_test_folder(reliability          ts_game ts_host PACKAGES SQLite::SQLite3 NORMAL_ONLY)
+ts_test_folder(window               ts_game ts_host ts_window WINDOW
   PACKAGES SDL2::SDL2 PkgConfig::STB CLI11::CLI11)

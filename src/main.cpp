@@ -1,4 +1,6 @@
-// treadstorm: the game's entry point; everything is in platform/app.
-#include "platform/app/App.h"
+// treadstorm: the game's entry point. The command line, the build list and the automated
+// player are the game's host (src/host); the frame loop, the window, the scenario runner and
+// the event scripts are the engine's app layer (src/platform/app).
+#include "host/App.h"
 
 int main(int argc, char** argv) { return ts::runApp(argc, argv); }

@@ -4,7 +4,7 @@
 // finished starting) ends the operation that made it.
 #include "ads/AdManager.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/World.h"
 
@@ -131,30 +131,26 @@ void AdManager::start() {
 }
 
 void AdManager::value2() {
-    if (TestAds) {
-        ts::at(_bannerAdUnitsAndroid, 0) = kBannerAndroid;
-        ts::at(_nativeAdUnitsAndroid, 0) = kNativeAndroid;
-        ts::at(_interstitialAdUnitsAndroid, 0) = kInterstitialAndroid;
-        ts::at(_rewardedVideoAdUnitsAndroid, 0) = kRewardedVideoAndroid;
-    }
-    ts::at(_bannerAdUnits, 0) = ts::at(_bannerAdUnitsAndroid, 0);
-    ts::at(_nativeAdUnits, 0) = ts::at(_nativeAdUnitsAndroid, 0);
-    ts::at(_interstitialAdUnits, 0) = ts::at(_interstitialAdUnitsAndroid, 0);
-    ts::at(_rewardedVideoAdUnits, 0) = ts::at(_rewardedVideoAdUnitsAndroid, 0);
+    applyPlatform({&_bannerAdUnitsAndroid, &_nativeAdUnitsAndroid, &_interstitialAdUnitsAndroid,
+                   &_rewardedVideoAdUnitsAndroid},
+                  {kBannerAndroid, kNativeAndroid, kInterstitialAndroid, kRewardedVideoAndroid});
 }
 
 // Kept for an iOS build; start-up applies the Android set.
 void AdManager::value1() {
-    if (TestAds) {
-        ts::at(_bannerAdUnitsIOS, 0) = kBannerIOS;
-        ts::at(_nativeAdUnitsIOS, 0) = kNativeIOS;
-        ts::at(_interstitialAdUnitsIOS, 0) = kInterstitialIOS;
-        ts::at(_rewardedVideoAdUnitsIOS, 0) = kRewardedVideoIOS;
-    }
-    ts::at(_bannerAdUnits, 0) = ts::at(_bannerAdUnitsIOS, 0);
-    ts::at(_nativeAdUnits, 0) = ts::at(_nativeAdUnitsIOS, 0);
-    ts::at(_interstitialAdUnits, 0) = ts::at(_interstitialAdUnitsIOS, 0);
-    ts::at(_rewardedVideoAdUnits, 0) = ts::at(_rewardedVideoAdUnitsIOS, 0);
+    applyPlatform({&_bannerAdUnitsIOS, &_nativeAdUnitsIOS, &_interstitialAdUnitsIOS, &_rewardedVideoAdUnitsIOS},
+                  {kBannerIOS, kNativeIOS, kInterstitialIOS, kRewardedVideoIOS});
+}
+
+void AdManager::applyPlatform(const std::array<std::vector<std::string>*, 4>& units,
+                              const std::array<const char*, 4>& builtIn) {
+    const std::array<std::vector<std::string>*, 4> active{&_bannerAdUnits, &_nativeAdUnits, &_interstitialAdUnits,
+                                                          &_rewardedVideoAdUnits};
+    // Every built-in id first, then every copy: a platform list without element 0 stops both
+    // steps where they are.
+    if (TestAds)
+        for (std::size_t i = 0; i < units.size(); ++i) ts::at(*units[i], 0) = builtIn[i];
+    for (std::size_t i = 0; i < units.size(); ++i) ts::at(*active[i], 0) = ts::at(*units[i], 0);
 }
 
 // The ad break runs on real time, so it also ends while the game stands still.

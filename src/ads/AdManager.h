@@ -7,6 +7,7 @@
 
 #include "platform/core/Component.h"
 
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,6 +167,11 @@ private:
     void MakeSingleton();
     void value1();
     void value2();
+    // What value1 (iOS) and value2 (Android) do with their platform's lists, in the order
+    // banner, native, interstitial, rewarded video: with TestAds their element 0 becomes our
+    // built-in id; then each active list's element 0 takes the platform's.
+    void applyPlatform(const std::array<std::vector<std::string>*, 4>& units,
+                       const std::array<const char*, 4>& builtIn);
     void ShowIntestetialafterdelay();
 
     // ---- SDK events

@@ -1,7 +1,7 @@
 // ShowReward: "Loaded" at start, "Sdk Initialized" once, then one notice per stored outcome.
 #include "ads/ShowReward.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/core/World.h"
 
 TS_REGISTER(ShowReward, ts::Component) { ops("ClearText", &ShowReward::ClearText); }

@@ -2,11 +2,10 @@
 #include "battle/GameController.h"
 
 #include "ads/AdManager.h"
-#include "battle/StoredKeys.h"
-#include "enemies/EnemyNavMeshMovement.h"
-#include "enemies/Spawner.h"
+#include "common/StoredKeys.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
+#include "battle/BattlePanels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,6 +13,7 @@
 using namespace ts;
 
 Ref<GameController> GameController::_instance;
+GameController::EnemySetUp GameController::enemySetUp;
 
 TS_STATIC_RESET(GameController) { GameController::_instance = nullptr; }
 
@@ -102,7 +102,7 @@ void GameController::start() {
     SettingsStore& store = w.store();
     _instance = this;
     // A bite left over from the last battle never hurts this one.
-    EnemyNavMeshMovement::ApplyDamageToPlayer = false;
+    if (enemySetUp.forgetBite) enemySetUp.forgetBite();
 
     randomno = w.random().range(0, static_cast<int>(playerpos.size()));
 
@@ -128,7 +128,7 @@ void GameController::start() {
     writeSpawnerLimits();
 
     PlayerSelected = storedVehicle(store, static_cast<int>(Players.size()), w.log());
-    panel(9).setActive(PlayerSelected == 2);
+    panel(BattlePanels::VehicleTwo).setActive(PlayerSelected == 2);
 
     ThisPlayerHealth = at(PlayerHealths, PlayerSelected);
     at(Players, PlayerSelected)->setActive(true);
@@ -141,19 +141,13 @@ void GameController::start() {
 }
 
 void GameController::writeSpawnerLimits() {
-    int limit = spawnerLimitForLevel(levelselected);
-    // Every child of every group that carries a spawner gets the limit.
-    for (auto& group : Enemyspawner) {
-        if (!group) continue;
-        for (auto& child : group->children())
-            if (auto* spawner = child->getComponent<Spawner>()) spawner->MaxSpwawn = limit;
-    }
+    if (enemySetUp.limitSpawners) enemySetUp.limitSpawners(*this, spawnerLimitForLevel(levelselected));
 }
 
 void GameController::loadingwait() {
-    panel(7).setActive(false);
-    panel(0).setActive(true);
-    panel(6).setActive(false);
+    panel(BattlePanels::Play).setActive(false);
+    panel(BattlePanels::Start).setActive(true);
+    panel(BattlePanels::Loading).setActive(false);
     invoke("timezero", 2);
 }
 
@@ -166,9 +160,9 @@ void GameController::StartGame() {
     World& w = world();
     SettingsStore& store = w.store();
     w.time().timeScale = 1;
-    panel(0).setActive(false);
-    panel(1).setActive(true);
-    panel(7).setActive(true);
+    panel(BattlePanels::Start).setActive(false);
+    panel(BattlePanels::Hud).setActive(true);
+    panel(BattlePanels::Play).setActive(true);
     Map->setEnabled(true);
     battleRunning = true;
 
@@ -234,7 +228,7 @@ void GameController::update() {
         } else if (timevalue == 0 && !compbool) {
             // A completion already on its way is not overtaken by the time-out.
             Timer->setActive(false);
-            panel(1).setActive(false);
+            panel(BattlePanels::Hud).setActive(false);
             if (!failScheduled) {
                 failScheduled = true;
                 invoke("Fail", 1);
@@ -303,18 +297,18 @@ void GameController::Pause() {
     world().log().write("Done");
     world().time().timeScale = 0;
     Map->setEnabled(false);
-    panel(2).setActive(true);
-    panel(1).setActive(false);
+    panel(BattlePanels::Pause).setActive(true);
+    panel(BattlePanels::Hud).setActive(false);
 }
 
-void GameController::pausedelay() { panel(1).setActive(false); }
+void GameController::pausedelay() { panel(BattlePanels::Hud).setActive(false); }
 
 void GameController::Resume() {
     // An ended battle stands still until the player leaves it.
     if (outcomeCredited) return;
     paused = false;
-    panel(2).setActive(false);
-    panel(1).setActive(true);
+    panel(BattlePanels::Pause).setActive(false);
+    panel(BattlePanels::Hud).setActive(true);
     world().time().timeScale = 1;
     Map->setEnabled(true);
 }
@@ -336,9 +330,9 @@ void GameController::SaveLife() {
     if (outcomeCredited) return;
     reviveOffered = true;
     world().time().timeScale = 0;
-    panel(1).setActive(false);
-    panel(5).setActive(true);
-    panel(7).setActive(false);
+    panel(BattlePanels::Hud).setActive(false);
+    panel(BattlePanels::Revive).setActive(true);
+    panel(BattlePanels::Play).setActive(false);
 }
 
 void GameController::WatchVideo() {
@@ -352,7 +346,7 @@ void GameController::SkipVideo() {
     // Declining after the outcome would start the time of an ended battle again.
     if (outcomeCredited) return;
     world().time().timeScale = 1;
-    panel(5).setActive(false);
+    panel(BattlePanels::Revive).setActive(false);
     AdManager::_Instance->ShowInterstitial();
     invoke("Fail", 3);
 }
@@ -360,7 +354,7 @@ void GameController::SkipVideo() {
 // An outcome ends a revive offer that is still up: its panel and notice go; a video still
 // awaited is consumed by the polling.
 void GameController::endOffer() {
-    panel(5).setActive(false);
+    panel(BattlePanels::Revive).setActive(false);
     videoerror->setActive(false);
 }
 
@@ -369,19 +363,12 @@ void GameController::Fail() {
     if (outcomeCredited) return;
     outcomeCredited = true;
     battleRunning = false;
-    World& w = world();
-    SettingsStore& store = w.store();
-    w.time().timeScale = 0;
+    world().time().timeScale = 0;
     endOffer();
-    panel(3).setActive(true);
+    panel(BattlePanels::Failure).setActive(true);
     Map->setEnabled(false);
-    int earned = mulSaturating(Enemieskilled, 50);
-    store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
-    store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
-    at(GameOverText, 1)->text = "Enemies Killed : " + std::to_string(Enemieskilled) + " \nTotal Coins : " +
-                                std::to_string(earned) + " \nTotal Enemies Killed : " +
-                                std::to_string(store.getInt(keys::TotalKills)) + " \nTotal Coins : " +
-                                std::to_string(store.getInt(keys::Coins));
+    int earned = creditKills();
+    at(GameOverText, 1)->text = outcomeSummary(earned, " ");
 }
 
 void GameController::Complete() {
@@ -392,16 +379,31 @@ void GameController::Complete() {
     SettingsStore& store = w.store();
     w.time().timeScale = 0;
     endOffer();
-    panel(1).setActive(false);
-    panel(7).setActive(false);
-    panel(4).setActive(true);
+    panel(BattlePanels::Hud).setActive(false);
+    panel(BattlePanels::Play).setActive(false);
+    panel(BattlePanels::Completion).setActive(true);
     Map->setEnabled(false);
     store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
-    int earned = mulSaturating(Enemieskilled, 50);
+    int earned = creditKills();
+    at(GameOverText, 0)->text = outcomeSummary(earned, "");
+}
+
+int GameController::creditKills() {
+    SettingsStore& store = world().store();
+    int earned = mulSaturating(Enemieskilled, kCoinsPerKill);
     store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
     store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
-    at(GameOverText, 0)->text = "Enemies Killed : " + std::to_string(Enemieskilled) + "\nTotal Coins : " +
-                                std::to_string(earned) + " \nTotal Enemies Killed : " +
-                                std::to_string(store.getInt(keys::TotalKills)) + "\nTotal Coins : " +
-                                std::to_string(store.getInt(keys::Coins));
+    return earned;
+}
+
+std::string GameController::outcomeSummary(int earned, const char* lineEnd) const {
+    const SettingsStore& store = world().store();
+    return "Enemies Killed : " + std::to_string(Enemieskilled) + lineEnd + "\nTotal Coins : " +
+           std::to_string(earned) + " \nTotal Enemies Killed : " + std::to_string(store.getInt(keys::TotalKills)) +
+           lineEnd + "\nTotal Coins : " + std::to_string(store.getInt(keys::Coins));
+}
+
+void GameController::creditKill() {
+    Enemieskilled = addSaturating(Enemieskilled, 1);
+    Enemytextfield->text = counterText();
 }

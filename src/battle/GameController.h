@@ -54,6 +54,15 @@ class GameController : public ts::Component {
 
     static ts::Ref<GameController> _instance;
 
+    // What the set-up does to the enemies. The enemies sit above the battle and install it
+    // (BattleHooks) before any world runs: forget a bite left over from the last battle, and
+    // give every spawner of every Enemyspawner group the level's limit.
+    struct EnemySetUp {
+        void (*forgetBite)() = nullptr;
+        void (*limitSpawners)(GameController& controller, int limit) = nullptr;
+    };
+    static EnemySetUp enemySetUp;
+
     void describe(ts::Fields& f) override;
 
     void start() override;
@@ -83,6 +92,11 @@ class GameController : public ts::Component {
     // Set up, and the player has not started the battle yet.
     bool awaitingStart() const { return setUp && !battleRunning && !outcomeCredited; }
 
+    // One kill for the battle: the counter (saturating) and its text.
+    void creditKill();
+    // What an outcome pays for each kill.
+    static constexpr int kCoinsPerKill = 50;
+
     int killTarget() const;
     // The kill counter's form: kills, " / ", target.
     std::string counterText() const;
@@ -93,6 +107,10 @@ private:
     ts::GameObject& panel(int index) const;
     void leaveBattle(bool toLevels);
     void endOffer();
+    // Pays the battle's kills into Coins and TotalKills; the coins earned.
+    int creditKills();
+    // The outcome panel's lines; Fail's first and third end in a space, Complete's do not.
+    std::string outcomeSummary(int earned, const char* lineEnd) const;
 
     bool compbool = false;
     bool failaut = false;

@@ -2,7 +2,6 @@
 #include "enemies/Ai_Damaged.h"
 
 #include "battle/GameController.h"
-#include "platform/core/SettingsStore.h"
 #include "platform/core/World.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/physics/Physics.h"
@@ -54,8 +53,6 @@ void Ai_Damaged::Get_Damage() {
     // Upright, whatever way the enemy faced.
     w.instantiate(*Dead_Dear, self.transform().position(), math::identity());
 
-    GameController& gc = *GameController::_instance;
-    gc.Enemieskilled = addSaturating(gc.Enemieskilled, 1);
-    gc.Enemytextfield->text = gc.counterText();
+    GameController::_instance->creditKill();
     w.destroy(&self);
 }

@@ -9,6 +9,7 @@
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Effects.h"
+#include "battle/BattlePanels.h"
 
 using namespace ts;
 
@@ -87,7 +88,7 @@ bool EnemyNavMeshMovement::inBiteRange() const {
 }
 
 GameObject& EnemyNavMeshMovement::bloodOverlay() const {
-    return *at(GameController::_instance->Panels, kBloodPanel);
+    return *at(GameController::_instance->Panels, BattlePanels::Blood);
 }
 
 void EnemyNavMeshMovement::setAnimBools(bool walk, bool bite) {

@@ -20,7 +20,6 @@ class EnemyNavMeshMovement : public ts::Component {
     static constexpr float kBiteDelay = 1.0f;    // seconds from scheduling a bite to its landing
     static constexpr float kOverlayTime = 0.5f;  // seconds the blood overlay stays up
     static constexpr int kAnimatedChild = 2;     // child carrying the animation controller
-    static constexpr int kBloodPanel = 8;        // the battle's blood overlay
 
     ts::Ref<ts::GameObject> Player;
     int speed = 0;                     // units per second while chasing

@@ -1,10 +1,11 @@
 // GameMainmenu: the button operations.
 #include "frontend/GameMainmenu.h"
 
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "platform/kits/CursorLock.h"
+#include "common/Scenes.h"
 
 using namespace ts;
 
@@ -22,20 +23,20 @@ void GameMainmenu::start() {
     setCursorLock(world(), false);
 }
 
-void GameMainmenu::BackToMainmenu() { world().loadScene("Menu"); }
+void GameMainmenu::BackToMainmenu() { world().loadScene(Scenes::Menu.name); }
 
-void GameMainmenu::Play() { world().loadScene("Battlefield"); }
+void GameMainmenu::Play() { world().loadScene(Scenes::Battlefield.name); }
 
 void GameMainmenu::Continue() {
     GameManager& manager = *TankGame::TankGameManager;
-    if (!manager.TankControl->TargetTank) world().loadScene("Battlefield");
+    if (!manager.TankControl->TargetTank) world().loadScene(Scenes::Battlefield.name);
     else manager.HUD->ShowMenu(false);
     world().time().timeScale = 1;
 }
 
 void GameMainmenu::GameOver() {
     world().time().timeScale = 1;
-    world().loadScene("GameOver");
+    world().loadScene(Scenes::GameOver.name);
 }
 
 void GameMainmenu::ExitGame() { world().quit(); }

@@ -1,7 +1,7 @@
 // GameOverScore: writes TankGame's score every frame.
 #include "frontend/GameOverScore.h"
 
-#include "frontend/TankGame.h"
+#include "vehicle/TankGame.h"
 
 #include <string>
 

@@ -3,13 +3,15 @@
 #include "frontend/MenuManager.h"
 
 #include "ads/AdManager.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Screen.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprites.h"
+#include "frontend/MenuPanels.h"
+#include "common/Scenes.h"
 
 using namespace ts;
 
@@ -115,15 +117,15 @@ void MenuManager::refreshLevelLabels() {
 void MenuManager::start() {
     SettingsStore& store = world().store();
 
-    if (store.getInt(keys::privacypolicy, 0) == 0) panel(6).setActive(true);
+    if (storedValue(store, keys::privacypolicy) == 0) panel(MenuPanels::Privacy).setActive(true);
 
-    Coinstext->text = std::to_string(store.getInt(keys::Coins, 0));
-    Killstext->text = std::to_string(store.getInt(keys::TotalKills, 0));
+    Coinstext->text = std::to_string(storedValue(store, keys::Coins));
+    Killstext->text = std::to_string(storedValue(store, keys::TotalKills));
 
     Gunindex = storedVehicle(store, static_cast<int>(Guns.size()), world().log());
     if (Gunindex == 0) store.setInt(ownershipKey(0), 1);
 
-    int sound = store.getInt(keys::Sound, 1);
+    int sound = storedValue(store, keys::Sound);
     if (sound == 1) {
         setSoundPicture(0);
         Soundobj->setActive(true);
@@ -132,7 +134,7 @@ void MenuManager::start() {
         Soundobj->setActive(false);
     }
 
-    int music = store.getInt(keys::Music, 1);
+    int music = storedValue(store, keys::Music);
     if (music == 1) Musicobj->setActive(true);
     else if (music == 0) Musicobj->setActive(false);
 
@@ -145,22 +147,22 @@ void MenuManager::update() {
     if (Video) pollReward();
 
     SettingsStore& store = world().store();
-    if (store.getInt(keys::Gotolevels, 0) == 1) {
+    if (storedValue(store, keys::Gotolevels) == 1) {
         store.setInt(keys::Gotolevels, 0);
-        panel(0).setActive(false);
-        panel(2).setActive(true);
+        panel(MenuPanels::Main).setActive(false);
+        panel(MenuPanels::ModeLevel).setActive(true);
     }
 }
 
 void MenuManager::pollReward() {
     SettingsStore& store = world().store();
-    int outcome = store.getInt(keys::reward, 0);
+    int outcome = storedValue(store, keys::reward);
     if (outcome == 1) {
         if (Rewrd == 1) {
             store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
             refreshLevelLabels();
         } else if (Rewrd == 0) {
-            int coins = addSaturating(store.getInt(keys::Coins), kRewardCoins);
+            int coins = addSaturating(storedValue(store, keys::Coins), kRewardCoins);
             store.setInt(keys::Coins, coins);
             Coinstext->text = std::to_string(coins);
         }
@@ -176,42 +178,42 @@ void MenuManager::pollReward() {
 // ---- main menu, settings, links, prompts
 
 void MenuManager::Back() {
-    if (panelShown(0)) {
+    if (panelShown(MenuPanels::Main)) {
         Exit();
-    } else if (panelShown(1)) {
-        panel(1).setActive(false);
-        panel(0).setActive(true);
+    } else if (panelShown(MenuPanels::Shop)) {
+        panel(MenuPanels::Shop).setActive(false);
+        panel(MenuPanels::Main).setActive(true);
         Weapons->setActive(false);
-    } else if (panelShown(2)) {
-        panel(2).setActive(false);
-        panel(1).setActive(true);
+    } else if (panelShown(MenuPanels::ModeLevel)) {
+        panel(MenuPanels::ModeLevel).setActive(false);
+        panel(MenuPanels::Shop).setActive(true);
         Weapons->setActive(true);
         // The shop may never have been opened in this visit (the battle sent the player
         // straight to the level choice): show the vehicle on show with its own buy or select
         // button, so an owned vehicle is never offered for sale again.
         showVehicle(true);
         Gunstatus();
-    } else if (panelShown(3)) {
+    } else if (panelShown(MenuPanels::Exit)) {
         ExitNo();
     }
 }
 
 void MenuManager::Setting() {
-    if (panelShown(1)) Weapons->setActive(false);
+    if (panelShown(MenuPanels::Shop)) Weapons->setActive(false);
     click();
-    panel(5).setActive(true);
+    panel(MenuPanels::Settings).setActive(true);
 }
 
 void MenuManager::Settingback() {
     click();
-    panel(5).setActive(false);
-    if (panelShown(1)) Weapons->setActive(true);
+    panel(MenuPanels::Settings).setActive(false);
+    if (panelShown(MenuPanels::Shop)) Weapons->setActive(true);
 }
 
 void MenuManager::Sound() {
     click();
     SettingsStore& store = world().store();
-    int sound = store.getInt(keys::Sound, 1);
+    int sound = storedValue(store, keys::Sound);
     if (sound == 0) {
         store.setInt(keys::Sound, 1);
         setSoundPicture(0);
@@ -226,7 +228,7 @@ void MenuManager::Sound() {
 void MenuManager::Music() {
     click();
     SettingsStore& store = world().store();
-    int music = store.getInt(keys::Music, 1);
+    int music = storedValue(store, keys::Music);
     if (music == 0) {
         store.setInt(keys::Music, 1);
         Musicobj->setActive(true);
@@ -246,28 +248,28 @@ void MenuManager::More() {
     world().service<Screen>().openURL(Links.developer);
 }
 
-void MenuManager::ShowPrivacypolicy() { panel(6).setActive(true); }
+void MenuManager::ShowPrivacypolicy() { panel(MenuPanels::Privacy).setActive(true); }
 
 void MenuManager::AgreePrivacypolicy() {
     world().store().setInt(keys::privacypolicy, 1);
-    panel(6).setActive(false);
+    panel(MenuPanels::Privacy).setActive(false);
 }
 
 // Nothing is stored, so the prompt comes back at the next start of the menu.
-void MenuManager::DisAgreePrivacypolicy() { panel(6).setActive(false); }
+void MenuManager::DisAgreePrivacypolicy() { panel(MenuPanels::Privacy).setActive(false); }
 
-void MenuManager::Exit() { panel(3).setActive(true); }
+void MenuManager::Exit() { panel(MenuPanels::Exit).setActive(true); }
 
 void MenuManager::Exityes() { world().quit(); }
 
-void MenuManager::ExitNo() { panel(3).setActive(false); }
+void MenuManager::ExitNo() { panel(MenuPanels::Exit).setActive(false); }
 
 // ---- shop
 
 void MenuManager::Play() {
     click();
-    panel(0).setActive(false);
-    panel(1).setActive(true);
+    panel(MenuPanels::Main).setActive(false);
+    panel(MenuPanels::Shop).setActive(true);
     Weapons->setActive(true);
     world().log().write("hello");
     showVehicle(true);
@@ -280,7 +282,7 @@ void MenuManager::Gunstatus() {
     world().log().write("index : " + std::to_string(Gunindex) + " guns " + std::to_string(n) + " valu " +
                         formatFloat(v));
     for (auto& bar : Weaponsspecs) bar->setValue(v);
-    bool owned = world().store().getInt(ownershipKey(Gunindex)) == 1;
+    bool owned = storedValue(world().store(), ownershipKey(Gunindex)) == 1;
     Buybtn->setActive(!owned);
     Selectbtn->setActive(owned);
     Gunpricetext->text = std::to_string(at(Gunprice, Gunindex));
@@ -311,7 +313,7 @@ void MenuManager::Previousveh() {
 void MenuManager::Buyweapon() {
     click();
     SettingsStore& store = world().store();
-    int coins = store.getInt(keys::Coins);
+    int coins = storedValue(store, keys::Coins);
     int price = at(Gunprice, Gunindex);
     if (coins < price) return;
     int balance = addSaturating(coins, -static_cast<long long>(price));
@@ -328,8 +330,8 @@ void MenuManager::Selectweapon() {
 
 void MenuManager::Playweapon() {
     click();
-    panel(1).setActive(false);
-    panel(2).setActive(true);
+    panel(MenuPanels::Shop).setActive(false);
+    panel(MenuPanels::ModeLevel).setActive(true);
     Weapons->setActive(false);
 }
 
@@ -352,8 +354,8 @@ void MenuManager::freelevel() {
         store.setInt(keys::timelap, 0);
         store.setInt(keys::normal, 0);
         invoke("Loadscene", kLoadDelay);
-        panel(4).setActive(true);
-        panel(2).setActive(false);
+        panel(MenuPanels::Loading).setActive(true);
+        panel(MenuPanels::ModeLevel).setActive(false);
     } else {
         store.setInt(keys::arc, 0);
     }
@@ -366,8 +368,8 @@ void MenuManager::timemode() {
     store.setInt(keys::timelap, 1);
     store.setInt(keys::normal, 0);
     invoke("Loadscene", kLoadDelay);
-    panel(4).setActive(true);
-    panel(2).setActive(false);
+    panel(MenuPanels::Loading).setActive(true);
+    panel(MenuPanels::ModeLevel).setActive(false);
 }
 
 // The battle always plays the stored "Level"; the button's number is not used.
@@ -383,8 +385,8 @@ void MenuManager::SelectLevel(int /*Levelno*/) {
 // scheduled before the advert is asked for, so the menu never waits for it.
 void MenuManager::PlayLevel() {
     click();
-    panel(4).setActive(true);
-    panel(2).setActive(false);
+    panel(MenuPanels::Loading).setActive(true);
+    panel(MenuPanels::ModeLevel).setActive(false);
     invoke("Loadscene", kLoadDelay);
     AdManager::_Instance->ShowInterstitial();
     SettingsStore& store = world().store();
@@ -392,7 +394,7 @@ void MenuManager::PlayLevel() {
     store.setInt(keys::timelap, 0);
 }
 
-void MenuManager::Loadscene() { world().loadScene(kBattleScene); }
+void MenuManager::Loadscene() { world().loadScene(Scenes::Battlefield.index); }
 
 void MenuManager::Rewards(int rew) {
     AdManager::_Instance->showRewardedVideo();

@@ -20,7 +20,6 @@ class MenuManager : public ts::Component {
 
     // A rewarded video of reward kind 0 pays this many coins; kind 1 raises "Level" by 1.
     static constexpr int kRewardCoins = 500;
-    static constexpr int kBattleScene = 1;
     static constexpr float kLoadDelay = 1;
 
     // Fields in declaration order.

@@ -2,7 +2,7 @@
 // updates on the real-time clock (the menu never stops time, and the flash is the menu's look).
 #include "frontend/ShopBadges.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/core/World.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 #include "vehicle/TankHUD.h"
 
 #include "battle/GameController.h"
-#include "frontend/TankGame.h"
+#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "vehicle/TankController.h"
 

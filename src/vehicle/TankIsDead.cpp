@@ -2,12 +2,10 @@
 #include "vehicle/TankIsDead.h"
 
 #include "battle/GameController.h"
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
-
-#include <climits>
 
 using namespace ts;
 
@@ -22,7 +20,5 @@ void TankIsDead::OnDead() {
     ::TankController* control = manager->TankControl.get();
     if (!control || !control->TargetTank) return;
     if (self->LatestHit.get() != &control->TargetTank->gameObject()) return;
-    GameController& gc = *GameController::_instance;
-    if (gc.Enemieskilled < INT_MAX) gc.Enemieskilled += 1;
-    gc.Enemytextfield->text = gc.counterText();
+    GameController::_instance->creditKill();
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "ads/AdManager.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/adsdk/AdSdk.h"
 #include "support/TestWorld.h"
 

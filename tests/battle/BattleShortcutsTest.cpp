@@ -3,11 +3,13 @@
 // "Pause" button) pressing RESUME - each press running the button's own calls once, after the
 // pause rule of the "Pause" button has had its say.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "vehicle/ControlsCard.h"
+#include "battle/BattlePanels.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +37,7 @@ TS_REGISTER(BattleClicks, Component) { ops("Count", &BattleClicks::Count); }
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct BattleKeys : ::testing::Test {
     GameWorld w;
@@ -86,7 +88,7 @@ TEST_F(BattleKeys, EnterStartsTheBattleAtItsReadyStepOnce) {
     tapKeyAsBound(Key::Return);
     EXPECT_EQ(clickCount(), 1);
     EXPECT_EQ(w.time().timeScale, 1);
-    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(shown(BattlePanels::Hud));
     EXPECT_EQ(logged("Normal modeeeeeeeeeeee"), 1u);
 }
 
@@ -109,17 +111,17 @@ TEST_F(BattleKeys, EscapePAndStartResumeFromThePausePanel) {
         clicks = nullptr;
         running();
         tapKeyAsBound(Key::Escape);
-        ASSERT_TRUE(shown(2)) << "paused by the Pause button's own rule";
+        ASSERT_TRUE(shown(BattlePanels::Pause)) << "paused by the Pause button's own rule";
         ASSERT_EQ(w.time().timeScale, 0);
         watch("Canvas/PausePanel/Resume");
         c.press(*this);
         EXPECT_EQ(clickCount(), 1);
-        EXPECT_FALSE(shown(2));
-        EXPECT_TRUE(shown(1));
+        EXPECT_FALSE(shown(BattlePanels::Pause));
+        EXPECT_TRUE(shown(BattlePanels::Hud));
         EXPECT_EQ(w.time().timeScale, 1);
         w.runFrames(3);
         EXPECT_EQ(clickCount(), 1) << "once";
-        EXPECT_FALSE(shown(2)) << "and the battle stays running";
+        EXPECT_FALSE(shown(BattlePanels::Pause)) << "and the battle stays running";
     }
 }
 

@@ -5,10 +5,12 @@
 // in order in the first frame after the close.
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
+#include "battle/BattlePanels.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct BattleUnderAdvert : ::testing::Test {
     GameWorld w;
@@ -125,10 +127,10 @@ TEST_F(BattleUnderAdvert, TheWinningKillsInterstitialHoldsTheBattleAndItGoesOnAf
     before = player().transform().position();
     w.runSeconds(0.3f);
     EXPECT_GT(glm::length(player().transform().position() - before), 0.05f);
-    EXPECT_FALSE(gc().Panels.at(2)->activeInHierarchy()) << "the pause tapped under the advert reached the game";
-    EXPECT_FALSE(gc().Panels.at(4)->activeInHierarchy());
+    EXPECT_FALSE(gc().Panels.at(BattlePanels::Pause)->activeInHierarchy()) << "the pause tapped under the advert reached the game";
+    EXPECT_FALSE(gc().Panels.at(BattlePanels::Completion)->activeInHierarchy());
     w.input->setAxis("Vertical", 0);
-    ASSERT_TRUE(w.runUntil([&] { return gc().Panels.at(4)->activeInHierarchy(); }, 3.5f));  // completion
+    ASSERT_TRUE(w.runUntil([&] { return gc().Panels.at(BattlePanels::Completion)->activeInHierarchy(); }, 3.5f));  // completion
     EXPECT_NEAR(w.time().time - first.time, 3, 0.1);
 }
 
@@ -137,7 +139,7 @@ TEST_F(BattleUnderAdvert, TheReviveVideoHoldsTheBattleUntilItEndsAndThenRevives)
     ASSERT_EQ(sdk.script("video-length", "3"), "");
     w.runSeconds(3);  // the enemies on their way
     gc().UpdateHealth(0.05f);
-    ASSERT_TRUE(w.runUntil([&] { return gc().Panels.at(5)->activeInHierarchy(); }, 4));
+    ASSERT_TRUE(w.runUntil([&] { return gc().Panels.at(BattlePanels::Revive)->activeInHierarchy(); }, 4));
     EXPECT_EQ(w.time().timeScale, 0);
     w.callOperation(gc(), "WatchVideo");  // the battle runs again, under the video
     EXPECT_EQ(w.time().timeScale, 1);

@@ -11,6 +11,7 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Layout.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 // A nav obstacle's footprint on the ground: an oriented rectangle in x-z.
 struct Footprint {

@@ -5,7 +5,7 @@
 // tilt, stored vehicle indices and levels out of range, the single environment, saturation).
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
 #include "frontend/MenuBackdrop.h"
@@ -16,6 +16,8 @@
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
 #include "support/GameWorld.h"
+#include "battle/BattlePanels.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct Battle : ::testing::Test {
     GameWorld w;
@@ -87,7 +89,7 @@ TEST_F(Battle, TheEnvironmentsLookEndsWithTheBattle) {
     g.frame();
     const SkyMaterial battleSky = g.service<RenderSettings>().skybox;
     ASSERT_NE(battleSky, SkyMaterial{});
-    g.load(0);  // the menu, whose backdrop gives it its own sky
+    g.load(Scenes::Menu.index);  // the menu, whose backdrop gives it its own sky
     g.frame();
     const MenuBackdrop* menu = g.findObjectOfType<MenuBackdrop>();
     ASSERT_TRUE(menu);
@@ -160,9 +162,9 @@ TEST_F(Battle, LoadingThenReadyThenStart) {
     mode(keys::normal);
     load();
     // The loading step was scheduled with no delay from the set-up: it ran in the same frame.
-    EXPECT_FALSE(shown(6));
-    EXPECT_TRUE(shown(0));
-    EXPECT_FALSE(shown(7));
+    EXPECT_FALSE(shown(BattlePanels::Loading));
+    EXPECT_TRUE(shown(BattlePanels::Start));
+    EXPECT_FALSE(shown(BattlePanels::Play));
     EXPECT_FALSE(gc().Startbtn->activeInHierarchy());
     runSeconds(2.05f);
     EXPECT_EQ(w.time().timeScale, 0);
@@ -173,9 +175,9 @@ TEST_F(Battle, LoadingThenReadyThenStart) {
     EXPECT_TRUE(w.service<UiService>().click(*gc().Startbtn->getComponent<Button>()));
     w.frame();
     EXPECT_EQ(w.time().timeScale, 1);
-    EXPECT_FALSE(shown(0));
-    EXPECT_TRUE(shown(1));
-    EXPECT_TRUE(shown(7));
+    EXPECT_FALSE(shown(BattlePanels::Start));
+    EXPECT_TRUE(shown(BattlePanels::Hud));
+    EXPECT_TRUE(shown(BattlePanels::Play));
     EXPECT_TRUE(gc().Map->enabled());
 }
 
@@ -232,10 +234,10 @@ TEST_F(Battle, NormalModeCompletesThreeSecondsAfterTheGoalWithAnInterstitial) {
     EXPECT_TRUE(w.log().contains("Normal modeeeeeeeeeeee1"));
     EXPECT_TRUE(w.log().contains(std::string("showing interstitial with AdUnit: ") + AdManager::kInterstitialAndroid));
     runSeconds(2.9f);
-    EXPECT_FALSE(shown(4));
+    EXPECT_FALSE(shown(BattlePanels::Completion));
     runSeconds(0.2f);
-    EXPECT_TRUE(shown(4));
-    EXPECT_FALSE(shown(1));
+    EXPECT_TRUE(shown(BattlePanels::Completion));
+    EXPECT_FALSE(shown(BattlePanels::Hud));
     EXPECT_EQ(w.time().timeScale, 0);
     EXPECT_EQ(stored(keys::Level), 4);
     EXPECT_EQ(stored(keys::Coins), 300);
@@ -248,7 +250,7 @@ TEST_F(Battle, KillsJumpingPastTheTargetStillComplete) {
     GameController& c = started();  // level 0: target 1
     c.Enemieskilled = 2;
     runSeconds(3.2f);
-    EXPECT_TRUE(shown(4));
+    EXPECT_TRUE(shown(BattlePanels::Completion));
     EXPECT_EQ(stored(keys::Level), 1);
     EXPECT_EQ(std::count(w.log().lines().begin(), w.log().lines().end(), "Normal modeeeeeeeeeeee1"), 1);
 }
@@ -260,7 +262,7 @@ TEST_F(Battle, FailureSummaryAndTotals) {
     GameController& c = started();
     c.Enemieskilled = 4;
     call("Fail");
-    EXPECT_TRUE(shown(3));
+    EXPECT_TRUE(shown(BattlePanels::Failure));
     EXPECT_EQ(w.time().timeScale, 0);
     EXPECT_EQ(stored(keys::Coins), 300);
     EXPECT_EQ(stored(keys::TotalKills), 14);
@@ -276,23 +278,23 @@ TEST_F(Battle, TimeModeFailsOneSecondAfterTheCountdownAndCreditsOnce) {
     runSeconds(0.6f);
     EXPECT_EQ(c.timevalue, 0);
     EXPECT_FALSE(c.Timer->activeSelf());
-    EXPECT_FALSE(shown(1));
+    EXPECT_FALSE(shown(BattlePanels::Hud));
     // A pause and resume while the failure is pending does not queue it again.
     call("Pause");
     runSeconds(2);
     call("Resume");
     runSeconds(1.1f);
-    EXPECT_TRUE(shown(3));
+    EXPECT_TRUE(shown(BattlePanels::Failure));
     int coins = stored(keys::Coins);
     call("Pause");  // nothing: the battle is over
-    EXPECT_FALSE(shown(2));
+    EXPECT_FALSE(shown(BattlePanels::Pause));
     call("Resume");
     runSeconds(3);
     call("Fail");
     call("Complete");
     EXPECT_EQ(stored(keys::Coins), coins);
     EXPECT_EQ(stored(keys::Level), 0);
-    EXPECT_FALSE(shown(4));
+    EXPECT_FALSE(shown(BattlePanels::Completion));
 }
 
 TEST_F(Battle, TimeModeGoalMetLateStillCompletes) {
@@ -301,8 +303,8 @@ TEST_F(Battle, TimeModeGoalMetLateStillCompletes) {
     c.timevalue = 1.0f;
     c.Enemieskilled = 1;
     runSeconds(3.5f);
-    EXPECT_TRUE(shown(4));
-    EXPECT_FALSE(shown(3));
+    EXPECT_TRUE(shown(BattlePanels::Completion));
+    EXPECT_FALSE(shown(BattlePanels::Failure));
     EXPECT_EQ(stored(keys::Level), 1);
     EXPECT_TRUE(w.log().contains("Time modeeeeeeeeeeee1"));
 }
@@ -324,16 +326,16 @@ TEST_F(Battle, HealthBelowATenthOffersTheReviveThreeSecondsLater) {
     w.frame();
     EXPECT_FALSE(c.failbool);
     runSeconds(4);
-    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(shown(BattlePanels::Revive));
     c.UpdateHealth(0.09f);
     EXPECT_TRUE(c.failbool);
     EXPECT_FLOAT_EQ(c.PlayerHealth->value(), 0.09f);
     runSeconds(2.9f);
-    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(shown(BattlePanels::Revive));
     runSeconds(0.2f);
-    EXPECT_TRUE(shown(5));
-    EXPECT_FALSE(shown(1));
-    EXPECT_FALSE(shown(7));
+    EXPECT_TRUE(shown(BattlePanels::Revive));
+    EXPECT_FALSE(shown(BattlePanels::Hud));
+    EXPECT_FALSE(shown(BattlePanels::Play));
     EXPECT_EQ(w.time().timeScale, 0);
     // A bar read-back below its range counts: -1 clamps to 0.
     c.UpdateHealth(-1);
@@ -351,7 +353,7 @@ TEST_F(Battle, ReviveGrantedReloadsWithTheKillsCarried) {
     call("WatchVideo");
     EXPECT_EQ(w.time().timeScale, 1);
     EXPECT_TRUE(w.log().contains(std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid));
-    EXPECT_TRUE(shown(5));  // waiting for the video
+    EXPECT_TRUE(shown(BattlePanels::Revive));  // waiting for the video
     // The video starts showing in a following frame: the reward is stored, the battle polls it
     // and asks for the reload, which takes effect after that frame.
     ASSERT_TRUE(w.runUntil([&] { return !first; }, 2));
@@ -372,7 +374,7 @@ TEST_F(Battle, ReviveVideoFailingShowsTheNoticeAndKeepsTheOffer) {
         w.frame();
         EXPECT_TRUE(c.videoerror->activeSelf());
         EXPECT_EQ(stored(keys::reward), 0);
-        EXPECT_TRUE(shown(5));
+        EXPECT_TRUE(shown(BattlePanels::Revive));
         c.videoerror->setActive(false);
     }
 }
@@ -382,15 +384,15 @@ TEST_F(Battle, SkipVideoLeadsToFailure) {
     started();
     call("SaveLife");
     call("SkipVideo");
-    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(shown(BattlePanels::Revive));
     EXPECT_EQ(w.time().timeScale, 1);
     runSeconds(2.9f);
-    EXPECT_FALSE(shown(3));
+    EXPECT_FALSE(shown(BattlePanels::Failure));
     runSeconds(0.2f);
-    EXPECT_TRUE(shown(3));
+    EXPECT_TRUE(shown(BattlePanels::Failure));
     // No pause over the revive or failure panels.
     call("Pause");
-    EXPECT_FALSE(shown(2));
+    EXPECT_FALSE(shown(BattlePanels::Pause));
 }
 
 TEST_F(Battle, PauseAndResume) {
@@ -399,26 +401,26 @@ TEST_F(Battle, PauseAndResume) {
     call("Pause");
     EXPECT_TRUE(w.log().contains("Done"));
     EXPECT_EQ(w.time().timeScale, 0);
-    EXPECT_TRUE(shown(2));
-    EXPECT_FALSE(shown(1));
+    EXPECT_TRUE(shown(BattlePanels::Pause));
+    EXPECT_FALSE(shown(BattlePanels::Hud));
     EXPECT_FALSE(c.Map->enabled());
     call("Resume");
     EXPECT_EQ(w.time().timeScale, 1);
-    EXPECT_FALSE(shown(2));
-    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(BattlePanels::Pause));
+    EXPECT_TRUE(shown(BattlePanels::Hud));
     EXPECT_TRUE(c.Map->enabled());
     // The "Pause" button of the input package pauses when released.
     w.input->tapButton("Pause");
     w.frame();
     w.frame();
-    EXPECT_TRUE(shown(2));
+    EXPECT_TRUE(shown(BattlePanels::Pause));
 }
 
 TEST_F(Battle, PauseBeforeTheStartDoesNothing) {
     load();
     call("Pause");
     EXPECT_FALSE(w.log().contains("Done"));
-    EXPECT_FALSE(shown(2));
+    EXPECT_FALSE(shown(BattlePanels::Pause));
 }
 
 TEST_F(Battle, WaysOutGoToTheMenu) {
@@ -448,6 +450,18 @@ TEST_F(Battle, StoredSumsSaturate) {
     EXPECT_EQ(stored(keys::Level), INT_MAX);
     EXPECT_EQ(stored(keys::Coins), INT_MAX);
     EXPECT_EQ(stored(keys::TotalKills), INT_MAX);
+}
+
+TEST_F(Battle, AKillRaisesTheCounterAndItsTextAndStopsAtTheTop) {
+    mode(keys::normal);
+    GameController& c = started();  // level 0: target 1
+    struct Case { int before, after; };
+    for (Case k : std::vector<Case>{{0, 1}, {1, 2}, {INT_MAX - 1, INT_MAX}, {INT_MAX, INT_MAX}}) {
+        c.Enemieskilled = k.before;
+        c.creditKill();
+        EXPECT_EQ(c.Enemieskilled, k.after) << k.before;
+        EXPECT_EQ(c.Enemytextfield->text, std::to_string(k.after) + " / 1") << k.before;
+    }
 }
 
 TEST_F(Battle, SetUpClearsALeftOverBite) {
@@ -483,15 +497,15 @@ TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
     runSeconds(1);
     c.Enemieskilled = 1;
     // The goal's interstitial holds the battle while it is on screen.
-    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
-    ASSERT_FALSE(shown(4)) << "the offer comes first";
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
+    ASSERT_FALSE(shown(BattlePanels::Completion)) << "the offer comes first";
     EXPECT_EQ(w.time().timeScale, 0);
     call("WatchVideo");
     ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
-    ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 2));
     EXPECT_EQ(stored(keys::Level), 1);
     EXPECT_EQ(stored(keys::Coins), 50);
-    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(shown(BattlePanels::Revive));
     EXPECT_FALSE(c.videoerror->activeSelf());
     EXPECT_EQ(w.time().timeScale, 0);
 
@@ -521,13 +535,13 @@ TEST_F(Battle, ATimeOutBehindAnUnansweredOfferEndsTheOffer) {
     c.Enemieskilled = 2;
     c.UpdateHealth(0.05f);
     runSeconds(3.1f);
-    ASSERT_TRUE(shown(5));
+    ASSERT_TRUE(shown(BattlePanels::Revive));
     call("WatchVideo");
     c.timevalue = 0.5f;
-    ASSERT_TRUE(w.runUntil([&] { return shown(3); }, 3));
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Failure); }, 3));
     EXPECT_EQ(stored(keys::Coins), 100);
     EXPECT_EQ(stored(keys::TotalKills), 2);
-    EXPECT_FALSE(shown(5));
+    EXPECT_FALSE(shown(BattlePanels::Revive));
     EXPECT_EQ(w.time().timeScale, 0);
 
     w.service<AdSdk>().script("rewarded", "fill");
@@ -554,10 +568,10 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     c.UpdateHealth(0.05f);
     runSeconds(1);
     c.Enemieskilled = 1;
-    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
-    ASSERT_FALSE(shown(4)) << "the offer comes first";
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
+    ASSERT_FALSE(shown(BattlePanels::Completion)) << "the offer comes first";
     call("WatchVideo");
-    ASSERT_TRUE(w.runUntil([&] { return shown(4); }, 2));
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 2));
 
     std::size_t mark = w.log().size();
     double before = w.time().time;
@@ -567,8 +581,8 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     EXPECT_EQ(w.time().timeScale, 0);
     runSeconds(4);
     EXPECT_EQ(w.time().time, before);
-    EXPECT_FALSE(shown(3));
-    EXPECT_TRUE(shown(4));
+    EXPECT_FALSE(shown(BattlePanels::Failure));
+    EXPECT_TRUE(shown(BattlePanels::Completion));
     EXPECT_EQ(linesStarting(w.log().since(mark), "showing interstitial"), 0);
     EXPECT_EQ(stored(keys::Level), 1);
 }
@@ -595,13 +609,13 @@ TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
     EXPECT_FLOAT_EQ(c.PlayerHealth->value(), static_cast<float>(tank.HP) / static_cast<float>(c.ThisPlayerHealth));
     EXPECT_TRUE(w.log().contains("value " + formatFloat(static_cast<float>(tank.HP) / c.ThisPlayerHealth)));
 
-    ASSERT_TRUE(w.runUntil([&] { return shown(5); }, 6));
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
     EXPECT_FALSE(vehicle) << "the vehicle died";
     EXPECT_EQ(c.PlayerHealth->value(), 0);
     EXPECT_EQ(w.time().timeScale, 0);
     call("SkipVideo");
     // Three seconds of game time, and the interstitial asked for on the way out.
-    EXPECT_TRUE(w.runUntil([&] { return shown(3); }, 6));
+    EXPECT_TRUE(w.runUntil([&] { return shown(BattlePanels::Failure); }, 6));
     EXPECT_EQ(w.time().timeScale, 0);
 }
 
@@ -616,7 +630,7 @@ TEST_P(StrayVehicleIndex, IsReadAsVehicleZero) {
     EXPECT_EQ(c.PlayerSelected, 0);
     EXPECT_TRUE(c.Players[0]->activeSelf());
     EXPECT_EQ(c.ThisPlayerHealth, c.PlayerHealths[0]);
-    EXPECT_FALSE(shown(9));
+    EXPECT_FALSE(shown(BattlePanels::VehicleTwo));
     EXPECT_EQ(linesStarting(w.log().lines(), "Stored vehicle "), 1);
     EXPECT_EQ(linesStarting(w.log().lines(), "Engine error: "), 0);
     runSeconds(1);
@@ -640,8 +654,8 @@ TEST_F(Battle, ANegativeStoredLevelReadsAsZero) {
     EXPECT_EQ(c.killTarget(), 1);
     EXPECT_EQ(c.Enemytextfield->text, " 0 / 1");
     runSeconds(4);
-    EXPECT_FALSE(shown(4)) << "completed without a kill";
+    EXPECT_FALSE(shown(BattlePanels::Completion)) << "completed without a kill";
     c.Enemieskilled = 1;
-    EXPECT_TRUE(w.runUntil([&] { return shown(4); }, 6));
+    EXPECT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 6));
     EXPECT_EQ(stored(keys::Level), 1);
 }

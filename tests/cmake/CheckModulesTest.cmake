@@ -117,6 +117,29 @@ case(back_end_files_are_a_module_of_their_own FAIL
        "src/platform/ui/SdlTouch.cpp" "#include \"platform/ui/SdlTouch.h\""
        "src/platform/ui/Widget.cpp" "#include \"platform/ui/Widget.h\"\n#include \"platform/ui/SdlTouch.h\"")
 
+# The game's folders in layers: the vehicle above the battle.
+set(layered_map "ts_module(ts_core DIRS platform/core)\nts_module(ts_ui DIRS platform/ui DEPS ts_core)\nts_module(ts_game DIRS battle vehicle DEPS ts_core ts_ui)\nts_layers(battle vehicle)\nts_test_folder(core ts_core)")
+set(vehicle_files
+  "src/vehicle/Tank.h" "#pragma once\n#include \"battle/Rules.h\""
+  "src/vehicle/Tank.cpp" "#include \"vehicle/Tank.h\"\n#include \"platform/core/Core.h\"")
+
+case(layers_followed PASS "true to the map" MAP "${layered_map}" FILE ${vehicle_files})
+
+case(layer_includes_one_above FAIL
+  "src/battle/Rules.cpp includes vehicle/Tank.h: battle/ comes before vehicle/ in the layers \\(battle, vehicle\\) and never includes it"
+  MAP "${layered_map}"
+  FILE ${vehicle_files} "src/battle/Rules.cpp" "#include \"battle/Rules.h\"\n#include \"platform/core/Core.h\"\n#include \"vehicle/Tank.h\"")
+
+case(layer_includes_one_above_by_relative_path FAIL
+  "src/battle/Rules.h includes vehicle/Tank.h: battle/ comes before vehicle/"
+  MAP "${layered_map}"
+  FILE ${vehicle_files} "src/battle/Rules.h" "#pragma once\n#include \"platform/ui/Widget.h\"\n#include \"../vehicle/Tank.h\"")
+
+case(folder_in_no_layer FAIL
+  "src/vehicle/ is in no layer: add it to ts_layers in the module map"
+  MAP "ts_module(ts_core DIRS platform/core)\nts_module(ts_ui DIRS platform/ui DEPS ts_core)\nts_module(ts_game DIRS battle vehicle DEPS ts_core ts_ui)\nts_layers(battle)\nts_test_folder(core ts_core)"
+  FILE ${vehicle_files})
+
 case(source_of_no_module FAIL
   "src/platform/core/extra/More.cpp belongs to no module"
   FILE "src/platform/core/extra/More.cpp" "#include \"platform/core/Core.h\"")

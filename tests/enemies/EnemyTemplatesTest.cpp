@@ -3,7 +3,7 @@
 // biting, dying and leaving a body that goes, the kill counter on the real battle scene,
 // the destructible structure and the waypoint flyover.
 #include "EnemyWorld.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "enemies/GIzmosPath.h"
 #include "enemies/MovementScript.h"
 #include "enemies/Spawner.h"
@@ -11,6 +11,7 @@
 #include "enemies/bodyRemoving.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,7 @@ TEST(EnemyTemplates, ASpawnedEnemyChasesBitesDiesAndItsBodyGoes) {
 TEST(EnemyTemplates, TheBattleCounterReadsThreeOfFiveAfterThreeKillsAtLevelFour) {
     GameWorld w;
     w.store().setInt(keys::Level, 4);
-    w.load(1);
+    w.load(Scenes::Battlefield.index);
     w.frame();
     ASSERT_TRUE(GameController::_instance);
     GameObject* brute = load(w, "templates/enemies/Brute.json");

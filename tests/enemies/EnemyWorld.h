@@ -13,6 +13,7 @@
 #include "platform/ui/Text.h"
 #include "support/LogLines.h"
 #include "support/TestWorld.h"
+#include "battle/BattlePanels.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,7 @@ public:
         GameController::_instance = controller;
     }
 
-    GameObject& blood() { return *controller->Panels.at(8); }
+    GameObject& blood() { return *controller->Panels.at(BattlePanels::Blood); }
 
     // Ground whose top face is at y = 0, walkable and solid.
     GameObject* ground(const Vec3& size = {120, 1, 40}) {

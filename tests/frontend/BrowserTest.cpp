@@ -10,6 +10,7 @@
 #include "platform/app/GameHost.h"
 #include "platform/core/Screen.h"
 #include "support/TempFolder.h"
+#include "common/Scenes.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -191,6 +192,7 @@ TEST_F(BrowserTest, TheHostHandsAddressesToTheBrowserOnlyInARealTimeRunWithADisp
         SCOPED_TRACE(c.name);
         env.set("DISPLAY", c.display);
         HostConfig config;
+        config.buildList = gameBuildList();
         config.store = ":memory:";
         config.echoLog = false;
         config.fixedStep = c.fixedStep;

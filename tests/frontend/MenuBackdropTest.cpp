@@ -4,6 +4,7 @@
 #include "MenuFixture.h"
 #include "frontend/MenuBackdrop.h"
 #include "platform/render/Camera.h"
+#include "frontend/MenuPanels.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ TEST_F(Backdrop, TheGarageTakesTheCameraToItsFramingAndBack) {
     EXPECT_GT(glm::dot(toShowcase, camera().forward()), 0.95f);
 
     backKey();
-    ASSERT_TRUE(shown(0));
+    ASSERT_TRUE(shown(MenuPanels::Main));
     ASSERT_TRUE(w.runUntil([&] { return b.glide() == 0; }, 1.f / b.Glide + 0.1f));
     EXPECT_LT(offAxis(), 0.1f) << "circling again";
 }

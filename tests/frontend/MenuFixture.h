@@ -4,13 +4,14 @@
 #pragma once
 
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "frontend/MenuManager.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "support/LogLines.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,8 @@
 
 namespace menu_test {
 
-inline constexpr int kMenu = 0;
-inline constexpr int kBattle = 1;
+inline constexpr int kMenu = Scenes::Menu.index;
+inline constexpr int kBattle = Scenes::Battlefield.index;
 
 class MenuTest : public ::testing::Test {
 protected:

@@ -4,6 +4,7 @@
 #include "MenuFixture.h"
 
 #include "ads/AdManager.h"
+#include "frontend/MenuPanels.h"
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -86,7 +87,7 @@ TEST_F(Modes, NormalModeOpensTheLevelChoice) {
     press("Canvas/ModeLevelPanel/Modes/Normal");
     EXPECT_FALSE(shown(m.modespanel));
     EXPECT_TRUE(shown(m.levelspanel));
-    EXPECT_TRUE(shown(2));
+    EXPECT_TRUE(shown(MenuPanels::ModeLevel));
 }
 
 TEST_F(Modes, FreeModeWithoutItsButtonOnlyClearsArcAndStaysPut) {
@@ -95,8 +96,8 @@ TEST_F(Modes, FreeModeWithoutItsButtonOnlyClearsArcAndStaysPut) {
     menu().freebutton = nullptr;
     call("freelevel");
     EXPECT_EQ(flags(), (Flags{0, 0, 0}));
-    EXPECT_TRUE(shown(2));
-    EXPECT_FALSE(shown(4));
+    EXPECT_TRUE(shown(MenuPanels::ModeLevel));
+    EXPECT_FALSE(shown(MenuPanels::Loading));
     w.runSeconds(2);
     EXPECT_EQ(w.sceneIndex(), menu_test::kMenu);
 }
@@ -105,8 +106,8 @@ TEST_F(Modes, TimeModeWithoutItsButtonDoesNothing) {
     openModes();
     menu().timebutton = nullptr;
     call("timemode");
-    EXPECT_TRUE(shown(2));
-    EXPECT_FALSE(shown(4));
+    EXPECT_TRUE(shown(MenuPanels::ModeLevel));
+    EXPECT_FALSE(shown(MenuPanels::Loading));
     w.runSeconds(2);
     EXPECT_EQ(w.sceneIndex(), menu_test::kMenu);
 }
@@ -127,8 +128,8 @@ TEST_P(BattleStart, ShowsTheLoadingPanelAndLoadsTheBattleOneSecondLater) {
     openModes();
     std::size_t mark = w.log().size();
     for (const char* b : c.buttons) press(b);
-    EXPECT_TRUE(shown(4));
-    EXPECT_FALSE(shown(2));
+    EXPECT_TRUE(shown(MenuPanels::Loading));
+    EXPECT_FALSE(shown(MenuPanels::ModeLevel));
     EXPECT_EQ(flags(), c.flags);
     auto lines = w.log().since(mark);
     bool asked = std::any_of(lines.begin(), lines.end(),

@@ -5,6 +5,8 @@
 #include "MenuFixture.h"
 
 #include "platform/app/GameHost.h"
+#include "frontend/MenuPanels.h"
+#include "common/Scenes.h"
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -118,13 +120,13 @@ TEST_F(MenuTest, ReturnToTheLevelChoiceIsTakenOnTheFirstFrameOnly) {
     store(keys::Gotolevels, 1);
     MenuManager& m = load();
     EXPECT_EQ(stored(keys::Gotolevels), 0);
-    EXPECT_FALSE(shown(0));
-    EXPECT_TRUE(shown(2));
+    EXPECT_FALSE(shown(MenuPanels::Main));
+    EXPECT_TRUE(shown(MenuPanels::ModeLevel));
     EXPECT_TRUE(shown(m.modespanel)) << "the panel opens on its mode choice";
     EXPECT_FALSE(shown(m.levelspanel));
     load();
-    EXPECT_TRUE(shown(0));
-    EXPECT_FALSE(shown(2));
+    EXPECT_TRUE(shown(MenuPanels::Main));
+    EXPECT_FALSE(shown(MenuPanels::ModeLevel));
 }
 
 TEST_F(MenuTest, BackFromTheLevelChoiceAfterABattleShowsTheVehicleOnShowWithItsButtons) {
@@ -135,7 +137,7 @@ TEST_F(MenuTest, BackFromTheLevelChoiceAfterABattleShowsTheVehicleOnShowWithItsB
     store(keys::Gotolevels, 1);
     MenuManager& m = load();
     backKey();
-    EXPECT_TRUE(shown(1));
+    EXPECT_TRUE(shown(MenuPanels::Shop));
     EXPECT_TRUE(shown(m.Guns[2]));
     EXPECT_TRUE(shown(m.Selectbtn));
     EXPECT_FALSE(shown(m.Buybtn)) << "an owned vehicle is never offered for sale";
@@ -146,14 +148,14 @@ TEST_F(MenuTest, BackFromTheLevelChoiceAfterABattleShowsTheVehicleOnShowWithItsB
 TEST_F(MenuTest, DecliningThePolicyHidesItForThisVisitOnly) {
     load();
     press("Canvas/PrivacyPanel/Decline");
-    EXPECT_FALSE(shown(6));
+    EXPECT_FALSE(shown(MenuPanels::Privacy));
     EXPECT_FALSE(has(keys::privacypolicy));
     EXPECT_EQ(w.service<AdSdk>().consentStatus(), 1) << "consent withdrawn";
     press("Canvas/MainPanel/Privacy");
-    EXPECT_TRUE(shown(6)) << "the prompt can be called back";
+    EXPECT_TRUE(shown(MenuPanels::Privacy)) << "the prompt can be called back";
     press("Canvas/PrivacyPanel/Decline");
     load();
-    EXPECT_TRUE(shown(6)) << "and it returns at the next start";
+    EXPECT_TRUE(shown(MenuPanels::Privacy)) << "and it returns at the next start";
 }
 
 TEST_F(MenuTest, AcceptingThePolicyStoresItAndGrantsConsentAlsoFromAReloadedMenu) {
@@ -163,16 +165,17 @@ TEST_F(MenuTest, AcceptingThePolicyStoresItAndGrantsConsentAlsoFromAReloadedMenu
     // the manager that lives on.
     load();
     press("Canvas/PrivacyPanel/Accept");
-    EXPECT_FALSE(shown(6));
+    EXPECT_FALSE(shown(MenuPanels::Privacy));
     EXPECT_EQ(stored(keys::privacypolicy), 1);
     EXPECT_EQ(w.service<AdSdk>().consentStatus(), 4);
     load();
-    EXPECT_FALSE(shown(6));
+    EXPECT_FALSE(shown(MenuPanels::Privacy));
     EXPECT_FALSE(engineErrors());
 }
 
 TEST(MenuExit, YesEndsTheRunAndNoKeepsIt) {
     HostConfig config;
+    config.buildList = gameBuildList();
     config.store = ":memory:";
     config.echoLog = false;
     GameHost host(config);

@@ -2,6 +2,7 @@
 // wrap-around and the rating bars, the status line, buying with enough and too few
 // coins, and selecting - the battle uses the stored selection, not the vehicle on show.
 #include "MenuFixture.h"
+#include "frontend/MenuPanels.h"
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -35,8 +36,8 @@ TEST_F(Shop, OpensOnTheStoredSelection) {
     store(keys::weapon, 1);
     std::size_t mark = w.log().size();
     MenuManager& m = open();
-    EXPECT_FALSE(shown(0));
-    EXPECT_TRUE(shown(1));
+    EXPECT_FALSE(shown(MenuPanels::Main));
+    EXPECT_TRUE(shown(MenuPanels::Shop));
     EXPECT_TRUE(shown(m.Weapons));
     EXPECT_EQ(vehicleOnShow(), 1);
     expectBars(0.5f);
@@ -195,7 +196,7 @@ TEST_P(ShopFromAStrayIndex, OpensOnVehicleZeroAndWorks) {
     press("Canvas/ShopPanel/Select");
     EXPECT_EQ(stored(keys::weapon), 0);
     press("Canvas/ShopPanel/Continue");
-    EXPECT_TRUE(shown(2));
+    EXPECT_TRUE(shown(MenuPanels::ModeLevel));
     EXPECT_FALSE(engineErrors());
 }
 

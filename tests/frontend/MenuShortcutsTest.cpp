@@ -2,6 +2,7 @@
 // the main button of the panel on top, exactly once and through the button's own calls, as a
 // click does; the back key keeps its own rule; the arrows move a focus that Enter follows.
 #include "MenuFixture.h"
+#include "frontend/MenuPanels.h"
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -60,26 +61,26 @@ TEST_F(MenuKeys, EnterPressesThePanelsMainButtonOnce) {
     const Case cases[] = {
         {"main menu", {}, "Canvas/MainPanel/Play",
          [](MenuKeys& t) {
-             EXPECT_TRUE(t.shown(1));
+             EXPECT_TRUE(t.shown(MenuPanels::Shop));
              EXPECT_EQ(t.logged("hello"), 1u);
          }},
-        {"shop", {"Canvas/MainPanel/Play"}, "Canvas/ShopPanel/Continue", [](MenuKeys& t) { EXPECT_TRUE(t.shown(2)); }},
+        {"shop", {"Canvas/MainPanel/Play"}, "Canvas/ShopPanel/Continue", [](MenuKeys& t) { EXPECT_TRUE(t.shown(MenuPanels::ModeLevel)); }},
         {"modes", {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue"}, "Canvas/ModeLevelPanel/Modes/Normal",
          [](MenuKeys& t) {
              EXPECT_TRUE(t.shown(t.menu().levelspanel));
              EXPECT_EQ(t.stored(keys::normal), 1);
          }},
         {"levels", {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue", "Canvas/ModeLevelPanel/Modes/Normal"},
-         "Canvas/ModeLevelPanel/Levels/Level1", [](MenuKeys& t) { EXPECT_TRUE(t.shown(4)) << "loading the battle"; }},
+         "Canvas/ModeLevelPanel/Levels/Level1", [](MenuKeys& t) { EXPECT_TRUE(t.shown(MenuPanels::Loading)) << "loading the battle"; }},
         {"settings over the main menu", {"Canvas/MainPanel/Settings"}, "Canvas/SettingsPanel/Close",
          [](MenuKeys& t) {
-             EXPECT_FALSE(t.shown(5));
-             EXPECT_TRUE(t.shown(0)) << "the main menu's own PLAY, under the settings, took nothing";
+             EXPECT_FALSE(t.shown(MenuPanels::Settings));
+             EXPECT_TRUE(t.shown(MenuPanels::Main)) << "the main menu's own PLAY, under the settings, took nothing";
          }},
         {"exit prompt", {"Canvas/MainPanel/Exit"}, "Canvas/ExitPanel/No",
          [](MenuKeys& t) {
-             EXPECT_FALSE(t.shown(3));
-             EXPECT_TRUE(t.shown(0));
+             EXPECT_FALSE(t.shown(MenuPanels::Exit));
+             EXPECT_TRUE(t.shown(MenuPanels::Main));
          }},
     };
     for (const Case& c : cases) {
@@ -100,13 +101,13 @@ TEST_F(MenuKeys, EnterPressesThePanelsMainButtonOnce) {
 TEST_F(MenuKeys, ThePrivacyPromptTakesEnterBeforeTheMenuBelowIt) {
     store(keys::privacypolicy, 0);
     load();
-    ASSERT_TRUE(shown(6));
+    ASSERT_TRUE(shown(MenuPanels::Privacy));
     watch("Canvas/PrivacyPanel/Accept");
     tap(Key::Return);
     EXPECT_EQ(clicks->count, 1);
     EXPECT_EQ(stored(keys::privacypolicy), 1);
-    EXPECT_FALSE(shown(6));
-    EXPECT_TRUE(shown(0)) << "PLAY was covered by the prompt";
+    EXPECT_FALSE(shown(MenuPanels::Privacy));
+    EXPECT_TRUE(shown(MenuPanels::Main)) << "PLAY was covered by the prompt";
     EXPECT_EQ(logged("hello"), 0u);
 }
 
@@ -115,7 +116,7 @@ TEST_F(MenuKeys, TheBackKeyKeepsItsOwnRule) {
     press("Canvas/MainPanel/Play");
     watch("Canvas/ShopPanel/Back");
     backKey();
-    EXPECT_TRUE(shown(0)) << "Back from the shop, by the menu's own rule";
+    EXPECT_TRUE(shown(MenuPanels::Main)) << "Back from the shop, by the menu's own rule";
     EXPECT_EQ(clicks->count, 0) << "not by pressing the BACK button";
 }
 
@@ -132,8 +133,8 @@ TEST_F(MenuKeys, ArrowsMoveTheFocusAndEnterPressesIt) {
     EXPECT_EQ(nav.focused()->gameObject().name, "Settings");
     tap(Key::Return);
     EXPECT_EQ(clicks->count, 1);
-    EXPECT_TRUE(shown(5)) << "the settings opened, not the game";
-    EXPECT_FALSE(shown(1));
+    EXPECT_TRUE(shown(MenuPanels::Settings)) << "the settings opened, not the game";
+    EXPECT_FALSE(shown(MenuPanels::Shop));
 }
 
 TEST_F(MenuKeys, ALockedLevelTakesNoPress) {

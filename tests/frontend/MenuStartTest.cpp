@@ -5,6 +5,7 @@
 #include "MenuFixture.h"
 
 #include "platform/serial/SceneFiles.h"
+#include "frontend/MenuPanels.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +16,8 @@ using menu_test::MenuTest;
 
 TEST_F(MenuTest, FirstStartWithAnEmptyStore) {
     MenuManager& m = load();
-    EXPECT_TRUE(shown(0));
-    EXPECT_TRUE(shown(6)) << "the privacy prompt is up until it is accepted";
+    EXPECT_TRUE(shown(MenuPanels::Main));
+    EXPECT_TRUE(shown(MenuPanels::Privacy)) << "the privacy prompt is up until it is accepted";
     for (int i : {1, 2, 3, 4, 5}) EXPECT_FALSE(shown(i)) << "panel " << i;
     EXPECT_EQ(m.Coinstext->text, "0");
     EXPECT_EQ(m.Killstext->text, "0");
@@ -60,7 +61,7 @@ TEST_P(StartFromStore, ShowsWhatIsStored) {
     EXPECT_EQ(m.Gunindex, c.weapon);
     // Only a start on vehicle 0 writes its ownership key.
     EXPECT_EQ(has(ownershipKey(0)), c.weapon == 0);
-    EXPECT_EQ(shown(6), c.policy == 0);
+    EXPECT_EQ(shown(MenuPanels::Privacy), c.policy == 0);
     EXPECT_EQ(soundPicture(), c.picture);
     EXPECT_EQ(shown(m.Soundobj), c.soundOn);
     EXPECT_EQ(shown(m.Musicobj), c.musicOn);

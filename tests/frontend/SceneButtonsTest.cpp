@@ -1,17 +1,18 @@
 // The scene buttons beside the vehicle controls on the real scenes: GameManager's start-up,
 // pause and game over, GameMainmenu's loads and Continue, and the game-over scene's score.
 #include "frontend/GameMainmenu.h"
-#include "frontend/GameManager.h"
+#include "vehicle/GameManager.h"
 #include "frontend/GameOverScore.h"
-#include "frontend/TankGame.h"
+#include "vehicle/TankGame.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/kits/CursorLock.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "support/LogLines.h"
 #include "vehicle/TankController.h"
 #include "vehicle/TankHUD.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct Buttons : ::testing::Test {
     GameWorld w;

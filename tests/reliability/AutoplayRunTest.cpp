@@ -3,7 +3,7 @@
 // refuses a battle count that is not a positive number.
 #include "AutoplaySupport.h"
 
-#include "platform/app/AutoPlayer.h"
+#include "host/AutoPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // and the seed is what the run depends on.
 #include "AutoplaySupport.h"
 
-#include "platform/app/AutoPlayer.h"
+#include "host/AutoPlayer.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "AutoplaySupport.h"
 
 #include "platform/adsdk/AdSdk.h"
-#include "platform/app/AutoPlayer.h"
+#include "host/AutoPlayer.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>

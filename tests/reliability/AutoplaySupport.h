@@ -6,6 +6,7 @@
 #include "platform/app/GameHost.h"
 #include "platform/core/SettingsStore.h"
 #include "support/TempFolder.h"
+#include "common/Scenes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,6 +33,7 @@ inline fs::path assetsRoot() {
 // time, so the run is the same game, only in fewer frames.
 inline ts::HostConfig hostConfig(std::uint64_t seed, std::string store = ":memory:", float step = 1.f / 20.f) {
     ts::HostConfig c;
+    c.buildList = gameBuildList();
     c.assets = assetsRoot();
     c.store = std::move(store);
     c.seed = seed;

@@ -6,6 +6,7 @@
 #include "Reliability.h"
 
 #include "platform/app/ScenarioRunner.h"
+#include "common/Scenes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,6 +50,7 @@ struct Outcome {
 Outcome run(const std::string& script, std::uint64_t frameBudget = 0) {
     static ScenarioAssets assets;
     ts::HostConfig config;
+    config.buildList = gameBuildList();
     config.assets = assets.root();
     config.store = ":memory:";
     config.echoLog = false;
@@ -177,7 +179,7 @@ TEST(ScenarioBadInput, ABinaryFileGivenToTheCommandExitsTwo) {
     fs::path file = dir.path() / "garbage.scenario";
     writeFile(file, "\x7f" "ELF\x02\x01\x01" + garbage(20000));
     std::ostringstream out;
-    EXPECT_EQ(ts::runScenarioFile(file.string(), "", out), 2);
+    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out), 2);
     EXPECT_THAT(out.str(), StartsWith("ERROR line 1: "));
 }
 

@@ -6,7 +6,7 @@
 // keeps new ones until they can land.
 #include "Reliability.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/core/SqliteSettingsStore.h"
 
 #include <gmock/gmock.h>

@@ -2,6 +2,7 @@
 // scene loader, a scripted input source), for tests of the game's own components.
 #pragma once
 
+#include "common/Scenes.h"
 #include "platform/app/GameHost.h"
 #include "platform/input/Input.h"
 #include "platform/input/ScriptedInput.h"

@@ -9,7 +9,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
-#include "vehicle/BattleHooks.h"
+#include "enemies/BattleHooks.h"
 #include "vehicle/Tank.h"
 #include "VehicleWorld.h"
 

@@ -3,7 +3,7 @@
 // character), a marker at the screen's edge on the side a bite came from, a health bar over a
 // wounded enemy, and armour 0 once the vehicle is destroyed.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "enemies/Ai_Damaged.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/serial/SceneFiles.h"
@@ -12,13 +12,14 @@
 #include "vehicle/AimReticle.h"
 #include "vehicle/DangerHud.h"
 #include "vehicle/Tank.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
 namespace ts::test {
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 class BattleReadout : public ::testing::Test {
 protected:

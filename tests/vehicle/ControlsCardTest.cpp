@@ -3,12 +3,13 @@
 // without that input reaching what lies behind, shown again from the pause panel; the weapon's
 // name beside its ammunition and the sight indicator.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "vehicle/ControlsCard.h"
 #include "vehicle/HudIndicators.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 struct Card : ::testing::Test {
     GameWorld w;

@@ -4,9 +4,9 @@
 // rests level and aims true, and they hold their fire until the battle starts; tanks draw
 // their moving treads; a death in the sight leaves the view on the follow camera.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "common/StoredKeys.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/kits/FirstPerson.h"
@@ -20,6 +20,8 @@
 #include "vehicle/TankController.h"
 #include "vehicle/TankIsDead.h"
 #include "vehicle/TankPlayer.h"
+#include "battle/BattlePanels.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 std::vector<std::string> engineErrors(World& w) { return ts::test::engineErrors(w.log()); }
 
@@ -86,7 +88,7 @@ TEST(ShopVehicles, EachTankOfTheShopIsARootVehicleUnderThePlayersControls) {
         EXPECT_EQ(control->TargetTank.get(), tank);
         EXPECT_EQ(gc.Map->centre.get(), &vehicle);
         EXPECT_EQ(TankGame::TankGameManager->TankControl.get(), control);
-        EXPECT_FALSE(gc.Panels.at(9)->activeSelf());
+        EXPECT_FALSE(gc.Panels.at(BattlePanels::VehicleTwo)->activeSelf());
         EXPECT_TRUE(engineErrors(w).empty()) << engineErrors(w).front();
     }
     EXPECT_EQ(speeds.size(), 3u);
@@ -104,7 +106,7 @@ TEST(ShopVehicles, ShopIndexTwoIsTheFirstPersonCharacterWithItsControlsPanel) {
     ASSERT_TRUE(player);
     EXPECT_EQ(player->MaxHealth, gc.PlayerHealths.at(2));
     EXPECT_TRUE(character.getComponentInChildren<FirstPersonWeapon>());
-    EXPECT_TRUE(gc.Panels.at(9)->activeSelf());
+    EXPECT_TRUE(gc.Panels.at(BattlePanels::VehicleTwo)->activeSelf());
     EXPECT_FALSE(w.findObjectOfType<TankController>()->TargetTank);
 
     // Its panel's fire button shoots the character's weapon.

@@ -3,8 +3,8 @@
 // HUD's ammunition, reload and hit-point texts and the reload bar, and GunRotate's spin.
 #include "vehicle/TankController.h"
 
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "platform/input/Input.h"
 #include "platform/kits/CursorLock.h"
 #include "platform/physics/Rigidbody.h"

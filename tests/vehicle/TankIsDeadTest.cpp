@@ -2,8 +2,8 @@
 // kill counter rewritten; every other death is not.
 #include "vehicle/TankIsDead.h"
 
-#include "frontend/GameManager.h"
-#include "frontend/TankGame.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "platform/physics/Physics.h"
 #include "vehicle/TankController.h"
 #include "vehicle/TankHUD.h"

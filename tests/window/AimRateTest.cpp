@@ -2,13 +2,14 @@
 // second: a full aim stick turns the turret at twice the vehicle's turret speed in degrees a
 // second, and the same mouse movement turns the same angle, whatever the frame rate.
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
+#include "common/Scenes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ using ts::test::GameWorld;
 
 namespace {
 
-constexpr int kBattle = 1;
+constexpr int kBattle = Scenes::Battlefield.index;
 
 // The right stick (the aim stick) across.
 SDL_Event rightStick(float x) {

@@ -10,7 +10,7 @@
 // game held.
 #include "WindowHarness.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/core/SqliteSettingsStore.h"
 
 #include <nlohmann/json.hpp>

@@ -7,13 +7,14 @@
 #include "LayoutCheck.h"
 
 #include "battle/GameController.h"
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "frontend/MenuManager.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/ScriptPlayer.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
+#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +77,7 @@ TEST_P(PanelLayout, MenuPanels) {
     w.store().setInt(keys::Coins, 9999999);
     w.store().setInt(keys::TotalKills, 999999);
     w.store().setInt(keys::Level, 998);
-    w.load(0);
+    w.load(Scenes::Menu.index);
     w.frame();
     check("privacy prompt over the main menu");
     press("Canvas/PrivacyPanel/Accept");
@@ -120,7 +121,7 @@ TEST_P(PanelLayout, BattlePanels) {
     };
     w.store().setInt(keys::normal, 1);
     w.store().setInt(keys::Level, 149);
-    w.load(1);
+    w.load(Scenes::Battlefield.index);
     w.frame();
     check("loading");
     GameController* gc = GameController::_instance.get();
@@ -171,7 +172,7 @@ TEST_P(PanelLayout, BattlePanels) {
 TEST_P(PanelLayout, FirstPersonAndGameOver) {
     w.store().setInt(keys::normal, 1);
     w.store().setInt(keys::weapon, 2);
-    w.load(1);
+    w.load(Scenes::Battlefield.index);
     w.frame();
     GameController* gc = GameController::_instance.get();
     ASSERT_TRUE(w.runUntil([&] { return gc->Startbtn->activeInHierarchy(); }, 5));

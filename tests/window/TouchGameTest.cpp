@@ -6,7 +6,7 @@
 // store for the kill paid.
 #include "WindowHarness.h"
 
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
 #include "platform/app/window/EventScript.h"
 #include "platform/input/SdlInputSource.h"
 
@@ -103,7 +103,9 @@ TEST_P(TouchGame, FromTheFirstMenuToAKillAndBackByFingersAlone) {
         ASSERT_EQ(p.width(), shape.width) << name;
         ASSERT_EQ(p.height(), shape.height) << name;
         EXPECT_GT(p.brightnessSpread(), 8) << name << " is blank";
-        if (previous) EXPECT_GT(p.difference(*previous, 0, 0, shape.width, shape.height), 2) << name << " is the frame before";
+        if (previous) {
+            EXPECT_GT(p.difference(*previous, 0, 0, shape.width, shape.height), 2) << name << " is the frame before";
+        }
         previous = p;
         frames.emplace(name, std::move(p));
     }

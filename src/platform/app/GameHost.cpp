@@ -15,10 +15,6 @@
 
 namespace ts {
 
-std::vector<SceneEntry> gameBuildList() {
-    return {{"Menu", "scenes/Menu.json"}, {"Battlefield", "scenes/Battlefield.json"}, {"GameOver", "scenes/GameOver.json"}};
-}
-
 GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (config_.assets.empty()) config_.assets = findAssetsRoot();
     world_ = std::make_unique<World>();
@@ -47,7 +43,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
             throw;
         }
     }
-    w.setBuildList(gameBuildList());
+    w.setBuildList(config_.buildList);
     w.setSceneLoader(makeSceneLoader(config_.assets));
     // A player at a real-time run with a desktop gets the browser; every other run logs.
     if (config_.fixedStep == 0 && Browser::displayAvailable()) w.service<Screen>().openUrl = Browser::open;

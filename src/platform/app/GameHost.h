@@ -1,7 +1,8 @@
-// GameHost: sets up one World the way the game runs it - the build list of scenes, the scene
-// loader over assets/, the stored settings (SQLite by default, in memory on request), the
-// seed, the ad network's script - and steps its frames. The window, the scenario runner and
-// the automated player all drive a GameHost.
+// GameHost: sets up one World the way the game runs it - the build list of scenes its host
+// gives, the scene loader over assets/, the stored settings (SQLite by default, in memory on
+// request), the seed, the ad network's script - and steps its frames. The window, the
+// scenario runner and the game's host (src/host: its command line, its automated player) all
+// drive a GameHost.
 #pragma once
 
 #include "platform/adsdk/AdNetworkScript.h"
@@ -12,11 +13,13 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ts {
 
 struct HostConfig {
+    std::vector<SceneEntry> buildList;  // the scenes, by build index (the game's: common/Scenes.h)
     std::filesystem::path assets;   // empty: findAssetsRoot()
     std::string store;              // empty: the default SQLite file; ":memory:": in-memory
     std::uint64_t seed = 1;
@@ -26,13 +29,17 @@ struct HostConfig {
     bool echoLog = true;            // every engine log line to stderr
     bool echoProblems = false;      // without echoLog: the warnings and errors to stderr
     std::filesystem::path logFile;  // every line also to this bounded file (the game's log)
+
+    // The defaults with these scenes.
+    static HostConfig forScenes(std::vector<SceneEntry> scenes) {
+        HostConfig c;
+        c.buildList = std::move(scenes);
+        return c;
+    }
 };
 
 // The exit code of a run that ended with progress it could not save.
 inline constexpr int kExitNotSaved = 3;
-
-// The game's scenes, in build order.
-std::vector<SceneEntry> gameBuildList();
 
 class GameHost {
 public:

@@ -953,13 +953,12 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
     return 0;
 }
 
-int runScenarioFile(const std::string& file, const std::string& store, std::ostream& out) {
+int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out) {
     std::ifstream in(file);
     if (!in) {
         out << "ERROR line 0: cannot read " << file << "\n";
         return 2;
     }
-    HostConfig config;
     config.store = store.empty() ? ":memory:" : store;
     config.seed = 1;
     const char* echo = std::getenv("TREADSTORM_ECHO_LOG");

@@ -31,7 +31,8 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The command: FILE with a fresh in-memory store, or the SQLite store at `store`.
-int runScenarioFile(const std::string& file, const std::string& store, std::ostream& out);
+// The command: FILE on a host set up as `config` (its build list; seed 1, and the log echoed
+// only with TREADSTORM_ECHO_LOG=1), with a fresh in-memory store, or the SQLite store at `store`.
+int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out);
 
 }  // namespace ts

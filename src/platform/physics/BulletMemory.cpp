@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace ts {
@@ -24,15 +25,22 @@ struct alignas(16) Header {
     std::uint32_t cls;
     void* raw;
 };
-struct FreeBlock {
-    FreeBlock* next;
-};
+// A free block's first bytes hold the next free block. They are read and written as bytes:
+// they may be the very bytes a header stood in a moment before, and a typed store there would
+// let the compiler move the header's last read after it (the class index then read a piece of
+// the pointer).
+void* nextOf(void* block) {
+    void* next;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+void setNext(void* block, void* next) { std::memcpy(block, &next, sizeof next); }
 
 std::mutex& lock() {
     static std::mutex m;
     return m;
 }
-FreeBlock* freeLists[kClasses] = {};
+void* freeLists[kClasses] = {};
 
 int classOf(std::size_t bytes) {
     std::size_t c = 64;
@@ -48,8 +56,8 @@ void* allocAligned(std::size_t size, int alignment) {
     void* raw = nullptr;
     if (cls >= 0) {
         std::lock_guard<std::mutex> g(lock());
-        if (FreeBlock* b = freeLists[cls]) {
-            freeLists[cls] = b->next;
+        if (void* b = freeLists[cls]) {
+            freeLists[cls] = nextOf(b);
             raw = b;
         }
     }
@@ -69,15 +77,15 @@ void freeAligned(void* p) {
     Header* h = static_cast<Header*>(p) - 1;
     if (h->magic != kMagic) return;  // not ours (made before the pool): left alone
     h->magic = 0;
-    void* raw = h->raw;
-    if (h->cls == kLarge) {
+    void* const raw = h->raw;
+    const std::uint32_t cls = h->cls;
+    if (cls == kLarge) {
         std::free(raw);
         return;
     }
     std::lock_guard<std::mutex> g(lock());
-    auto* b = static_cast<FreeBlock*>(raw);
-    b->next = freeLists[h->cls];
-    freeLists[h->cls] = b;
+    setNext(raw, freeLists[cls]);
+    freeLists[cls] = raw;
 }
 
 void* alloc(std::size_t size) { return allocAligned(size, 16); }

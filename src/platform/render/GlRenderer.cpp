@@ -5,7 +5,7 @@
 // engine's axes (x right, y up, z forward) are left-handed.
 #include "platform/render/GlRenderer.h"
 
-#include "platform/render/ShaderPrelude.h"
+#include "platform/render/GlProgram.h"
 
 #include <epoxy/gl.h>
 #include <glm/gtc/type_ptr.hpp>
@@ -230,52 +230,6 @@ out vec4 oColor;
 void main() { oColor = vColor; }
 )";
 
-// Every shader goes through here, so each gets the current context's version and precisions.
-GLuint compile(GLenum type, const char* text, std::string& error) {
-    const std::string source =
-        withShaderPrelude(text, epoxy_is_desktop_gl() ? GlslDialect::Desktop330 : GlslDialect::Es300);
-    const char* src = source.c_str();
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(const char* vs, const char* fs, std::string& error) {
-    GLuint v = compile(GL_VERTEX_SHADER, vs, error);
-    if (!v) return 0;
-    GLuint f = compile(GL_FRAGMENT_SHADER, fs, error);
-    if (!f) {
-        glDeleteShader(v);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, v);
-    glAttachShader(p, f);
-    glLinkProgram(p);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(p, sizeof log, nullptr, log);
-        error = std::string("shader program: ") + log;
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
 void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
 void uniform(GLuint program, const char* name, const glm::mat4& m) {
@@ -331,6 +285,21 @@ struct GlRenderer::State {
         if (shadowMap) glDeleteTextures(1, &shadowMap);
     }
 
+    // The mesh program's per-batch uniforms, looked up once a frame.
+    GLint colorLoc = -1, emissiveLoc = -1;
+
+    // A batch's mesh with its per-instance matrices from `first` on in the instance buffer,
+    // ready for whatever program is in use.
+    const MeshBuffers& bindBatch(const DrawBatch& b, std::size_t first) {
+        const MeshBuffers& m = mesh(b.mesh);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        for (GLuint i = 0; i < 4; ++i)
+            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+                                  offset(first * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
+        return m;
+    }
+
     const MeshBuffers& mesh(const MeshKey& key) {
         auto it = meshes.find(key);
         if (it != meshes.end()) return it->second;
@@ -369,12 +338,12 @@ bool GlRenderer::init(std::string& error) {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     version_ = version ? version : "";
     auto s = std::make_unique<State>();
-    s->meshProgram = link(kMeshVs, kMeshFs, error);
-    if (s->meshProgram) s->skyProgram = link(kSkyVs, kSkyFs, error);
-    if (s->skyProgram) s->shadowProgram = link(kShadowVs, kShadowFs, error);
-    if (s->shadowProgram) s->billboardProgram = link(kBillboardVs, kBillboardFs, error);
-    if (s->billboardProgram) s->lineProgram = link(kLineVs, kLineFs, error);
-    if (s->lineProgram) s->depthProgram = link(kDepthVs, kDepthFs, error);
+    s->meshProgram = linkProgram(kMeshVs, kMeshFs, "", error);
+    if (s->meshProgram) s->skyProgram = linkProgram(kSkyVs, kSkyFs, "", error);
+    if (s->skyProgram) s->shadowProgram = linkProgram(kShadowVs, kShadowFs, "", error);
+    if (s->shadowProgram) s->billboardProgram = linkProgram(kBillboardVs, kBillboardFs, "", error);
+    if (s->billboardProgram) s->lineProgram = linkProgram(kLineVs, kLineFs, "", error);
+    if (s->lineProgram) s->depthProgram = linkProgram(kDepthVs, kDepthFs, "", error);
     if (!s->depthProgram) return false;
 
     // The sun's shadow map: a depth texture that compares as it is sampled (OpenGL ES 3.0
@@ -461,15 +430,19 @@ bool GlRenderer::init(std::string& error) {
     return true;
 }
 
-void GlRenderer::render(const RenderFrame& f) {
-    if (!s_) return;
-    State& s = *s_;
-    RenderStats st;
-    st.frames = stats_.frames + 1;
-    st.culled = f.culled;
-    const glm::mat4 vp = f.view.viewProjection();
+// What every pass of one frame reads: the frame, its view-projection, its fog and whether the
+// sun's map shades it; the figures the passes add up.
+struct GlRenderer::Pass {
+    const RenderFrame& f;
+    glm::mat4 vp;
+    float fogDensity;
+    bool sunShadow;
+    RenderStats& st;
+};
 
-    // Every instance of the frame in one upload.
+// Every instance of the frame in one upload.
+void GlRenderer::uploadInstances(const RenderFrame& f) {
+    State& s = *s_;
     s.instances.clear();
     for (auto* list : {&f.opaque, &f.transparent})
         for (const DrawBatch& b : *list) s.instances.insert(s.instances.end(), b.instances.begin(), b.instances.end());
@@ -478,68 +451,59 @@ void GlRenderer::render(const RenderFrame& f) {
     if (!s.instances.empty())
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)),
                         s.instances.data());
+}
 
-    // Batches drawn with whatever program is in use; `first` walks the instance buffer.
-    auto bindBatch = [&](const DrawBatch& b, std::size_t first) -> const State::MeshBuffers& {
-        const State::MeshBuffers& m = s.mesh(b.mesh);
-        glBindVertexArray(m.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
-        for (GLuint i = 0; i < 4; ++i)
-            glVertexAttribPointer(2 + i, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
-                                  offset(first * sizeof(glm::mat4) + i * sizeof(glm::vec4)));
-        return m;
-    };
-
-    // The sun's shadow map, from the opaque batches.
-    const bool sunShadow = f.sunShadow.enabled && s.shadowFbo && !f.opaque.empty();
-    const bool drawMap = sunShadow && (!s.shadowReady || ++s.shadowFrame % 2 == 0);
-    if (!sunShadow) s.shadowReady = false;
-    if (drawMap) {
-        s.shadowDrawnWith = f.sunShadow.viewProj;
-        s.shadowReady = true;
-        GLint previousFbo = 0;
-        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
-        glViewport(0, 0, SunShadow::kMapSize, SunShadow::kMapSize);
-        glDepthMask(GL_TRUE);
-        glClear(GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LEQUAL);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_BLEND);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.5f, 2.f);
-        glUseProgram(s.depthProgram);
-        uniform(s.depthProgram, "uViewProj", f.sunShadow.viewProj);
-        std::size_t first = 0;
-        for (const DrawBatch& b : f.opaque) {
-            if (!b.material.castShadow) {
-                first += b.instances.size();
-                continue;
-            }
-            const State::MeshBuffers& m = bindBatch(b, first);
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.instances.size()));
-            ++st.shadowMapDraws;
+// The sun's shadow map, from the opaque batches.
+void GlRenderer::drawShadowMap(const Pass& p) {
+    State& s = *s_;
+    const RenderFrame& f = p.f;
+    s.shadowDrawnWith = f.sunShadow.viewProj;
+    s.shadowReady = true;
+    GLint previousFbo = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s.shadowFbo);
+    glViewport(0, 0, SunShadow::kMapSize, SunShadow::kMapSize);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.f);
+    glUseProgram(s.depthProgram);
+    uniform(s.depthProgram, "uViewProj", f.sunShadow.viewProj);
+    std::size_t first = 0;
+    for (const DrawBatch& b : f.opaque) {
+        if (!b.material.castShadow) {
             first += b.instances.size();
+            continue;
         }
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
+        const State::MeshBuffers& m = s.bindBatch(b, first);
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.instances.size()));
+        ++p.st.shadowMapDraws;
+        first += b.instances.size();
     }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
+}
 
+// The window cleared to the horizon's colour, then the sky's gradient behind everything.
+void GlRenderer::drawSky(const Pass& p) {
+    State& s = *s_;
+    const RenderFrame& f = p.f;
     glViewport(0, 0, static_cast<GLsizei>(f.viewport.x), static_cast<GLsizei>(f.viewport.y));
     glDepthMask(GL_TRUE);
     glClearColor(f.sky.horizon.r, f.sky.horizon.g, f.sky.horizon.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_BLEND);
     glDisable(GL_SCISSOR_TEST);
-    float fogDensity = f.fog ? f.fogDensity : 0.f;
 
-    // Sky.
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glUseProgram(s.skyProgram);
-    uniform(s.skyProgram, "uInvViewProj", glm::inverse(vp));
+    uniform(s.skyProgram, "uInvViewProj", glm::inverse(p.vp));
     uniform(s.skyProgram, "uZenith", f.sky.zenith);
     uniform(s.skyProgram, "uHorizon", f.sky.horizon);
     uniform(s.skyProgram, "uGround", f.sky.ground);
@@ -547,136 +511,171 @@ void GlRenderer::render(const RenderFrame& f) {
     uniform(s.skyProgram, "uHaze", f.fog ? 0.6f : 0.f);
     glBindVertexArray(s.skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    ++st.drawCalls;
+    ++p.st.drawCalls;
+}
 
+// The mesh program's light, fog and shadow map for the frame: the opaque and the see-through
+// batches share them.
+void GlRenderer::useMeshProgram(const Pass& p) {
+    State& s = *s_;
+    const RenderFrame& f = p.f;
     glUseProgram(s.meshProgram);
-    uniform(s.meshProgram, "uViewProj", vp);
+    uniform(s.meshProgram, "uViewProj", p.vp);
     uniform(s.meshProgram, "uLightDir", f.light.direction);
     Color lc = f.light.color;
     uniform(s.meshProgram, "uLightColor", Vec3(lc.r, lc.g, lc.b) * f.light.intensity);
     uniform(s.meshProgram, "uAmbient", f.ambient);
     uniform(s.meshProgram, "uEye", f.view.eye);
     uniform(s.meshProgram, "uFogColor", f.fogColor);
-    uniform(s.meshProgram, "uFogDensity", fogDensity);
+    uniform(s.meshProgram, "uFogDensity", p.fogDensity);
     uniform(s.meshProgram, "uShadowViewProj", s.shadowDrawnWith);
-    uniform(s.meshProgram, "uShadowOn", sunShadow ? 1.f : 0.f);
+    uniform(s.meshProgram, "uShadowOn", p.sunShadow ? 1.f : 0.f);
     glUniform1i(glGetUniformLocation(s.meshProgram, "uShadowMap"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, s.shadowMap);
-    GLint colorLoc = glGetUniformLocation(s.meshProgram, "uColor");
-    GLint emissiveLoc = glGetUniformLocation(s.meshProgram, "uEmissive");
+    s.colorLoc = glGetUniformLocation(s.meshProgram, "uColor");
+    s.emissiveLoc = glGetUniformLocation(s.meshProgram, "uEmissive");
+}
 
-    std::size_t first = 0;
-    auto drawBatches = [&](const std::vector<DrawBatch>& batches) {
-        for (const DrawBatch& b : batches) {
-            const State::MeshBuffers& m = bindBatch(b, first);
-            glUniform4f(colorLoc, b.material.color.r, b.material.color.g, b.material.color.b, b.material.color.a);
-            glUniform3f(emissiveLoc, b.material.emissive.r, b.material.emissive.g, b.material.emissive.b);
-            auto n = static_cast<GLsizei>(b.instances.size());
-            glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, n);
-            ++st.drawCalls;
-            ++st.batches;
-            st.instances += n;
-            st.triangles += m.indexCount / 3 * n;
-            first += b.instances.size();
-        }
+// Batches with the mesh program; `first` walks the instance buffer from the opaque batches
+// on into the see-through ones.
+void GlRenderer::drawBatches(const std::vector<DrawBatch>& batches, std::size_t& first, RenderStats& st) {
+    State& s = *s_;
+    for (const DrawBatch& b : batches) {
+        const State::MeshBuffers& m = s.bindBatch(b, first);
+        glUniform4f(s.colorLoc, b.material.color.r, b.material.color.g, b.material.color.b, b.material.color.a);
+        glUniform3f(s.emissiveLoc, b.material.emissive.r, b.material.emissive.g, b.material.emissive.b);
+        auto n = static_cast<GLsizei>(b.instances.size());
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, n);
+        ++st.drawCalls;
+        ++st.batches;
+        st.instances += n;
+        st.triangles += m.indexCount / 3 * n;
+        first += b.instances.size();
+    }
+}
+
+// Shadows lie on what is already drawn.
+void GlRenderer::drawBlobShadows(const Pass& p) {
+    State& s = *s_;
+    const RenderFrame& f = p.f;
+    std::vector<InstanceDisc> discs;
+    discs.reserve(f.shadows.size());
+    for (const ShadowDisc& d : f.shadows) discs.push_back({d.centre.x, d.centre.y, d.centre.z, d.radius, d.strength});
+    glBindBuffer(GL_ARRAY_BUFFER, s.shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(discs.size() * sizeof(InstanceDisc)), discs.data(),
+                 GL_STREAM_DRAW);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(-1, -1);
+    glUseProgram(s.shadowProgram);
+    uniform(s.shadowProgram, "uViewProj", p.vp);
+    uniform(s.shadowProgram, "uEye", f.view.eye);
+    uniform(s.shadowProgram, "uFogDensity", p.fogDensity);
+    uniform(s.shadowProgram, "uSunCentre", f.sunShadow.centre);
+    uniform(s.shadowProgram, "uSunHalf", p.sunShadow ? f.sunShadow.halfSize : 0.f);
+    glBindVertexArray(s.shadowVao);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(discs.size()));
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    ++p.st.drawCalls;
+    p.st.shadows = static_cast<int>(discs.size());
+}
+
+// Billboards: smoke blends over, fire and sparks add light.
+void GlRenderer::drawBillboards(const Pass& p) {
+    State& s = *s_;
+    const RenderFrame& f = p.f;
+    s.billboards.clear();
+    for (bool additive : {false, true})
+        for (const Billboard& b : f.billboards)
+            if (b.additive == additive)
+                s.billboards.push_back({b.position.x, b.position.y, b.position.z, b.size, b.color.r, b.color.g,
+                                        b.color.b, b.color.a});
+    std::size_t blended = 0;
+    for (const Billboard& b : f.billboards) blended += b.additive ? 0 : 1;
+    glBindBuffer(GL_ARRAY_BUFFER, s.billboardVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.billboards.size() * sizeof(InstanceBillboard)),
+                 s.billboards.data(), GL_STREAM_DRAW);
+    glUseProgram(s.billboardProgram);
+    uniform(s.billboardProgram, "uViewProj", p.vp);
+    const glm::mat4& v = f.view.view;
+    uniform(s.billboardProgram, "uRight", Vec3(v[0][0], v[1][0], v[2][0]));
+    uniform(s.billboardProgram, "uUp", Vec3(v[0][1], v[1][1], v[2][1]));
+    glBindVertexArray(s.billboardVao);
+    auto drawRange = [&](std::size_t from, std::size_t count) {
+        if (!count) return;
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(from * sizeof(InstanceBillboard)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard),
+                              offset(from * sizeof(InstanceBillboard) + 4 * sizeof(float)));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(count));
+        ++p.st.drawCalls;
     };
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawRange(0, blended);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawRange(blended, s.billboards.size() - blended);
+    p.st.billboards = static_cast<int>(s.billboards.size());
+}
 
+// Debug lines, over everything.
+void GlRenderer::drawLines(const Pass& p) {
+    State& s = *s_;
+    const RenderFrame& f = p.f;
+    s.lines.clear();
+    for (const DebugLine& l : f.lines) {
+        s.lines.push_back({l.from.x, l.from.y, l.from.z, l.color.r, l.color.g, l.color.b, l.color.a});
+        s.lines.push_back({l.to.x, l.to.y, l.to.z, l.color.r, l.color.g, l.color.b, l.color.a});
+    }
+    glDisable(GL_DEPTH_TEST);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindBuffer(GL_ARRAY_BUFFER, s.lineVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.lines.size() * sizeof(LineVertex)), s.lines.data(),
+                 GL_STREAM_DRAW);
+    glUseProgram(s.lineProgram);
+    uniform(s.lineProgram, "uViewProj", p.vp);
+    glBindVertexArray(s.lineVao);
+    glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(s.lines.size()));
+    ++p.st.drawCalls;
+    p.st.lines = static_cast<int>(f.lines.size());
+}
+
+void GlRenderer::render(const RenderFrame& f) {
+    if (!s_) return;
+    State& s = *s_;
+    RenderStats st;
+    st.frames = stats_.frames + 1;
+    st.culled = f.culled;
+    const bool sunShadow = f.sunShadow.enabled && s.shadowFbo && !f.opaque.empty();
+    const Pass p{f, f.view.viewProjection(), f.fog ? f.fogDensity : 0.f, sunShadow, st};
+
+    uploadInstances(f);
+    if (!sunShadow) s.shadowReady = false;
+    if (sunShadow && (!s.shadowReady || ++s.shadowFrame % 2 == 0)) drawShadowMap(p);
+    drawSky(p);
+
+    useMeshProgram(p);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);
-    drawBatches(f.opaque);
+    std::size_t first = 0;
+    drawBatches(f.opaque, first, st);
 
-    // Shadows lie on what is already drawn.
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    if (!f.shadows.empty()) {
-        std::vector<InstanceDisc> discs;
-        discs.reserve(f.shadows.size());
-        for (const ShadowDisc& d : f.shadows) discs.push_back({d.centre.x, d.centre.y, d.centre.z, d.radius, d.strength});
-        glBindBuffer(GL_ARRAY_BUFFER, s.shadowVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(discs.size() * sizeof(InstanceDisc)), discs.data(),
-                     GL_STREAM_DRAW);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(-1, -1);
-        glUseProgram(s.shadowProgram);
-        uniform(s.shadowProgram, "uViewProj", vp);
-        uniform(s.shadowProgram, "uEye", f.view.eye);
-        uniform(s.shadowProgram, "uFogDensity", fogDensity);
-        uniform(s.shadowProgram, "uSunCentre", f.sunShadow.centre);
-        uniform(s.shadowProgram, "uSunHalf", sunShadow ? f.sunShadow.halfSize : 0.f);
-        glBindVertexArray(s.shadowVao);
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(discs.size()));
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        ++st.drawCalls;
-        st.shadows = static_cast<int>(discs.size());
-    }
+    if (!f.shadows.empty()) drawBlobShadows(p);
 
     if (!f.transparent.empty()) {
         glUseProgram(s.meshProgram);
         glEnable(GL_CULL_FACE);
-        drawBatches(f.transparent);
+        drawBatches(f.transparent, first, st);
         glDisable(GL_CULL_FACE);
     }
-
-    // Billboards: smoke blends over, fire and sparks add light.
-    if (!f.billboards.empty()) {
-        s.billboards.clear();
-        for (bool additive : {false, true})
-            for (const Billboard& b : f.billboards)
-                if (b.additive == additive)
-                    s.billboards.push_back({b.position.x, b.position.y, b.position.z, b.size, b.color.r, b.color.g,
-                                            b.color.b, b.color.a});
-        std::size_t blended = 0;
-        for (const Billboard& b : f.billboards) blended += b.additive ? 0 : 1;
-        glBindBuffer(GL_ARRAY_BUFFER, s.billboardVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.billboards.size() * sizeof(InstanceBillboard)),
-                     s.billboards.data(), GL_STREAM_DRAW);
-        glUseProgram(s.billboardProgram);
-        uniform(s.billboardProgram, "uViewProj", vp);
-        const glm::mat4& v = f.view.view;
-        uniform(s.billboardProgram, "uRight", Vec3(v[0][0], v[1][0], v[2][0]));
-        uniform(s.billboardProgram, "uUp", Vec3(v[0][1], v[1][1], v[2][1]));
-        glBindVertexArray(s.billboardVao);
-        auto drawRange = [&](std::size_t from, std::size_t count) {
-            if (!count) return;
-            glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(from * sizeof(InstanceBillboard)));
-            glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard),
-                                  offset(from * sizeof(InstanceBillboard) + 4 * sizeof(float)));
-            glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(count));
-            ++st.drawCalls;
-        };
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        drawRange(0, blended);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-        drawRange(blended, s.billboards.size() - blended);
-        st.billboards = static_cast<int>(s.billboards.size());
-    }
-
-    // Debug lines, over everything.
-    if (!f.lines.empty()) {
-        s.lines.clear();
-        for (const DebugLine& l : f.lines) {
-            s.lines.push_back({l.from.x, l.from.y, l.from.z, l.color.r, l.color.g, l.color.b, l.color.a});
-            s.lines.push_back({l.to.x, l.to.y, l.to.z, l.color.r, l.color.g, l.color.b, l.color.a});
-        }
-        glDisable(GL_DEPTH_TEST);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glBindBuffer(GL_ARRAY_BUFFER, s.lineVbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.lines.size() * sizeof(LineVertex)), s.lines.data(),
-                     GL_STREAM_DRAW);
-        glUseProgram(s.lineProgram);
-        uniform(s.lineProgram, "uViewProj", vp);
-        glBindVertexArray(s.lineVao);
-        glDrawArrays(GL_LINES, 0, static_cast<GLsizei>(s.lines.size()));
-        ++st.drawCalls;
-        st.lines = static_cast<int>(f.lines.size());
-    }
+    if (!f.billboards.empty()) drawBillboards(p);
+    if (!f.lines.empty()) drawLines(p);
 
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

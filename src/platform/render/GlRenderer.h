@@ -39,6 +39,17 @@ public:
 
 private:
     struct State;
+    struct Pass;
+    // The passes of a frame, in the order render() runs them.
+    void uploadInstances(const RenderFrame& f);
+    void drawShadowMap(const Pass& p);
+    void drawSky(const Pass& p);
+    void useMeshProgram(const Pass& p);
+    void drawBatches(const std::vector<DrawBatch>& batches, std::size_t& first, RenderStats& st);
+    void drawBlobShadows(const Pass& p);
+    void drawBillboards(const Pass& p);
+    void drawLines(const Pass& p);
+
     std::unique_ptr<State> s_;
     RenderStats stats_;
     bool es_ = false;  // the context init() found is OpenGL ES

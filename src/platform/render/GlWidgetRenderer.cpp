@@ -2,7 +2,7 @@
 // whole, each of its commands one indexed draw clipped by the scissor.
 #include "platform/render/GlWidgetRenderer.h"
 
-#include "platform/render/ShaderPrelude.h"
+#include "platform/render/GlProgram.h"
 
 #include <epoxy/gl.h>
 #include <imgui.h>
@@ -36,25 +36,6 @@ out vec4 oColor;
 void main() { oColor = vColor * texture(uTexture, vUv); }
 )";
 
-GLuint compileShader(GLenum type, const char* text, std::string& error) {
-    const std::string source =
-        withShaderPrelude(text, epoxy_is_desktop_gl() ? GlslDialect::Desktop330 : GlslDialect::Es300);
-    const char* src = source.c_str();
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &src, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetShaderInfoLog(s, sizeof log, nullptr, log);
-        error = std::string("widget ") + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
 
 }  // namespace
@@ -80,27 +61,8 @@ GlWidgetRenderer::~GlWidgetRenderer() {
 
 bool GlWidgetRenderer::init(std::string& error) {
     auto s = std::make_unique<State>();
-    GLuint vs = compileShader(GL_VERTEX_SHADER, kWidgetVs, error);
-    if (!vs) return false;
-    GLuint fs = compileShader(GL_FRAGMENT_SHADER, kWidgetFs, error);
-    if (!fs) {
-        glDeleteShader(vs);
-        return false;
-    }
-    s->program = glCreateProgram();
-    glAttachShader(s->program, vs);
-    glAttachShader(s->program, fs);
-    glLinkProgram(s->program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(s->program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char log[1024] = {};
-        glGetProgramInfoLog(s->program, sizeof log, nullptr, log);
-        error = std::string("widget shader program: ") + log;
-        return false;
-    }
+    s->program = linkProgram(kWidgetVs, kWidgetFs, "widget ", error);
+    if (!s->program) return false;
     s->projection = glGetUniformLocation(s->program, "uProjection");
     s->texture = glGetUniformLocation(s->program, "uTexture");
 

@@ -61,6 +61,11 @@ TS_REGISTER(Gadget, Component) {
     ops("Tock", &Gadget::Tock);
 }
 
+// The fixture's scenes, by build index, as a game's host would give them.
+const std::vector<SceneEntry> kFixtureScenes = {{"Menu", "scenes/Menu.json"},
+                                                {"Battlefield", "scenes/Battlefield.json"},
+                                                {"GameOver", "scenes/GameOver.json"}};
+
 struct Result {
     int code;
     std::string out;
@@ -68,6 +73,7 @@ struct Result {
 
 Result run(const std::string& text) {
     HostConfig config;
+    config.buildList = kFixtureScenes;
     config.assets = std::filesystem::path(std::getenv("TS_SOURCE_DIR") ? std::getenv("TS_SOURCE_DIR") : ".") /
                     "tests/platform/app/fixtures/assets";
     config.store = ":memory:";
@@ -215,5 +221,5 @@ TEST(ScenarioUsage, AStepWrittenWronglyIsRefusedWithHowItIsWritten) {
 
 TEST(ScenarioFile, MissingFileExitsTwo) {
     std::ostringstream out;
-    EXPECT_EQ(runScenarioFile("/nonexistent/x.scenario", "", out), 2);
+    EXPECT_EQ(runScenarioFile(HostConfig::forScenes(kFixtureScenes), "/nonexistent/x.scenario", "", out), 2);
 }

@@ -61,6 +61,55 @@ bool readNumber(const std::string& text, float lo, float hi, bool openLow, float
     return true;
 }
 
+// A [buttons] or [axes] line, NAME = INPUT, INPUT, ...: "" when bound, else what is wrong
+// (and nothing is bound).
+std::string bindInputs(const std::string& section, const std::string& name, const std::string& value, InputBindings& b) {
+    std::vector<BoundInput> inputs;
+    std::stringstream items(value);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        item = trim(item);
+        if (item.empty()) continue;
+        auto in = inputNamed(item);
+        if (!in) return "unknown input \"" + item + "\" (a key name such as W or Escape, or Mouse1 to Mouse3)";
+        inputs.push_back(*in);
+    }
+    if (section == "buttons") {
+        std::string button = knownName(name, kButtons);
+        if (button.empty()) return "unknown button \"" + name + "\" (" + listOf(kButtons) + ")";
+        b.buttons[button] = inputs;
+        return "";
+    }
+    char sign = name.back();
+    std::string axis = trim(name.substr(0, name.size() - 1));
+    if ((sign != '+' && sign != '-') || axis.empty()) return "an axis entry is NAME+ or NAME-, not \"" + name + "\"";
+    std::string known = knownName(axis, kAxes);
+    if (known.empty()) return "unknown axis \"" + axis + "\" (" + listOf(kAxes) + ")";
+    (sign == '+' ? b.axes[known].positive : b.axes[known].negative) = inputs;
+    return "";
+}
+
+// A [mouse] or [gamepad] setting: "" when set, else what is wrong (and the setting stays).
+std::string readSetting(const std::string& section, const std::string& name, const std::string& value,
+                        InputBindings& b) {
+    const std::string key = lower(name);
+    if (section == "mouse" && key == "sensitivity")
+        return readNumber(value, 0, 100, true, b.mouseSensitivity) ? "" : "sensitivity must be a number above 0, at most 100";
+    if (section == "mouse" && key == "inverty") {
+        const std::string v = lower(value);
+        if (v != "true" && v != "false") return "invertY must be true or false";
+        b.invertMouseY = v == "true";
+        return "";
+    }
+    if (section == "gamepad" && key == "deadzone")
+        return readNumber(value, 0, 0.95f, false, b.stickDeadZone) ? "" : "deadZone must be a number from 0 to 0.95";
+    if (section == "gamepad" && key == "triggerthreshold")
+        return readNumber(value, 0, 1, true, b.triggerThreshold) ? "" : "triggerThreshold must be a number above 0, at most 1";
+    if (section == "gamepad" && key == "aimspeed")
+        return readNumber(value, 0, 1000, true, b.stickAimSpeed) ? "" : "aimSpeed must be a number above 0, at most 1000";
+    return "unknown setting \"" + name + "\" in [" + section + "]";
+}
+
 }  // namespace
 
 std::filesystem::path defaultBindingsPath() {
@@ -127,69 +176,9 @@ BindingsLoad parseBindings(const std::string& text, const std::string& source) {
         }
         if (section == "?") continue;  // reported with its section
 
-        if (section == "buttons" || section == "axes") {
-            std::vector<BoundInput> inputs;
-            bool ok = true;
-            std::stringstream items(value);
-            std::string item;
-            while (std::getline(items, item, ',')) {
-                item = trim(item);
-                if (item.empty()) continue;
-                auto in = inputNamed(item);
-                if (!in) {
-                    problem("unknown input \"" + item + "\" (a key name such as W or Escape, or Mouse1 to Mouse3)");
-                    ok = false;
-                    break;
-                }
-                inputs.push_back(*in);
-            }
-            if (!ok) continue;
-            if (section == "buttons") {
-                std::string button = knownName(name, kButtons);
-                if (button.empty()) {
-                    problem("unknown button \"" + name + "\" (" + listOf(kButtons) + ")");
-                    continue;
-                }
-                b.buttons[button] = inputs;
-            } else {
-                char sign = name.back();
-                std::string axis = trim(name.substr(0, name.size() - 1));
-                if ((sign != '+' && sign != '-') || axis.empty()) {
-                    problem("an axis entry is NAME+ or NAME-, not \"" + name + "\"");
-                    continue;
-                }
-                std::string known = knownName(axis, kAxes);
-                if (known.empty()) {
-                    problem("unknown axis \"" + axis + "\" (" + listOf(kAxes) + ")");
-                    continue;
-                }
-                (sign == '+' ? b.axes[known].positive : b.axes[known].negative) = inputs;
-            }
-            continue;
-        }
-
-        std::string key = lower(name);
-        bool ok = false;
-        if (section == "mouse" && key == "sensitivity") {
-            ok = readNumber(value, 0, 100, true, b.mouseSensitivity);
-            if (!ok) problem("sensitivity must be a number above 0, at most 100");
-        } else if (section == "mouse" && key == "inverty") {
-            std::string v = lower(value);
-            ok = v == "true" || v == "false";
-            if (ok) b.invertMouseY = v == "true";
-            else problem("invertY must be true or false");
-        } else if (section == "gamepad" && key == "deadzone") {
-            ok = readNumber(value, 0, 0.95f, false, b.stickDeadZone);
-            if (!ok) problem("deadZone must be a number from 0 to 0.95");
-        } else if (section == "gamepad" && key == "triggerthreshold") {
-            ok = readNumber(value, 0, 1, true, b.triggerThreshold);
-            if (!ok) problem("triggerThreshold must be a number above 0, at most 1");
-        } else if (section == "gamepad" && key == "aimspeed") {
-            ok = readNumber(value, 0, 1000, true, b.stickAimSpeed);
-            if (!ok) problem("aimSpeed must be a number above 0, at most 1000");
-        } else {
-            problem("unknown setting \"" + name + "\" in [" + section + "]");
-        }
+        const std::string bad = section == "buttons" || section == "axes" ? bindInputs(section, name, value, b)
+                                                                          : readSetting(section, name, value, b);
+        if (!bad.empty()) problem(bad);
     }
     return r;
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace ts {
 
@@ -37,6 +38,15 @@ std::uint16_t modifierBit(Key k) {
         case Key::RightAlt: return KMOD_RALT;
         default: return 0;
     }
+}
+
+// left, right or middle, in SDL's numbering.
+bool mouseButtonNamed(const std::string& name, int& button) {
+    if (name == "left") button = SDL_BUTTON_LEFT;
+    else if (name == "right") button = SDL_BUTTON_RIGHT;
+    else if (name == "middle") button = SDL_BUTTON_MIDDLE;
+    else return false;
+    return true;
 }
 
 bool validName(const std::string& s) {
@@ -116,10 +126,7 @@ std::string parseEvent(const std::vector<Word>& words, std::size_t at, const std
         e.action = how == "move" ? ScriptedEvent::Action::MouseMove : ScriptedEvent::Action::MouseRel;
     } else if (verb == "mouse" && (how == "down" || how == "up")) {
         if (!need(5) || !point(3, e.point)) return "expected: " + frame + "mouse " + how + " left|right|middle X Y";
-        if (w[2] == "left") e.mouseButton = SDL_BUTTON_LEFT;
-        else if (w[2] == "right") e.mouseButton = SDL_BUTTON_RIGHT;
-        else if (w[2] == "middle") e.mouseButton = SDL_BUTTON_MIDDLE;
-        else return "unknown mouse button \"" + w[2] + "\" (left, right, middle)";
+        if (!mouseButtonNamed(w[2], e.mouseButton)) return "unknown mouse button \"" + w[2] + "\" (left, right, middle)";
         e.action = how == "down" ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp;
     } else if (verb == "click") {
         if (!need(3) || !point(1, e.point)) return "expected: " + frame + "click X Y";
@@ -190,139 +197,226 @@ bool readOp(const std::string& s, ScriptStep::Op& op) {
 
 bool validPath(const Word& w) { return !w.quoted && !w.text.empty() && w.text.front() != '/' && w.text.back() != '/'; }
 
-// A line of the sequence. "" when read, otherwise what is wrong.
-std::string parseStep(const std::vector<Word>& w, ScriptStep& s) {
-    using K = ScriptStep::Kind;
-    const std::string verb = w[0].text;
-    auto n = w.size();
-    if (verb == "wait") {
-        const std::string how = n > 1 ? w[1].text : "";
-        if (how == "store") {
-            if (n < 5 || w[2].quoted || !readOp(w[3].text, s.op) || !readMax(w, 5, s.max))
-                return "expected: wait store KEY ==|!=|<|<=|>|>= NUMBER [max SECONDS]";
-            long v = 0;
-            if (!toLong(w[4].text, v) || v < INT32_MIN || v > INT32_MAX)
-                return "expected: wait store KEY ==|!=|<|<=|>|>= NUMBER [max SECONDS]";
-            s.kind = K::WaitStore;
-            s.target = w[2].text;
-            s.number = static_cast<int>(v);
-        } else if (how == "text") {
-            if (n < 4 || !validPath(w[2]) || !readMax(w, 4, s.max)) return "expected: wait text PATH \"TEXT\" [max SECONDS]";
-            s.kind = K::WaitText;
-            s.target = w[2].text;
-            s.text = w[3].text;
-        } else if (how == "scene") {
-            if (n < 3 || !readMax(w, 3, s.max)) return "expected: wait scene NAME [max SECONDS]";
-            s.kind = K::WaitScene;
-            s.target = w[2].text;
-        } else if (how == "advert" && n >= 3 && (w[2].text == "shown" || w[2].text == "gone")) {
-            if (!readMax(w, 3, s.max)) return "expected: wait advert shown|gone [max SECONDS]";
-            s.kind = K::WaitAdvert;
-            s.target = w[2].text;
-        } else if (how == "seconds") {
-            if (n != 3 || !toSeconds(w[2].text, s.seconds)) return "expected: wait seconds SECONDS";
-            s.kind = K::WaitSeconds;
-        } else if (how == "frames") {
-            long f = 0;
-            if (n != 3 || !toLong(w[2].text, f) || f < 1 || f > INT32_MAX) return "expected: wait frames N (1 or more)";
-            s.kind = K::WaitFrames;
-            s.number = static_cast<int>(f);
+// The readers of the sequence's steps: false when the words are not the step's shape, with
+// `error` left empty (the step's usage says what is expected) or saying what is wrong.
+using Words = std::vector<Word>;
+
+bool readWaitStore(const Words& w, ScriptStep& s, std::string&) {
+    long v = 0;
+    if (w.size() < 5 || w[2].quoted || !readOp(w[3].text, s.op) || !readMax(w, 5, s.max) || !toLong(w[4].text, v) ||
+        v < INT32_MIN || v > INT32_MAX)
+        return false;
+    s.kind = ScriptStep::Kind::WaitStore;
+    s.target = w[2].text;
+    s.number = static_cast<int>(v);
+    return true;
+}
+
+bool readWaitText(const Words& w, ScriptStep& s, std::string&) {
+    if (w.size() < 4 || !validPath(w[2]) || !readMax(w, 4, s.max)) return false;
+    s.kind = ScriptStep::Kind::WaitText;
+    s.target = w[2].text;
+    s.text = w[3].text;
+    return true;
+}
+
+bool readWaitScene(const Words& w, ScriptStep& s, std::string&) {
+    if (w.size() < 3 || !readMax(w, 3, s.max)) return false;
+    s.kind = ScriptStep::Kind::WaitScene;
+    s.target = w[2].text;
+    return true;
+}
+
+// Its name is "wait advert shown" or "wait advert gone": the third word is the target.
+bool readWaitAdvert(const Words& w, ScriptStep& s, std::string&) {
+    if (!readMax(w, 3, s.max)) return false;
+    s.kind = ScriptStep::Kind::WaitAdvert;
+    s.target = w[2].text;
+    return true;
+}
+
+bool readWaitSeconds(const Words& w, ScriptStep& s, std::string&) {
+    if (w.size() != 3 || !toSeconds(w[2].text, s.seconds)) return false;
+    s.kind = ScriptStep::Kind::WaitSeconds;
+    return true;
+}
+
+bool readWaitFrames(const Words& w, ScriptStep& s, std::string&) {
+    long f = 0;
+    if (w.size() != 3 || !toLong(w[2].text, f) || f < 1 || f > INT32_MAX) return false;
+    s.kind = ScriptStep::Kind::WaitFrames;
+    s.number = static_cast<int>(f);
+    return true;
+}
+
+bool readWaitObject(const Words& w, ScriptStep& s, std::string&) {
+    if (w.size() < 3 || !validPath(w[1]) || (w[2].text != "active" && w[2].text != "inactive") || !readMax(w, 3, s.max))
+        return false;
+    s.kind = w[2].text == "active" ? ScriptStep::Kind::WaitActive : ScriptStep::Kind::WaitInactive;
+    s.target = w[1].text;
+    return true;
+}
+
+// click-on and tap-on.
+bool readClickOn(const Words& w, ScriptStep& s, std::string&) {
+    s.max = 10;
+    if (w.size() < 2 || !validPath(w[1]) || !readMax(w, 2, s.max)) return false;
+    s.kind = w[0].text == "click-on" ? ScriptStep::Kind::ClickOn : ScriptStep::Kind::TapOn;
+    s.target = w[1].text;
+    return true;
+}
+
+bool readHold(const Words& w, ScriptStep& s, std::string& error) {
+    if (w.size() == 4 && w[1].text == "mouse") {
+        if (!mouseButtonNamed(w[2].text, s.mouseButton)) {
+            error = "unknown mouse button \"" + w[2].text + "\" (left, right, middle)";
+        } else if (!toSeconds(w[3].text, s.seconds) || s.seconds <= 0) {
+            error = "expected: hold mouse BUTTON SECONDS";
         } else {
-            if (n < 3 || !validPath(w[1]) || (w[2].text != "active" && w[2].text != "inactive") || !readMax(w, 3, s.max))
-                return "expected: wait PATH active|inactive [max SECONDS] (or: wait store, text, scene, seconds, frames)";
-            s.kind = w[2].text == "active" ? K::WaitActive : K::WaitInactive;
-            s.target = w[1].text;
+            s.kind = ScriptStep::Kind::HoldMouse;
+            return true;
         }
-    } else if (verb == "click-on" || verb == "tap-on") {
-        s.max = 10;
-        if (n < 2 || !validPath(w[1]) || !readMax(w, 2, s.max)) return "expected: " + verb + " PATH [max SECONDS]";
-        s.kind = verb == "click-on" ? K::ClickOn : K::TapOn;
-        s.target = w[1].text;
-    } else if (verb == "hold") {
-        if (n == 4 && w[1].text == "mouse") {
-            if (w[2].text == "left") s.mouseButton = SDL_BUTTON_LEFT;
-            else if (w[2].text == "right") s.mouseButton = SDL_BUTTON_RIGHT;
-            else if (w[2].text == "middle") s.mouseButton = SDL_BUTTON_MIDDLE;
-            else return "unknown mouse button \"" + w[2].text + "\" (left, right, middle)";
-            if (!toSeconds(w[3].text, s.seconds) || s.seconds <= 0) return "expected: hold mouse BUTTON SECONDS";
-            s.kind = K::HoldMouse;
-        } else {
-            if (n != 3) return "expected: hold KEYNAME SECONDS (or: hold mouse BUTTON SECONDS)";
-            auto k = keyFromName(w[1].text);
-            if (!k) return "unknown key \"" + w[1].text + "\"";
-            if (!toSeconds(w[2].text, s.seconds) || s.seconds <= 0) return "expected: hold KEYNAME SECONDS";
-            s.kind = K::HoldKey;
-            s.key = *k;
-        }
-    } else if (verb == "mouse" && n > 1 && w[1].text == "glide") {
-        if (n != 5 || !toFloat(w[2].text, s.motion.x) || !toFloat(w[3].text, s.motion.y) ||
-            !toSeconds(w[4].text, s.seconds) || s.seconds <= 0)
-            return "expected: mouse glide DX DY SECONDS";
-        s.kind = K::Glide;
-    } else if (verb == "track") {
-        if (n == 2 && w[1].text == "off") {
-            s.kind = K::TrackOff;
-        } else {
-            const char* usage =
-                "expected: track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [touch] [aim PATH HEIGHT] "
-                "[fire left|right|middle|touch RANGE] (or: track off)";
-            if (n < 3 || w[1].text != "tag" || w[2].quoted || w[2].text.empty()) return usage;
-            s.kind = K::Track;
-            s.target = w[2].text;
-            bool keys = false;
-            for (std::size_t i = 3; i < n;) {
-                if (w[i].text == "keys" && !keys && i + 2 < n) {
-                    auto left = keyFromName(w[i + 1].text), right = keyFromName(w[i + 2].text);
-                    if (!left) return "unknown key \"" + w[i + 1].text + "\"";
-                    if (!right) return "unknown key \"" + w[i + 2].text + "\"";
-                    s.key = *left;
-                    s.otherKey = *right;
-                    keys = true;
-                    i += 3;
-                } else if (w[i].text == "near" && s.text.empty() && i + 1 < n && !w[i + 1].text.empty()) {
-                    s.text = w[i + 1].text;
-                    i += 2;
-                } else if (w[i].text == "aim" && s.aimPath.empty() && i + 2 < n && validPath(w[i + 1])) {
-                    float h = 0;
-                    if (!toFloat(w[i + 2].text, h) || std::abs(h) > 1000) return usage;
-                    s.aimPath = w[i + 1].text;
-                    s.aimHeight = h;
-                    i += 3;
-                } else if (w[i].text == "fire" && s.fireRange <= 0 && i + 2 < n) {
-                    if (w[i + 1].text == "left") s.mouseButton = SDL_BUTTON_LEFT;
-                    else if (w[i + 1].text == "right") s.mouseButton = SDL_BUTTON_RIGHT;
-                    else if (w[i + 1].text == "middle") s.mouseButton = SDL_BUTTON_MIDDLE;
-                    else if (w[i + 1].text == "touch") s.mouseButton = 0;
-                    else return "unknown fire button \"" + w[i + 1].text + "\" (left, right, middle, touch)";
-                    if (!toFloat(w[i + 2].text, s.fireRange) || s.fireRange <= 0) return usage;
-                    i += 3;
-                } else if (w[i].text == "mouse" && !s.trackMouse) {
-                    s.trackMouse = true;
-                    ++i;
-                } else if (w[i].text == "touch" && !s.trackTouch) {
-                    s.trackTouch = true;
-                    ++i;
-                } else {
-                    return usage;
-                }
-            }
-            if (!keys && !s.trackMouse && !s.trackTouch && s.fireRange <= 0) return usage;
-            // Fingers and keys or the mouse would both steer: one way at a time.
-            if (s.trackTouch && (keys || s.trackMouse)) return "track: touch steers alone (no keys or mouse beside it)";
-            s.trackKeys = keys;
-        }
-    } else if (verb == "dump") {
-        if (n != 2 || !validName(w[1].text)) return "expected: dump NAME (letters, digits, - _ .)";
-        s.kind = K::Dump;
-        s.target = w[1].text;
-    } else {
-        std::string e = parseEvent(w, 0, "", s.event);
-        if (e == "?")
-            return "unknown step \"" + (verb + (n > 1 ? " " + w[1].text : "")) +
-                   "\" (wait, click-on, tap-on, hold, track, dump, or an event: " + kEventVerbs + ")";
-        if (!e.empty()) return e;
-        s.kind = K::Event;
+        return false;
     }
+    if (w.size() != 3) return false;
+    auto k = keyFromName(w[1].text);
+    if (!k) error = "unknown key \"" + w[1].text + "\"";
+    else if (!toSeconds(w[2].text, s.seconds) || s.seconds <= 0) error = "expected: hold KEYNAME SECONDS";
+    if (!error.empty()) return false;
+    s.kind = ScriptStep::Kind::HoldKey;
+    s.key = *k;
+    return true;
+}
+
+bool readGlide(const Words& w, ScriptStep& s, std::string&) {
+    if (w.size() != 5 || !toFloat(w[2].text, s.motion.x) || !toFloat(w[3].text, s.motion.y) ||
+        !toSeconds(w[4].text, s.seconds) || s.seconds <= 0)
+        return false;
+    s.kind = ScriptStep::Kind::Glide;
+    return true;
+}
+
+// One of the tracking's options at w[i], each allowed once; moves `i` past it.
+bool readTrackOption(const Words& w, std::size_t& i, ScriptStep& s, std::string& error) {
+    const std::size_t n = w.size();
+    const std::string& option = w[i].text;
+    if (option == "keys" && !s.trackKeys && i + 2 < n) {
+        auto left = keyFromName(w[i + 1].text), right = keyFromName(w[i + 2].text);
+        if (!left) error = "unknown key \"" + w[i + 1].text + "\"";
+        else if (!right) error = "unknown key \"" + w[i + 2].text + "\"";
+        if (!error.empty()) return false;
+        s.key = *left;
+        s.otherKey = *right;
+        s.trackKeys = true;
+        i += 3;
+    } else if (option == "near" && s.text.empty() && i + 1 < n && !w[i + 1].text.empty()) {
+        s.text = w[i + 1].text;
+        i += 2;
+    } else if (option == "aim" && s.aimPath.empty() && i + 2 < n && validPath(w[i + 1])) {
+        float h = 0;
+        if (!toFloat(w[i + 2].text, h) || std::abs(h) > 1000) return false;
+        s.aimPath = w[i + 1].text;
+        s.aimHeight = h;
+        i += 3;
+    } else if (option == "fire" && s.fireRange <= 0 && i + 2 < n) {
+        if (w[i + 1].text == "touch") {
+            s.mouseButton = 0;
+        } else if (!mouseButtonNamed(w[i + 1].text, s.mouseButton)) {
+            error = "unknown fire button \"" + w[i + 1].text + "\" (left, right, middle, touch)";
+            return false;
+        }
+        if (!toFloat(w[i + 2].text, s.fireRange) || s.fireRange <= 0) return false;
+        i += 3;
+    } else if (option == "mouse" && !s.trackMouse) {
+        s.trackMouse = true;
+        ++i;
+    } else if (option == "touch" && !s.trackTouch) {
+        s.trackTouch = true;
+        ++i;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool readTrack(const Words& w, ScriptStep& s, std::string& error) {
+    if (w.size() == 2 && w[1].text == "off") {
+        s.kind = ScriptStep::Kind::TrackOff;
+        return true;
+    }
+    if (w.size() < 3 || w[1].text != "tag" || w[2].quoted || w[2].text.empty()) return false;
+    s.kind = ScriptStep::Kind::Track;
+    s.target = w[2].text;
+    for (std::size_t i = 3; i < w.size();)
+        if (!readTrackOption(w, i, s, error)) return false;
+    if (!s.trackKeys && !s.trackMouse && !s.trackTouch && s.fireRange <= 0) return false;
+    // Fingers and keys or the mouse would both steer: one way at a time.
+    if (s.trackTouch && (s.trackKeys || s.trackMouse)) {
+        error = "track: touch steers alone (no keys or mouse beside it)";
+        return false;
+    }
+    return true;
+}
+
+bool readDump(const Words& w, ScriptStep& s, std::string&) {
+    if (w.size() != 2 || !validName(w[1].text)) return false;
+    s.kind = ScriptStep::Kind::Dump;
+    s.target = w[1].text;
+    return true;
+}
+
+// The steps of the sequence: a line is read by the first whose name is its first words.
+struct StepVerb {
+    std::string_view name;
+    std::string_view usage;
+    bool (*read)(const Words& w, ScriptStep& s, std::string& error);
+};
+
+constexpr StepVerb kStepVerbs[] = {
+    {"wait store", "wait store KEY ==|!=|<|<=|>|>= NUMBER [max SECONDS]", readWaitStore},
+    {"wait text", "wait text PATH \"TEXT\" [max SECONDS]", readWaitText},
+    {"wait scene", "wait scene NAME [max SECONDS]", readWaitScene},
+    {"wait advert shown", "wait advert shown|gone [max SECONDS]", readWaitAdvert},
+    {"wait advert gone", "wait advert shown|gone [max SECONDS]", readWaitAdvert},
+    {"wait seconds", "wait seconds SECONDS", readWaitSeconds},
+    {"wait frames", "wait frames N (1 or more)", readWaitFrames},
+    {"wait", "wait PATH active|inactive [max SECONDS] (or: wait store, text, scene, seconds, frames)", readWaitObject},
+    {"click-on", "click-on PATH [max SECONDS]", readClickOn},
+    {"tap-on", "tap-on PATH [max SECONDS]", readClickOn},
+    {"hold", "hold KEYNAME SECONDS (or: hold mouse BUTTON SECONDS)", readHold},
+    {"mouse glide", "mouse glide DX DY SECONDS", readGlide},
+    {"track",
+     "track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [touch] [aim PATH HEIGHT] "
+     "[fire left|right|middle|touch RANGE] (or: track off)",
+     readTrack},
+    {"dump", "dump NAME (letters, digits, - _ .)", readDump},
+};
+
+// Whether the line's first words are `name`'s words.
+bool named(const Words& w, std::string_view name) {
+    std::size_t i = 0;
+    for (std::size_t at = 0; at <= name.size(); ++i) {
+        std::size_t end = std::min(name.find(' ', at), name.size());
+        if (i >= w.size() || w[i].text != name.substr(at, end - at)) return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// A line of the sequence. "" when read, otherwise what is wrong.
+std::string parseStep(const Words& w, ScriptStep& s) {
+    for (const StepVerb& verb : kStepVerbs) {
+        if (!named(w, verb.name)) continue;
+        std::string error;
+        if (verb.read(w, s, error)) return "";
+        return error.empty() ? "expected: " + std::string(verb.usage) : error;
+    }
+    std::string e = parseEvent(w, 0, "", s.event);
+    if (e == "?")
+        return "unknown step \"" + (w[0].text + (w.size() > 1 ? " " + w[1].text : "")) +
+               "\" (wait, click-on, tap-on, hold, track, dump, or an event: " + kEventVerbs + ")";
+    if (!e.empty()) return e;
+    s.kind = ScriptStep::Kind::Event;
     return "";
 }
 

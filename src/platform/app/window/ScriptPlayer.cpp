@@ -120,153 +120,34 @@ void ScriptPlayer::frame(World& world, Vec2 screen, Vec2 window, StepOutput& out
 
 bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out) {
     using K = ScriptStep::Kind;
-    const bool first = frames_ == startFrame_;
-    auto timedOut = [&](const std::string& seen) {
-        if (world.time().deviceTime - startClock_ <= s.max) return false;
-        out.error = "waited " + formatFloat(static_cast<float>(s.max)) + " s in vain: " + seen;
-        return true;
-    };
-    auto object = [&]() -> GameObject* { return world.findByPath(s.target); };
     switch (s.kind) {
         case K::Event: out.events.push_back(s.event); return true;
         case K::WaitActive:
-        case K::WaitInactive: {
-            GameObject* o = object();
-            bool active = o && o->activeInHierarchy();
-            if (active == (s.kind == K::WaitActive)) return true;
-            timedOut(s.target + (o ? active ? " is active" : " is inactive" : " does not exist"));
-            return false;
-        }
-        case K::WaitStore: {
-            SettingsStore& store = world.store();
-            bool has = store.has(s.target);
-            int v = has ? store.getInt(s.target) : 0;
-            if (has && compare(v, s.op, s.number)) return true;
-            timedOut("store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + opName(s.op) + " " +
-                     std::to_string(s.number));
-            return false;
-        }
-        case K::WaitText: {
-            GameObject* o = object();
-            Text* t = o ? o->getComponent<Text>() : nullptr;
-            bool shown = o && o->activeInHierarchy() && t && t->enabled();
-            if (t && shown && t->text == s.text) return true;
-            if (!o) timedOut(s.target + " does not exist");
-            else if (!t) timedOut(s.target + " has no Text");
-            else if (!shown) timedOut(s.target + " is not shown");
-            else timedOut(s.target + " reads " + inQuotes(t->text) + ", not " + inQuotes(s.text));
-            return false;
-        }
+        case K::WaitInactive:
+        case K::WaitStore:
+        case K::WaitText:
         case K::WaitScene:
-            if (world.sceneName() == s.target) return true;
-            timedOut("the scene is " + world.sceneName() + ", not " + s.target);
-            return false;
         case K::WaitAdvert: {
-            const AdSdk* ads = world.findService<AdSdk>();
-            Presentation p = ads ? ads->presentation() : Presentation{};
-            bool up = p.fullScreen.has_value() || p.consentDialog;
-            if (up == (s.target == "shown")) return true;
-            timedOut(up ? "an advert is still on screen" : "no advert is on screen");
+            std::string seen;
+            if (holds(s, world, seen)) return true;
+            if (world.time().deviceTime - startClock_ > s.max)
+                out.error = "waited " + formatFloat(static_cast<float>(s.max)) + " s in vain: " + seen;
             return false;
         }
         case K::WaitSeconds: return world.time().deviceTime - startClock_ >= s.seconds;
         case K::WaitFrames: return frames_ - startFrame_ >= s.number;
         case K::ClickOn:
-        case K::TapOn: {
-            const bool tap = s.kind == K::TapOn;
-            if (clickPressed_) {
-                ScriptedEvent up = made(ScriptedEvent::Action::MouseUp, s.line);
-                up.mouseButton = SDL_BUTTON_LEFT;
-                up.point = clickAt_;
-                out.events.push_back(tap ? touchEvent(ScriptedEvent::Action::TouchUp, kTapFinger, clickAt_, s.line) : up);
-                clickPressed_ = false;
-                return true;
-            }
-            // As a player would, wait until the widget can be clicked: shown, on top where it
-            // is pressed, not under an advert, and the pointer free.
-            GameObject* o = object();
-            Rect rect;
-            if (o && o->activeInHierarchy()) rect = screenRect(*o, screen).value_or(Rect{});
-            std::string why;
-            if (!o) why = "no such object";
-            else if (!o->activeInHierarchy()) why = "not shown (inactive)";
-            else if (rect.size.x <= 0 || rect.size.y <= 0) why = "not a widget on screen";
-            Vec2 centre = rect.center();
-            if (why.empty() && (centre.x < 0 || centre.y < 0 || centre.x >= screen.x || centre.y >= screen.y))
-                why = "its centre is off the screen";
-            if (why.empty())
-                if (Button* own = o->getComponent<Button>()) {
-                    const UiService* ui = world.findService<UiService>();
-                    Button* top = ui ? ui->buttonAt(centre) : nullptr;
-                    if (!own->enabled()) why = "its button is disabled";
-                    else if (!own->interactable) why = "its button is not interactable";
-                    else if (top != own)
-                        why = top ? "covered by " + top->gameObject().path() : std::string("no button takes a click there");
-                }
-            if (why.empty())
-                if (const AdSdk* ads = world.findService<AdSdk>(); ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)
-                    why = "covered by an advert";
-            if (why.empty() && !tap)
-                if (const Input* in = world.findService<Input>(); in && in->cursorLocked() && world.time().timeScale != 0)
-                    why = "the pointer is locked by the running game";
-            if (!why.empty()) {
-                if (world.time().deviceTime - startClock_ > s.max)
-                    out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
-                return false;
-            }
-            clickAt_ = {screen.x > 0 ? centre.x * window.x / screen.x : centre.x,
-                        screen.y > 0 ? centre.y * window.y / screen.y : centre.y};
-            clickPressed_ = true;
-            if (tap) {
-                out.events.push_back(touchEvent(ScriptedEvent::Action::TouchDown, kTapFinger, clickAt_, s.line));
-                return false;
-            }
-            ScriptedEvent move = made(ScriptedEvent::Action::MouseMove, s.line);
-            move.point = clickAt_;
-            ScriptedEvent down = made(ScriptedEvent::Action::MouseDown, s.line);
-            down.mouseButton = SDL_BUTTON_LEFT;
-            down.point = clickAt_;
-            out.events.push_back(move);
-            out.events.push_back(down);
-            return false;
-        }
+        case K::TapOn: return clickOn(s, world, screen, window, out);
         case K::HoldKey:
-        case K::HoldMouse: {
-            auto event = [&](bool down) {
-                if (s.kind == K::HoldKey) return keyEvent(down, s.key, s.line);
-                ScriptedEvent e = made(down ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp, s.line);
-                e.mouseButton = s.mouseButton;
-                e.atMouse = true;
-                return e;
-            };
-            if (first) out.events.push_back(event(true));
-            if (world.time().deviceTime - startClock_ < s.seconds) return false;
-            out.events.push_back(event(false));
-            return true;
-        }
+        case K::HoldMouse: return hold(s, world, out);
         case K::Glide: {
-            if (world.time().deviceTime - startClock_ >= s.seconds && !first) return true;
+            if (world.time().deviceTime - startClock_ >= s.seconds && frames_ != startFrame_) return true;
             ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, s.line);
             e.point = s.motion;
             out.events.push_back(e);
             return false;
         }
-        case K::Track:
-            release(s.line, out);
-            tracking_ = true;
-            trackTag_ = s.target;
-            trackTarget_ = nullptr;
-            trackNear_ = s.text;
-            trackAim_ = s.aimPath;
-            trackAimHeight_ = s.aimHeight;
-            trackFireButton_ = s.mouseButton;
-            trackFireRange_ = s.fireRange;
-            trackWithKeys_ = s.trackKeys;
-            trackWithMouse_ = s.trackMouse;
-            trackWithTouch_ = s.trackTouch;
-            trackKeys_[0] = s.key;
-            trackKeys_[1] = s.otherKey;
-            return true;
+        case K::Track: track(s, out); return true;
         case K::TrackOff:
             release(s.line, out);
             tracking_ = false;
@@ -274,6 +155,148 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
         case K::Dump: out.dumps.push_back(s.target); return true;
     }
     return true;
+}
+
+bool ScriptPlayer::holds(const ScriptStep& s, World& world, std::string& seen) const {
+    using K = ScriptStep::Kind;
+    switch (s.kind) {
+        case K::WaitActive:
+        case K::WaitInactive: {
+            GameObject* o = world.findByPath(s.target);
+            bool active = o && o->activeInHierarchy();
+            if (active == (s.kind == K::WaitActive)) return true;
+            seen = s.target + (o ? active ? " is active" : " is inactive" : " does not exist");
+            return false;
+        }
+        case K::WaitStore: {
+            SettingsStore& store = world.store();
+            bool has = store.has(s.target);
+            int v = has ? store.getInt(s.target) : 0;
+            if (has && compare(v, s.op, s.number)) return true;
+            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + opName(s.op) + " " +
+                   std::to_string(s.number);
+            return false;
+        }
+        case K::WaitText: {
+            GameObject* o = world.findByPath(s.target);
+            Text* t = o ? o->getComponent<Text>() : nullptr;
+            bool shown = o && o->activeInHierarchy() && t && t->enabled();
+            if (t && shown && t->text == s.text) return true;
+            if (!o) seen = s.target + " does not exist";
+            else if (!t) seen = s.target + " has no Text";
+            else if (!shown) seen = s.target + " is not shown";
+            else seen = s.target + " reads " + inQuotes(t->text) + ", not " + inQuotes(s.text);
+            return false;
+        }
+        case K::WaitScene:
+            if (world.sceneName() == s.target) return true;
+            seen = "the scene is " + world.sceneName() + ", not " + s.target;
+            return false;
+        case K::WaitAdvert: {
+            const AdSdk* ads = world.findService<AdSdk>();
+            Presentation p = ads ? ads->presentation() : Presentation{};
+            bool up = p.fullScreen.has_value() || p.consentDialog;
+            if (up == (s.target == "shown")) return true;
+            seen = up ? "an advert is still on screen" : "no advert is on screen";
+            return false;
+        }
+        default: return true;
+    }
+}
+
+namespace {
+
+// Why a player could not click the widget at `o` now ("" when they could): it must be shown,
+// on top where it is pressed, not under an advert, and (for the mouse) the pointer free.
+std::string clickBlocker(World& world, const GameObject* o, Vec2 screen, bool tap, Vec2& centre) {
+    Rect rect;
+    if (o && o->activeInHierarchy()) rect = screenRect(*o, screen).value_or(Rect{});
+    centre = rect.center();
+    if (!o) return "no such object";
+    if (!o->activeInHierarchy()) return "not shown (inactive)";
+    if (rect.size.x <= 0 || rect.size.y <= 0) return "not a widget on screen";
+    if (centre.x < 0 || centre.y < 0 || centre.x >= screen.x || centre.y >= screen.y) return "its centre is off the screen";
+    if (const Button* own = o->getComponent<Button>()) {
+        const UiService* ui = world.findService<UiService>();
+        const Button* top = ui ? ui->buttonAt(centre) : nullptr;
+        if (!own->enabled()) return "its button is disabled";
+        if (!own->interactable) return "its button is not interactable";
+        if (top != own) return top ? "covered by " + top->gameObject().path() : std::string("no button takes a click there");
+    }
+    if (const AdSdk* ads = world.findService<AdSdk>(); ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)
+        return "covered by an advert";
+    if (!tap)
+        if (const Input* in = world.findService<Input>(); in && in->cursorLocked() && world.time().timeScale != 0)
+            return "the pointer is locked by the running game";
+    return "";
+}
+
+}  // namespace
+
+// As a player would: wait until the widget can be clicked, press on its centre, release in
+// the next frame.
+bool ScriptPlayer::clickOn(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out) {
+    const bool tap = s.kind == ScriptStep::Kind::TapOn;
+    if (clickPressed_) {
+        ScriptedEvent up = made(ScriptedEvent::Action::MouseUp, s.line);
+        up.mouseButton = SDL_BUTTON_LEFT;
+        up.point = clickAt_;
+        out.events.push_back(tap ? touchEvent(ScriptedEvent::Action::TouchUp, kTapFinger, clickAt_, s.line) : up);
+        clickPressed_ = false;
+        return true;
+    }
+    Vec2 centre;
+    if (std::string why = clickBlocker(world, world.findByPath(s.target), screen, tap, centre); !why.empty()) {
+        if (world.time().deviceTime - startClock_ > s.max) out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
+        return false;
+    }
+    clickAt_ = {screen.x > 0 ? centre.x * window.x / screen.x : centre.x,
+                screen.y > 0 ? centre.y * window.y / screen.y : centre.y};
+    clickPressed_ = true;
+    if (tap) {
+        out.events.push_back(touchEvent(ScriptedEvent::Action::TouchDown, kTapFinger, clickAt_, s.line));
+        return false;
+    }
+    ScriptedEvent move = made(ScriptedEvent::Action::MouseMove, s.line);
+    move.point = clickAt_;
+    ScriptedEvent down = made(ScriptedEvent::Action::MouseDown, s.line);
+    down.mouseButton = SDL_BUTTON_LEFT;
+    down.point = clickAt_;
+    out.events.push_back(move);
+    out.events.push_back(down);
+    return false;
+}
+
+// A key or mouse button down in the step's first frame, up once its time is over.
+bool ScriptPlayer::hold(const ScriptStep& s, World& world, StepOutput& out) {
+    auto event = [&](bool down) {
+        if (s.kind == ScriptStep::Kind::HoldKey) return keyEvent(down, s.key, s.line);
+        ScriptedEvent e = made(down ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp, s.line);
+        e.mouseButton = s.mouseButton;
+        e.atMouse = true;
+        return e;
+    };
+    if (frames_ == startFrame_) out.events.push_back(event(true));
+    if (world.time().deviceTime - startClock_ < s.seconds) return false;
+    out.events.push_back(event(false));
+    return true;
+}
+
+void ScriptPlayer::track(const ScriptStep& s, StepOutput& out) {
+    release(s.line, out);
+    tracking_ = true;
+    trackTag_ = s.target;
+    trackTarget_ = nullptr;
+    trackNear_ = s.text;
+    trackAim_ = s.aimPath;
+    trackAimHeight_ = s.aimHeight;
+    trackFireButton_ = s.mouseButton;
+    trackFireRange_ = s.fireRange;
+    trackWithKeys_ = s.trackKeys;
+    trackWithMouse_ = s.trackMouse;
+    trackWithTouch_ = s.trackTouch;
+    trackKeys_[0] = s.key;
+    trackKeys_[1] = s.otherKey;
 }
 
 void ScriptPlayer::release(int line, StepOutput& out) {
@@ -356,6 +379,29 @@ float pixelsFor(float error, float gain, float least) {
 
 }  // namespace
 
+// The nearest to the object tagged `near`, else to the camera; the one tracked keeps its
+// place until another is clearly nearer, so that aiming does not swing between two.
+GameObject* ScriptPlayer::nearestTarget(World& world, const Camera& cam, float& distance) const {
+    Vec3 eye = cam.transform().position();
+    if (!trackNear_.empty())
+        if (const GameObject* from = world.findWithTag(trackNear_); from && from->activeInHierarchy())
+            eye = from->transform().position();
+    GameObject* kept = trackTarget_.get();
+    GameObject* target = nullptr;
+    float best = 0;
+    for (GameObject* o : world.findAllWithTag(trackTag_)) {
+        if (!o->activeInHierarchy()) continue;
+        float real = glm::length(o->transform().position() - eye);
+        float d = real * (o == kept ? 0.7f : 1.f);
+        if (!target || d < best) {
+            target = o;
+            best = d;
+            distance = real;
+        }
+    }
+    return target;
+}
+
 void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out) {
     int want = -1;
     Vec2 motion{0, 0};
@@ -364,29 +410,9 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
     if (aim && !aim->activeInHierarchy()) aim = nullptr;
     // Over a panel that stops the game nothing is steered, nor without what aims.
     bool steering = cam && world.time().timeScale != 0 && screen.x > 0 && (trackAim_.empty() || aim);
-    GameObject* target = nullptr;
     float distance = 0;  // the target's from the object tagged `near`, else from the camera
+    GameObject* target = steering ? nearestTarget(world, *cam, distance) : nullptr;
     bool onTarget = false;
-    if (steering) {
-        // The nearest to the object tagged `near`, else to the camera; the one tracked keeps
-        // its place until another is clearly nearer, so that aiming does not swing between two.
-        Vec3 eye = cam->transform().position();
-        if (!trackNear_.empty())
-            if (const GameObject* from = world.findWithTag(trackNear_); from && from->activeInHierarchy())
-                eye = from->transform().position();
-        GameObject* kept = trackTarget_.get();
-        float best = 0;
-        for (GameObject* o : world.findAllWithTag(trackTag_)) {
-            if (!o->activeInHierarchy()) continue;
-            float real = glm::length(o->transform().position() - eye);
-            float d = real * (o == kept ? 0.7f : 1.f);
-            if (!target || d < best) {
-                target = o;
-                best = d;
-                distance = real;
-            }
-        }
-    }
     trackTarget_ = target;
     Vec2 look{0, 0};  // the aim stick's tilt, by touch
     if (target && aim) {

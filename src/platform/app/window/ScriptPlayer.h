@@ -17,6 +17,7 @@
 
 namespace ts {
 
+class Camera;
 class GameObject;
 class World;
 
@@ -40,8 +41,15 @@ public:
     bool finished() const { return next_ >= script_.steps().size(); }
 
 private:
+    // One frame of step `s`: true when it is done.
     bool run(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out);
+    // Whether a wait's condition holds; what is seen instead in `seen`.
+    bool holds(const ScriptStep& s, World& world, std::string& seen) const;
+    bool clickOn(const ScriptStep& s, World& world, Vec2 screen, Vec2 window, StepOutput& out);
+    bool hold(const ScriptStep& s, World& world, StepOutput& out);
+    void track(const ScriptStep& s, StepOutput& out);
     void steer(World& world, Vec2 screen, Vec2 window, int line, StepOutput& out);
+    GameObject* nearestTarget(World& world, const Camera& cam, float& distance) const;
     void release(int line, StepOutput& out);
     void fire(bool on, int line, StepOutput& out);
     // A finger of the player's own: down where it is not, moved where it is, or lifted.

@@ -1,4 +1,4 @@
-// SpritePainter: one small drawing function per sprite, found by name.
+// SpritePainter: one small drawing function per sprite, found by name in a table.
 #include "platform/app/window/SpritePainter.h"
 
 #include <algorithm>
@@ -60,122 +60,214 @@ void note(const Canvas2& k, Color c) {
     o.line(k.at(0.41f, 0.28f), k.at(0.75f, 0.2f), c, 0.09f * s);
 }
 
-void paintNamed(const std::string& name, const Canvas2& k) {
-    const Rect& r = k.r;
-    PaintList& out = k.out;
+// A flat box; a backdrop is square to the screen's edges, covering everything behind it.
+void box(const Canvas2& k) { k.out.rect(k.r.min, k.r.max(), k.c); }
+
+// A solid arrowhead pointing off the screen, along `d`.
+void wedge(const Canvas2& k, Vec2 d) {
+    Vec2 n(-d.y, d.x);
+    float h = k.side() / 2;
+    Vec2 centre = k.centre();
+    k.out.triangle(centre + d * h, centre - d * (h * 0.5f) + n * h, centre - d * (h * 0.5f) - n * h, k.c);
+}
+
+// An icon on its tile, dimmed and crossed out while off.
+void toggle(const Canvas2& k, bool on, void (*icon)(const Canvas2&, Color, bool)) {
+    tile(k);
+    icon(k, on ? k.c : scaled(k.c, 0.5f), on);
+    if (!on) crossOut(k);
+}
+
+void noteIcon(const Canvas2& k, Color c, bool) { note(k, c); }
+
+void button(const Canvas2& k) { k.out.rect(k.r.min, k.r.max(), k.c, std::min(0.2f * k.side(), 18.f)); }
+
+void panel(const Canvas2& k) {
     const Color c = k.c;
-    const float side = k.side();
-    const Vec2 centre = k.centre();
-    if (name.empty() || name == "backdrop" || name == "bar") {
-        // A flat box; a backdrop is square to the screen's edges, covering everything behind it.
-        out.rect(r.min, r.max(), c);
-    } else if (name == "button") {
-        out.rect(r.min, r.max(), c, std::min(0.2f * side, 18.f));
-    } else if (name == "panel") {
-        float round = std::min(0.04f * side + 2, 12.f);
-        out.rect(r.min, r.max(), c, round);
-        out.rectOutline(r.min, r.max(), {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, std::min(1.f, c.a * 0.8f)}, 1.5f, round);
-    } else if (name == "tile") {
-        tile(k);
-    } else if (name == "badge") {
-        out.rect(r.min, r.max(), c, r.size.y / 2);
-    } else if (name == "key") {
-        float round = std::min(0.2f * side, 8.f);
-        out.rect(r.min, r.max(), scaled(c, 0.25f, 0.85f), round);
-        out.rectOutline(r.min, r.max(), c, std::max(1.5f, 0.06f * side), round);
-    } else if (name == "blood") {
-        // Red at the edges fading to nothing inside, as if the screen itself were hurt.
-        float t = 0.22f * side;
-        Color clear{c.r, c.g, c.b, 0};
-        Vec2 min = r.min, max = r.max();
-        out.gradient(min, {max.x, min.y + t}, c, c, clear, clear);
-        out.gradient({min.x, max.y - t}, max, clear, clear, c, c);
-        out.gradient(min, {min.x + t, max.y}, c, clear, clear, c);
-        out.gradient({max.x - t, min.y}, max, clear, c, c, clear);
-    } else if (name == "circle") {
-        out.circle(centre, side / 2, c);
-    } else if (name == "ring") {
-        out.ring(centre, side / 2 - 0.06f * side, c, 0.12f * side);
-    } else if (name == "pause") {
-        float w = 0.22f * side, h = 0.7f * side;
-        out.rect({centre.x - 1.6f * w, centre.y - h / 2}, {centre.x - 0.6f * w, centre.y + h / 2}, c);
-        out.rect({centre.x + 0.6f * w, centre.y - h / 2}, {centre.x + 1.6f * w, centre.y + h / 2}, c);
-    } else if (name == "play") {
-        float h = 0.7f * side;
-        out.triangle({centre.x - 0.3f * h, centre.y - h / 2}, {centre.x + 0.5f * h, centre.y},
-                     {centre.x - 0.3f * h, centre.y + h / 2}, c);
-    } else if (name == "close") {
-        float h = 0.32f * side;
-        out.line(centre - Vec2(h, h), centre + Vec2(h, h), c, 0.14f * side);
-        out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), c, 0.14f * side);
-    } else if (name == "reticle") {
-        // A thin ring with four ticks and a dot: where the shot lands.
-        float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side);
-        out.ring(centre, rr, c, w);
-        for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
-            out.line(centre + d * (rr * 0.55f), centre + d * (rr * 1.25f), c, w);
-        out.circle(centre, std::max(1.5f, 0.06f * side), c);
-    } else if (name == "wedge-up" || name == "wedge-down" || name == "wedge-left" || name == "wedge-right") {
-        // A solid arrowhead pointing off the screen.
-        Vec2 d = name == "wedge-up" ? Vec2(0, -1) : name == "wedge-down" ? Vec2(0, 1) : name == "wedge-left" ? Vec2(-1, 0) : Vec2(1, 0);
-        Vec2 n(-d.y, d.x);
-        float h = side / 2;
-        out.triangle(centre + d * h, centre - d * (h * 0.5f) + n * h, centre - d * (h * 0.5f) - n * h, c);
-    } else if (name == "sound_on" || name == "sound_off") {
-        bool on = name == "sound_on";
-        tile(k);
-        speaker(k, on ? c : scaled(c, 0.5f), on);
-        if (!on) crossOut(k);
-    } else if (name == "music_on" || name == "music_off") {
-        bool on = name == "music_on";
-        tile(k);
-        note(k, on ? c : scaled(c, 0.5f));
-        if (!on) crossOut(k);
-    } else if (name == "sight") {
-        float t = std::max(1.5f, 0.07f * side);
-        out.ring(centre, 0.36f * side, c, t);
-        out.line(k.at(0.5f, 0.06f), k.at(0.5f, 0.34f), c, t);
-        out.line(k.at(0.5f, 0.66f), k.at(0.5f, 0.94f), c, t);
-        out.line(k.at(0.06f, 0.5f), k.at(0.34f, 0.5f), c, t);
-        out.line(k.at(0.66f, 0.5f), k.at(0.94f, 0.5f), c, t);
-        out.circle(centre, 0.05f * side, c);
-    } else if (name == "mouse") {
-        float t = std::max(1.5f, 0.06f * side);
-        Vec2 min = k.at(0.28f, 0.1f), max = k.at(0.72f, 0.9f);
-        out.rectOutline(min, max, c, t, 0.2f * side);
-        out.line(k.at(0.28f, 0.42f), k.at(0.72f, 0.42f), c, t);
-        out.line(k.at(0.5f, 0.1f), k.at(0.5f, 0.42f), c, t);
-    } else if (name == "gamepad") {
-        float t = std::max(1.5f, 0.05f * side);
-        out.rectOutline(k.at(0.06f, 0.28f), k.at(0.94f, 0.74f), c, t, 0.2f * side);
-        out.rect(k.at(0.18f, 0.47f), k.at(0.36f, 0.53f), c);
-        out.rect(k.at(0.24f, 0.41f), k.at(0.30f, 0.59f), c);
-        out.circle(k.at(0.7f, 0.43f), 0.045f * side, c);
-        out.circle(k.at(0.8f, 0.53f), 0.045f * side, c);
-        out.circle(k.at(0.6f, 0.53f), 0.045f * side, c);
-        out.circle(k.at(0.7f, 0.63f), 0.045f * side, c);
-    } else if (name == "touch") {
-        out.circle(centre, 0.14f * side, c);
-        out.ring(centre, 0.28f * side, scaled(c, 1, 0.7f), std::max(1.5f, 0.05f * side));
-        out.ring(centre, 0.42f * side, scaled(c, 1, 0.4f), std::max(1.5f, 0.04f * side));
-    } else if (name == "stick") {
-        out.ring(centre, 0.44f * side, c, std::max(1.5f, 0.05f * side));
-        out.circle(centre, 0.2f * side, c);
-    } else if (name == "coin") {
-        out.circle(centre, 0.46f * side, c);
-        out.ring(centre, 0.34f * side, scaled(c, 0.7f), std::max(1.f, 0.06f * side));
-    } else if (name == "lock") {
-        float t = std::max(1.5f, 0.08f * side);
-        out.arc(k.at(0.5f, 0.42f), 0.2f * side, 3.1416f, 2 * 3.1416f, c, t);
-        out.line(k.at(0.3f, 0.42f), k.at(0.3f, 0.5f), c, t);
-        out.line(k.at(0.7f, 0.42f), k.at(0.7f, 0.5f), c, t);
-        out.rect(k.at(0.2f, 0.5f), k.at(0.8f, 0.88f), c, 0.06f * side);
-    } else {
-        // Not in the catalogue: loud, so a typo in code shows at once.
-        out.rect(r.min, r.max(), kMissing);
-        out.line(r.min, r.max(), {0, 0, 0, 1}, 3);
-        out.line({r.min.x, r.max().y}, {r.max().x, r.min.y}, {0, 0, 0, 1}, 3);
-    }
+    float round = std::min(0.04f * k.side() + 2, 12.f);
+    k.out.rect(k.r.min, k.r.max(), c, round);
+    k.out.rectOutline(k.r.min, k.r.max(), {c.r * 0.5f, c.g * 0.5f, c.b * 0.5f, std::min(1.f, c.a * 0.8f)}, 1.5f, round);
+}
+
+void badge(const Canvas2& k) { k.out.rect(k.r.min, k.r.max(), k.c, k.r.size.y / 2); }
+
+void key(const Canvas2& k) {
+    float side = k.side();
+    float round = std::min(0.2f * side, 8.f);
+    k.out.rect(k.r.min, k.r.max(), scaled(k.c, 0.25f, 0.85f), round);
+    k.out.rectOutline(k.r.min, k.r.max(), k.c, std::max(1.5f, 0.06f * side), round);
+}
+
+// Red at the edges fading to nothing inside, as if the screen itself were hurt.
+void blood(const Canvas2& k) {
+    const Color c = k.c;
+    float t = 0.22f * k.side();
+    Color clear{c.r, c.g, c.b, 0};
+    Vec2 min = k.r.min, max = k.r.max();
+    k.out.gradient(min, {max.x, min.y + t}, c, c, clear, clear);
+    k.out.gradient({min.x, max.y - t}, max, clear, clear, c, c);
+    k.out.gradient(min, {min.x + t, max.y}, c, clear, clear, c);
+    k.out.gradient({max.x - t, min.y}, max, clear, c, c, clear);
+}
+
+void circle(const Canvas2& k) { k.out.circle(k.centre(), k.side() / 2, k.c); }
+
+void ring(const Canvas2& k) {
+    float side = k.side();
+    k.out.ring(k.centre(), side / 2 - 0.06f * side, k.c, 0.12f * side);
+}
+
+void pause(const Canvas2& k) {
+    float side = k.side();
+    Vec2 centre = k.centre();
+    float w = 0.22f * side, h = 0.7f * side;
+    k.out.rect({centre.x - 1.6f * w, centre.y - h / 2}, {centre.x - 0.6f * w, centre.y + h / 2}, k.c);
+    k.out.rect({centre.x + 0.6f * w, centre.y - h / 2}, {centre.x + 1.6f * w, centre.y + h / 2}, k.c);
+}
+
+void play(const Canvas2& k) {
+    Vec2 centre = k.centre();
+    float h = 0.7f * k.side();
+    k.out.triangle({centre.x - 0.3f * h, centre.y - h / 2}, {centre.x + 0.5f * h, centre.y},
+                   {centre.x - 0.3f * h, centre.y + h / 2}, k.c);
+}
+
+void close(const Canvas2& k) {
+    float side = k.side();
+    Vec2 centre = k.centre();
+    float h = 0.32f * side;
+    k.out.line(centre - Vec2(h, h), centre + Vec2(h, h), k.c, 0.14f * side);
+    k.out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), k.c, 0.14f * side);
+}
+
+// A thin ring with four ticks and a dot: where the shot lands.
+void reticle(const Canvas2& k) {
+    float side = k.side();
+    Vec2 centre = k.centre();
+    float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side);
+    k.out.ring(centre, rr, k.c, w);
+    for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
+        k.out.line(centre + d * (rr * 0.55f), centre + d * (rr * 1.25f), k.c, w);
+    k.out.circle(centre, std::max(1.5f, 0.06f * side), k.c);
+}
+
+void sight(const Canvas2& k) {
+    const Color c = k.c;
+    float side = k.side();
+    float t = std::max(1.5f, 0.07f * side);
+    k.out.ring(k.centre(), 0.36f * side, c, t);
+    k.out.line(k.at(0.5f, 0.06f), k.at(0.5f, 0.34f), c, t);
+    k.out.line(k.at(0.5f, 0.66f), k.at(0.5f, 0.94f), c, t);
+    k.out.line(k.at(0.06f, 0.5f), k.at(0.34f, 0.5f), c, t);
+    k.out.line(k.at(0.66f, 0.5f), k.at(0.94f, 0.5f), c, t);
+    k.out.circle(k.centre(), 0.05f * side, c);
+}
+
+void mouse(const Canvas2& k) {
+    const Color c = k.c;
+    float side = k.side();
+    float t = std::max(1.5f, 0.06f * side);
+    Vec2 min = k.at(0.28f, 0.1f), max = k.at(0.72f, 0.9f);
+    k.out.rectOutline(min, max, c, t, 0.2f * side);
+    k.out.line(k.at(0.28f, 0.42f), k.at(0.72f, 0.42f), c, t);
+    k.out.line(k.at(0.5f, 0.1f), k.at(0.5f, 0.42f), c, t);
+}
+
+void gamepad(const Canvas2& k) {
+    const Color c = k.c;
+    float side = k.side();
+    float t = std::max(1.5f, 0.05f * side);
+    k.out.rectOutline(k.at(0.06f, 0.28f), k.at(0.94f, 0.74f), c, t, 0.2f * side);
+    k.out.rect(k.at(0.18f, 0.47f), k.at(0.36f, 0.53f), c);
+    k.out.rect(k.at(0.24f, 0.41f), k.at(0.30f, 0.59f), c);
+    k.out.circle(k.at(0.7f, 0.43f), 0.045f * side, c);
+    k.out.circle(k.at(0.8f, 0.53f), 0.045f * side, c);
+    k.out.circle(k.at(0.6f, 0.53f), 0.045f * side, c);
+    k.out.circle(k.at(0.7f, 0.63f), 0.045f * side, c);
+}
+
+void touch(const Canvas2& k) {
+    const Color c = k.c;
+    float side = k.side();
+    Vec2 centre = k.centre();
+    k.out.circle(centre, 0.14f * side, c);
+    k.out.ring(centre, 0.28f * side, scaled(c, 1, 0.7f), std::max(1.5f, 0.05f * side));
+    k.out.ring(centre, 0.42f * side, scaled(c, 1, 0.4f), std::max(1.5f, 0.04f * side));
+}
+
+void stick(const Canvas2& k) {
+    float side = k.side();
+    k.out.ring(k.centre(), 0.44f * side, k.c, std::max(1.5f, 0.05f * side));
+    k.out.circle(k.centre(), 0.2f * side, k.c);
+}
+
+void coin(const Canvas2& k) {
+    float side = k.side();
+    k.out.circle(k.centre(), 0.46f * side, k.c);
+    k.out.ring(k.centre(), 0.34f * side, scaled(k.c, 0.7f), std::max(1.f, 0.06f * side));
+}
+
+void lock(const Canvas2& k) {
+    const Color c = k.c;
+    float side = k.side();
+    float t = std::max(1.5f, 0.08f * side);
+    k.out.arc(k.at(0.5f, 0.42f), 0.2f * side, 3.1416f, 2 * 3.1416f, c, t);
+    k.out.line(k.at(0.3f, 0.42f), k.at(0.3f, 0.5f), c, t);
+    k.out.line(k.at(0.7f, 0.42f), k.at(0.7f, 0.5f), c, t);
+    k.out.rect(k.at(0.2f, 0.5f), k.at(0.8f, 0.88f), c, 0.06f * side);
+}
+
+// Not in the catalogue: loud, so a typo in code shows at once.
+void missing(const Canvas2& k) {
+    const Rect& r = k.r;
+    k.out.rect(r.min, r.max(), kMissing);
+    k.out.line(r.min, r.max(), {0, 0, 0, 1}, 3);
+    k.out.line({r.min.x, r.max().y}, {r.max().x, r.min.y}, {0, 0, 0, 1}, 3);
+}
+
+struct Drawing {
+    std::string_view name;
+    void (*draw)(const Canvas2& k);
+};
+
+// Every sprite's drawing, by its name in lower case ("" is a plain box).
+constexpr Drawing kDrawings[] = {
+    {"", box},
+    {"backdrop", box},
+    {"bar", box},
+    {"button", button},
+    {"panel", panel},
+    {"tile", tile},
+    {"badge", badge},
+    {"key", key},
+    {"blood", blood},
+    {"circle", circle},
+    {"ring", ring},
+    {"pause", pause},
+    {"play", play},
+    {"close", close},
+    {"reticle", reticle},
+    {"wedge-up", [](const Canvas2& k) { wedge(k, {0, -1}); }},
+    {"wedge-down", [](const Canvas2& k) { wedge(k, {0, 1}); }},
+    {"wedge-left", [](const Canvas2& k) { wedge(k, {-1, 0}); }},
+    {"wedge-right", [](const Canvas2& k) { wedge(k, {1, 0}); }},
+    {"sound_on", [](const Canvas2& k) { toggle(k, true, speaker); }},
+    {"sound_off", [](const Canvas2& k) { toggle(k, false, speaker); }},
+    {"music_on", [](const Canvas2& k) { toggle(k, true, noteIcon); }},
+    {"music_off", [](const Canvas2& k) { toggle(k, false, noteIcon); }},
+    {"sight", sight},
+    {"mouse", mouse},
+    {"gamepad", gamepad},
+    {"touch", touch},
+    {"stick", stick},
+    {"coin", coin},
+    {"lock", lock},
+};
+
+void paintNamed(const std::string& name, const Canvas2& k) {
+    for (const Drawing& d : kDrawings)
+        if (d.name == name) return d.draw(k);
+    missing(k);
 }
 
 }  // namespace

@@ -1,15 +1,35 @@
-// BattleHooks: the kits' hooks as the battle answers them.
-#include "vehicle/BattleHooks.h"
+// BattleHooks: the kits' hooks as the battle answers them, and the battle controller's set-up
+// of the enemies.
+#include "enemies/BattleHooks.h"
 
 #include "battle/GameController.h"
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
+#include "enemies/Spawner.h"
 #include "platform/core/World.h"
 #include "platform/kits/GameHooks.h"
 
 using namespace ts;
 
 TS_REGISTER(BattleHooks, Component) {}
+
+namespace {
+// Installed once, before any world runs: the controller calls it from its own set-up.
+[[maybe_unused]] const bool kEnemySetUpInstalled = [] {
+    GameController::enemySetUp.forgetBite = [] { EnemyNavMeshMovement::ApplyDamageToPlayer = false; };
+    GameController::enemySetUp.limitSpawners = &BattleHooks::limitSpawners;
+    return true;
+}();
+}  // namespace
+
+void BattleHooks::limitSpawners(GameController& controller, int limit) {
+    // Every child of every group that carries a spawner gets the limit.
+    for (auto& group : controller.Enemyspawner) {
+        if (!group) continue;
+        for (auto& child : group->children())
+            if (auto* spawner = child->getComponent<Spawner>()) spawner->MaxSpwawn = limit;
+    }
+}
 
 void BattleHooks::awake() { wire(world()); }
 

@@ -1,11 +1,12 @@
-// The command line and the top-level run modes: a window, a headless run of N frames, the
-// automated player, and the scenario runner. The game's own runs log to a file under the XDG
+// The game's command line and its top-level run modes: a window, a headless run of N frames,
+// the automated player, and the scenario runner, each on a host with the game's build list. The game's own runs log to a file under the XDG
 // state folder and show only warnings and errors on the terminal (--verbose: every line).
 // Exit codes: 0 done, 1 a run that did not finish as asked, 2 refused (bad values, a store
 // that is not the game's or is in use, data that cannot be loaded), 3 progress not saved.
-#include "platform/app/App.h"
+#include "host/App.h"
 
-#include "platform/app/AutoPlayer.h"
+#include "common/Scenes.h"
+#include "host/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "platform/app/ScenarioRunner.h"
 #include "platform/core/DataPaths.h"
@@ -103,9 +104,11 @@ int runApp(int argc, char** argv) {
     }
 
     try {
-        if (scenario->parsed()) return runScenarioFile(scenarioFile, scenarioStore, std::cout);
+        if (scenario->parsed())
+            return runScenarioFile(HostConfig::forScenes(gameBuildList()), scenarioFile, scenarioStore, std::cout);
 
         HostConfig config;
+        config.buildList = gameBuildList();
         config.assets = findAssetsRoot();  // before any window opens: a missing data folder is reported, not shown
         config.store = store;
         config.seed = cli.count("--seed") ? std::stoull(seedText) : clockSeed();

@@ -1,6 +1,7 @@
 // The table of stored keys: every key the game keeps, spelled exactly, with the value a read
 // yields while the key is absent, and the ownership key family.
-#include "battle/StoredKeys.h"
+#include "common/StoredKeys.h"
+#include "platform/core/SettingsStore.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,18 @@ TEST(StoredKeys, OwnershipKeysFollowTheSelectedVehicleKey) {
     // Keys are case-sensitive: a differently cased name is not a listed key.
     EXPECT_EQ(StoredKeys::defaultFor("sound"), 0);
     static_assert(StoredKeys::defaultFor("Music") == 1);
+}
+
+TEST(StoredKeys, AReadOfAnAbsentKeyYieldsTheTablesDefaultAndAStoredValueWins) {
+    ts::MemorySettingsStore store;
+    EXPECT_EQ(storedValue(store, keys::Sound), 1);
+    EXPECT_EQ(storedValue(store, keys::Music), 1);
+    EXPECT_EQ(storedValue(store, keys::Coins), 0);
+    EXPECT_EQ(storedValue(store, ownershipKey(2)), 0);
+    store.setInt(keys::Sound, 0);
+    store.setInt(ownershipKey(2), 1);
+    EXPECT_EQ(storedValue(store, keys::Sound), 0);
+    EXPECT_EQ(storedValue(store, ownershipKey(2)), 1);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The kits' hooks as a battle wires them: the first-person player's health, death and bites
 // reach the battle controller and the chasing enemies' flag; the player's shells and the
 // first-person weapon give a chasing enemy's own health one hit, other vehicles' shells do not.
-#include "vehicle/BattleHooks.h"
+#include "enemies/BattleHooks.h"
 
 #include "enemies/Ai_Damaged.h"
 #include "platform/kits/FirstPerson.h"

@@ -1,9 +1,15 @@
 // The automated player: one decision between every two frames, from what the screen shows
-// (objects by path), the game's fields (through the reflection) and the stored settings;
+// (objects by path), the game's components' fields and the stored settings (the key table);
 // its actions are button clicks through the UI service and held axes and buttons on a
 // scripted input source. Everything it decides depends on the simulated clock only, so a
 // seed repeats the whole run.
-#include "platform/app/AutoPlayer.h"
+#include "host/AutoPlayer.h"
+
+#include "battle/GameController.h"
+#include "common/Scenes.h"
+#include "common/StoredKeys.h"
+#include "frontend/MenuManager.h"
+#include "vehicle/Tank.h"
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/Fnv1a.h"
@@ -69,8 +75,8 @@ constexpr const char* kSkipVideo = "Canvas/RevivePanel/SkipVideo";
 constexpr const char* kReviveError = "Canvas/RevivePanel/VideoError";
 }  // namespace battle
 
-constexpr const char* kMenuScene = "Menu";
-constexpr const char* kBattleScene = "Battlefield";
+constexpr const char* kMenuScene = Scenes::Menu.name;
+constexpr const char* kBattleScene = Scenes::Battlefield.name;
 constexpr const char* kModeNames[] = {"normal", "time", "free"};
 constexpr const char* kEnemyTag = "Enemy";
 constexpr const char* kPlayerTag = "Player";
@@ -221,27 +227,19 @@ struct AutoPlayer::Impl {
         return true;
     }
 
-    Component* component(const char* typeName) const {
-        const TypeInfo* type = Registry::instance().find(typeName);
-        if (!type) throw DriveError(std::string("the game has no component type ") + typeName);
-        return world.findObjectOfType(*type);
-    }
-
-    // A field the player reads, of the type the game gives it.
+    // The first component of the game's type T in the scene, as the scene walk finds it.
     template <class T>
-    static const T& fieldOf(Component& c, const char* name) {
-        const T* v = typedField<T>(c, name);
-        if (!v) throw DriveError(c.type().name + " has no field " + name + " of the expected kind");
-        return *v;
+    T* find() const {
+        return static_cast<T*>(world.findObjectOfType(T::staticType()));
     }
 
-    int stored(const std::string& key, int fallback = 0) const { return world.store().getInt(key, fallback); }
-    bool owned(int vehicle) const { return stored("weapon" + std::to_string(vehicle)) == 1; }
+    int stored(const std::string& key) const { return world.store().getInt(key); }
+    bool owned(int vehicle) const { return stored(ownershipKey(vehicle)) == 1; }
     // What the store holds on disk: what the player would find after a restart.
     int saved(const std::string& key) const { return world.store().readBack(key).value_or(0); }
     int savedOwnedCount() const {
         int n = 0;
-        for (int i = 0; i < vehicleCount; ++i) n += saved("weapon" + std::to_string(i)) == 1 ? 1 : 0;
+        for (int i = 0; i < vehicleCount; ++i) n += saved(ownershipKey(i)) == 1 ? 1 : 0;
         return n;
     }
 
@@ -268,7 +266,7 @@ struct AutoPlayer::Impl {
     }
 
     void watchStore() {
-        int reward = stored("reward");
+        int reward = stored(keys::reward);
         if (reward == 0) return;
         if (scene == kMenuScene && pendingOffer >= 0) {
             if (reward == 1) (pendingOffer == 0 ? tally.coinRewards : tally.levelRewards)++;
@@ -308,7 +306,7 @@ struct AutoPlayer::Impl {
         tally.traceHash = trace.value();
         SettingsStore& store = world.store();
         bool allSaved = store.saveNow();
-        out << summaryLine(tally, static_cast<int>(reports.size()), saved("Coins"), saved("Level"), world.random().seed())
+        out << summaryLine(tally, static_cast<int>(reports.size()), saved(keys::Coins), saved(keys::Level), world.random().seed())
             << std::endl;
         if (tally.engineErrors > 0) {
             out << "autoplay: " << tally.engineErrors << " engine errors, the first: " << tally.firstEngineErrors.front()
@@ -376,15 +374,15 @@ struct AutoPlayer::Impl {
         if (now() - sceneSince > kMenuPatience)
             throw DriveError("the menu did not lead into battle " + std::to_string(reports.size() + 1) + " within " +
                              fixed1(kMenuPatience) + " s");
-        Component* mm = component("MenuManager");
+        MenuManager* mm = find<MenuManager>();
         if (!mm) throw DriveError("the Menu scene has no MenuManager");
-        vehicleCount = static_cast<int>(fieldOf<std::vector<Ref<GameObject>>>(*mm, "Guns").size());
+        vehicleCount = static_cast<int>(mm->Guns.size());
         confirmPurchase();
         if (advertOnScreen() || cooldown > 0) return;
         if (pendingOffer >= 0) {
             // The video's outcome reaches the store through the ad network (see watchStore).
-            if (fieldOf<bool>(*mm, "Video")) offerArmedSeen = true;
-            bool handled = offerArmedSeen && !fieldOf<bool>(*mm, "Video");
+            if (mm->Video) offerArmedSeen = true;
+            bool handled = offerArmedSeen && !mm->Video;
             if (!handled && now() - offerAt < opt.videoPatience) return;
             pendingOffer = -1;
         }
@@ -409,15 +407,15 @@ struct AutoPlayer::Impl {
             if (owned(i)) return i;
         return 0;
     }
-    bool canBuyNext(Component& mm) const {
+    bool canBuyNext(const MenuManager& mm) const {
         int next = nextToBuy();
         if (next < 0) return false;
-        const std::vector<int> prices = fieldOf<std::vector<int>>(mm, "Gunprice");
-        return next < static_cast<int>(prices.size()) && stored("Coins") >= prices[static_cast<std::size_t>(next)];
+        const std::vector<int>& prices = mm.Gunprice;
+        return next < static_cast<int>(prices.size()) && stored(keys::Coins) >= prices[static_cast<std::size_t>(next)];
     }
-    bool coinOfferDue(Component& mm) const { return !offerTried && nextToBuy() >= 0 && !canBuyNext(mm); }
-    bool shopWorthVisiting(Component& mm) const {
-        return canBuyNext(mm) || stored("weapon") != bestOwned() || coinOfferDue(mm);
+    bool coinOfferDue(const MenuManager& mm) const { return !offerTried && nextToBuy() >= 0 && !canBuyNext(mm); }
+    bool shopWorthVisiting(const MenuManager& mm) const {
+        return canBuyNext(mm) || stored(keys::weapon) != bestOwned() || coinOfferDue(mm);
     }
 
     void confirmPurchase() {
@@ -429,24 +427,24 @@ struct AutoPlayer::Impl {
         buyIndex = -1;
     }
 
-    void shop(Component& mm) {
+    void shop(const MenuManager& mm) {
         if (!opt.extras) {
             if (click(menu::kShopContinue)) shopDone = true;
             return;
         }
-        int shownIndex = fieldOf<int>(mm, "Gunindex");
+        int shownIndex = mm.Gunindex;
         int next = nextToBuy();
         if (canBuyNext(mm)) {
             if (shownIndex != next) {
                 click(menu::kShopNext);
             } else if (click(menu::kShopBuy)) {
                 buyIndex = next;
-                buyPrice = fieldOf<std::vector<int>>(mm, "Gunprice")[static_cast<std::size_t>(next)];
+                buyPrice = mm.Gunprice[static_cast<std::size_t>(next)];
             }
             return;
         }
         int best = bestOwned();
-        if (stored("weapon") != best) {
+        if (stored(keys::weapon) != best) {
             click(shownIndex != best ? menu::kShopNext : menu::kShopSelect);
             return;
         }
@@ -471,7 +469,7 @@ struct AutoPlayer::Impl {
     const char* nextMode() const { return opt.onlyMode.empty() ? kModeNames[reports.size() % 3] : opt.onlyMode.c_str(); }
 
     void modes() {
-        Component* mm = component("MenuManager");
+        MenuManager* mm = find<MenuManager>();
         // Sent straight to the modes after a battle: through the shop first when it has
         // something for the player.
         if (opt.extras && !shopDone && mm && shopWorthVisiting(*mm)) {
@@ -536,9 +534,9 @@ struct AutoPlayer::Impl {
     void finishBattle(std::ostream& out, const std::string& outcome, int kills) {
         current.outcome = outcome;
         current.kills = kills;
-        current.coins = saved("Coins");
-        current.level = saved("Level");
-        current.totalKills = saved("TotalKills");
+        current.coins = saved(keys::Coins);
+        current.level = saved(keys::Level);
+        current.totalKills = saved(keys::TotalKills);
         current.vehiclesOwned = savedOwnedCount();
         current.unsaved = world.store().unsavedChanges();
         current.seconds = now() - launchedAt;
@@ -564,10 +562,10 @@ struct AutoPlayer::Impl {
         bool failed = shown(battle::kFailPanel), completed = shown(battle::kCompletePanel);
         if (failed || completed) {
             neutral();
-            Component* gc = component("GameController");
+            GameController* gc = find<GameController>();
             if (!gc) throw DriveError("the Battlefield scene has no GameController");
             outcomeSeen = true;
-            finishBattle(out, completed ? "won" : "lost", fieldOf<int>(*gc, "Enemieskilled"));
+            finishBattle(out, completed ? "won" : "lost", gc->Enemieskilled);
             return;
         }
         if (t - launchedAt > opt.battleLimit + kCutOffGrace) {
@@ -653,11 +651,6 @@ struct AutoPlayer::Impl {
         return p;
     }
 
-    static Component* componentNamed(GameObject& o, const char* typeName) {
-        const TypeInfo* type = Registry::instance().find(typeName);
-        return type ? o.getComponent(*type) : nullptr;
-    }
-
     void fight(double t) {
         GameObject* p = findPlayer();
         if (!p) {
@@ -671,7 +664,7 @@ struct AutoPlayer::Impl {
         }
         // The shots leave along the weapon's forward: a launcher of the vehicle, or the
         // first-person weapon on the character's head.
-        Component* hull = componentNamed(*p, "Tank");
+        auto* hull = static_cast<Tank*>(p->getComponent(Tank::staticType()));
         auto* person = p->getComponent<FirstPersonPlayer>();
         const Transform* muzzle = nullptr;
         if (auto* launcher = p->getComponentInChildren<WeaponLauncher>()) muzzle = &launcher->transform();
@@ -702,8 +695,8 @@ struct AutoPlayer::Impl {
         float aimPitch = math::elevationOf(goal - from) - math::elevationOf(facing);
 
         // Turn rates, to close a share of the error each frame whatever the step.
-        float hullRate = hull ? fieldOf<float>(*hull, "TurnSpeed") : 0;
-        float aimRate = hull ? 2 * fieldOf<float>(*hull, "TurretSpeed") : person ? person->LookSpeed : 0;
+        float hullRate = hull ? hull->TurnSpeed : 0;
+        float aimRate = hull ? 2 * hull->TurretSpeed : person ? person->LookSpeed : 0;
         auto share = [&](float error, float rate, float limit) {
             return rate > 0 ? math::clamp(0.3f * error / (rate * dt), -limit, limit) : 0.f;
         };

@@ -69,6 +69,11 @@ struct StoredKeys {
     }
 };
 
+// A stored value, or the table's default for its key while the key is absent.
+inline int storedValue(const ts::SettingsStore& store, const std::string& key) {
+    return store.getInt(key, StoredKeys::defaultFor(key));
+}
+
 // Reads of stored values that an edited or older store can leave outside what the game can
 // use. Every other stored value is used as stored.
 

@@ -1,8 +1,9 @@
 // The automated player: plays N battles of the real game headless, as a player would - the
 // real menu's buttons (privacy prompt, shop, modes in turn, reward offers), the battle's
 // buttons (start, revive, the ways out) and the virtual input package for driving, aiming and
-// firing. It reads the game only through the engine: objects by path, fields through the
-// reflection, the stored settings. One progress line per battle, and a summary at the end.
+// firing. It finds the screens' widgets by path, and reads the game's own components
+// (MenuManager, GameController, Tank) and the stored settings through the key table. One
+// progress line per battle, and a summary at the end. Part of the game's host.
 #pragma once
 
 #include "platform/app/GameHost.h"

@@ -1,7 +1,7 @@
 // TankGame: the record's storage; every new world starts with it fresh.
-#include "frontend/TankGame.h"
+#include "vehicle/TankGame.h"
 
-#include "frontend/GameManager.h"
+#include "vehicle/GameManager.h"
 #include "platform/core/World.h"
 
 int TankGame::PlayerScore = 0;

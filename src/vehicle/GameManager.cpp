@@ -1,9 +1,10 @@
 // GameManager: start-up registration, the score reset, pause and game over.
-#include "frontend/GameManager.h"
+#include "vehicle/GameManager.h"
 
-#include "frontend/TankGame.h"
+#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "platform/kits/CursorLock.h"
+#include "common/Scenes.h"
 
 using namespace ts;
 
@@ -37,7 +38,7 @@ void GameManager::NewGame() { TankGame::PlayerScore = 0; }
 void GameManager::AddPlayerScore() {}
 
 // Leaves the time scale as it is: a game over from a pause arrives with time stopped.
-void GameManager::GameOver() { world().loadScene("GameOver"); }
+void GameManager::GameOver() { world().loadScene(Scenes::GameOver.name); }
 
 void GameManager::Pause() {
     setCursorLock(world(), false);
