@@ -3,7 +3,8 @@
 // addComponent are seen). The rest of the work is split by concern over the files named in
 // PhysicsWorldImpl.h; the simulation's passes over every collision object that do each
 // object's work on its own (boxes, kinematic velocities) run on the job system
-// (CrowdDynamicsWorld).
+// (CrowdDynamicsWorld), and geometry keeps a broad-phase tree apart from the bodies'
+// (CrowdBroadphase).
 #include "platform/physics/PhysicsWorldImpl.h"
 
 namespace ts {
