@@ -167,7 +167,9 @@ TEST_F(CrowdPairsTest, BodiesMeetACrowdMemberWhicheverMovesAndWhicheverCameFirst
         EXPECT_NE(std::find(met.begin(), met.end(), "Member"), met.end()) << c.name;
         // Neither passed through the other.
         EXPECT_GT(crate->transform().position().x - member->transform().position().x, 1.0f) << c.name;
-        if (c.memberMoves) EXPECT_GT(crate->transform().position().x, 0.5f) << c.name << ": shoved along";
+        if (c.memberMoves) {
+            EXPECT_GT(crate->transform().position().x, 0.5f) << c.name << ": shoved along";
+        }
         EXPECT_GT(fresh.service<PhysicsWorld>().broadphasePairCount(), 0u) << c.name;
         // A member that leaves takes its pair with it.
         fresh.destroy(member);
