@@ -150,7 +150,10 @@ void fire(const Effect& e, float t, std::vector<Billboard>& out) {
 
 }  // namespace
 
-Effects::Effects(World& world) : world_(world) {}
+Effects::Effects(World& world) : world_(world) {
+    live_.reserve(kMaxLive);
+    recent_.reserve(kRecentKept + 1);
+}
 
 float Effects::lifetime(EffectKind kind) {
     switch (kind) {
@@ -172,7 +175,7 @@ void Effects::spawn(EffectKind kind, const Vec3& position, float scale) {
     live_.push_back({kind, position, scale, 0, position, nextSeed_});
     ++counts_[static_cast<std::size_t>(kind)];
     recent_.push_back({kind, position, scale, world_.time().frameCount});
-    if (recent_.size() > kRecentKept) recent_.pop_front();
+    if (recent_.size() > kRecentKept) recent_.erase(recent_.begin());
 }
 
 void Effects::spawnStrike(const Vec3& from, const Vec3& to, float scale) {

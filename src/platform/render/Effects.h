@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 namespace ts {
@@ -60,7 +59,7 @@ public:
     const std::vector<Effect>& live() const { return live_; }
     std::uint64_t spawned(EffectKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
     // The most recent spawns, oldest first.
-    const std::deque<EffectRecord>& recent() const { return recent_; }
+    const std::vector<EffectRecord>& recent() const { return recent_; }
 
     // The billboards of every live effect at its current age.
     void appendBillboards(std::vector<Billboard>& out) const;
@@ -74,7 +73,7 @@ private:
     World& world_;
     std::vector<Effect> live_;
     std::array<std::uint64_t, kEffectKindCount> counts_{};
-    std::deque<EffectRecord> recent_;
+    std::vector<EffectRecord> recent_;  // kept at its capacity: a battle frame allocates nothing
     std::uint32_t nextSeed_ = 0x9e3779b9u;
 };
 
