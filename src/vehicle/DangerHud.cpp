@@ -58,9 +58,7 @@ void DangerHud::noteBites(const GameObject* vehicle) {
         if (TankCamera* cam = controller_->camera()) cam->shake(BiteShake * static_cast<float>(bites));
 }
 
-void DangerHud::layMarkers(const GameObject* vehicle, Vec2 screen, float scale) {
-    World& w = world();
-    const View view = Camera::activeView(w, screen.y > 0 ? screen.x / screen.y : 1.f);
+void DangerHud::layMarkers(const GameObject* vehicle, const View& view, Vec2 screen, float scale) {
     // The camera's heading on the ground: bites are placed by their bearing from it.
     Vec3 fwd{view.forward.x, 0, view.forward.z};
     fwd = glm::length(fwd) > 1e-4f ? glm::normalize(fwd) : math::kForward;
@@ -94,7 +92,7 @@ void DangerHud::layMarkers(const GameObject* vehicle, Vec2 screen, float scale) 
     }
 }
 
-void DangerHud::layBars(const GameObject* vehicle, Vec2 screen, float scale) {
+void DangerHud::layBars(const GameObject* vehicle, const View& view, Vec2 screen, float scale) {
     World& w = world();
     struct Wounded {
         Ai_Damaged* health;
@@ -111,7 +109,6 @@ void DangerHud::layBars(const GameObject* vehicle, Vec2 screen, float scale) {
         }
         std::sort(wounded.begin(), wounded.end(), [](const Wounded& a, const Wounded& b) { return a.distance < b.distance; });
     }
-    const View view = Camera::activeView(w, screen.y > 0 ? screen.x / screen.y : 1.f);
     barsShown_ = 0;
     std::size_t next = 0;
     for (auto& bar : HealthBars) {
@@ -161,6 +158,8 @@ void DangerHud::lateUpdate() {
     const UiRect* any = !Markers.empty() ? Markers.front().get() : !HealthBars.empty() ? HealthBars.front().get() : nullptr;
     for (const GameObject* o = any ? &any->gameObject() : nullptr; o; o = o->parent())
         if (const auto* canvas = o->getComponent<Canvas>()) scale = canvas->scaleFactor(screen);
-    layMarkers(vehicle, screen, scale);
-    layBars(vehicle, screen, scale);
+    // One look for the active camera serves both: it walks the whole scene.
+    const View view = Camera::activeView(w, screen.y > 0 ? screen.x / screen.y : 1.f);
+    layMarkers(vehicle, view, screen, scale);
+    layBars(vehicle, view, screen, scale);
 }

@@ -16,6 +16,9 @@
 #include <vector>
 
 class TankController;
+namespace ts {
+struct View;
+}
 
 class DangerHud : public ts::Component {
     TS_COMPONENT(DangerHud)
@@ -44,8 +47,8 @@ class DangerHud : public ts::Component {
 
 private:
     void noteBites(const ts::GameObject* vehicle);
-    void layMarkers(const ts::GameObject* vehicle, ts::Vec2 screen, float scale);
-    void layBars(const ts::GameObject* vehicle, ts::Vec2 screen, float scale);
+    void layMarkers(const ts::GameObject* vehicle, const ts::View& view, ts::Vec2 screen, float scale);
+    void layBars(const ts::GameObject* vehicle, const ts::View& view, ts::Vec2 screen, float scale);
 
     ts::Ref<::TankController> controller_;
     bool hadVehicle_ = false;
