@@ -29,13 +29,8 @@ constexpr float kStep = 1.f / 60.f;
 constexpr int kEnemies = 100;
 
 HostConfig benchConfig(std::uint64_t seed) {
-    HostConfig c;
-    c.buildList = gameBuildList();
-    c.assets = test::assetsRoot();
-    c.store = ":memory:";
-    c.seed = seed;
+    HostConfig c = test::gameHostConfig(seed);
     c.fixedStep = kStep;
-    c.echoLog = false;
     return c;
 }
 

@@ -34,13 +34,8 @@ struct DangerRun {
 };
 
 DangerRun idleBattle(const char* modeKey, int level, int vehicle, std::uint64_t seed) {
-    HostConfig c;
-    c.buildList = gameBuildList();
-    c.assets = test::assetsRoot();
-    c.store = ":memory:";
-    c.seed = seed;
+    HostConfig c = test::gameHostConfig(seed);
     c.fixedStep = kStep;
-    c.echoLog = false;
     GameHost host(c);
     World& w = host.world();
     w.store().setInt("privacypolicy", 1);

@@ -25,13 +25,7 @@ constexpr int kLevelsPerBand = 5;
 
 // One battle from the menu; true when it was won.
 bool playOne(int vehicle, int level, std::uint64_t seed, double& seconds, std::string& error) {
-    HostConfig c;
-    c.buildList = gameBuildList();
-    c.assets = test::assetsRoot();
-    c.store = ":memory:";
-    c.seed = seed;
-    c.echoLog = false;
-    GameHost host(c);
+    GameHost host(test::gameHostConfig(seed));
     AutoplayOptions options;
     options.battles = 1;
     options.onlyMode = "normal";

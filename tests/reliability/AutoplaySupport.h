@@ -5,6 +5,7 @@
 
 #include "platform/app/GameHost.h"
 #include "platform/core/SettingsStore.h"
+#include "support/GameWorld.h"
 #include "support/TempFolder.h"
 #include "common/Scenes.h"
 
@@ -24,21 +25,14 @@ namespace fs = std::filesystem;
 
 using ts::test::TempFolder;
 
-inline fs::path assetsRoot() {
-    if (const char* dir = std::getenv("TS_SOURCE_DIR"); dir && *dir) return fs::path(dir) / "assets";
-    return ts::findAssetsRoot();
-}
+using ts::test::assetsRoot;
 
 // A fast step keeps long runs short; the game's delays and the ad network count simulated
 // time, so the run is the same game, only in fewer frames.
 inline ts::HostConfig hostConfig(std::uint64_t seed, std::string store = ":memory:", float step = 1.f / 20.f) {
-    ts::HostConfig c;
-    c.buildList = gameBuildList();
-    c.assets = assetsRoot();
+    ts::HostConfig c = ts::test::gameHostConfig(seed);
     c.store = std::move(store);
-    c.seed = seed;
     c.fixedStep = step;
-    c.echoLog = false;
     c.adNetwork.interstitialInterval = ts::kPhoneInterstitialInterval;  // as the automated player meets it
     return c;
 }

@@ -10,14 +10,26 @@
 #include "support/TestWorld.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
 namespace ts::test {
 
 inline std::filesystem::path assetsRoot() {
-    if (const char* dir = std::getenv("TS_SOURCE_DIR")) return std::filesystem::path(dir) / "assets";
+    if (const char* dir = std::getenv("TS_SOURCE_DIR"); dir && *dir) return std::filesystem::path(dir) / "assets";
     return findAssetsRoot();
+}
+
+// A headless game host's configuration: the game's scenes and data, an in-memory store, the
+// log kept in memory, the default fixed step. Callers change what their run needs.
+inline HostConfig gameHostConfig(std::uint64_t seed) {
+    HostConfig c = HostConfig::forScenes(gameBuildList());
+    c.assets = assetsRoot();
+    c.store = ":memory:";
+    c.seed = seed;
+    c.echoLog = false;
+    return c;
 }
 
 class GameWorld : public TestWorld {

@@ -56,14 +56,8 @@ std::string shownText(const json& dump, const std::string& path) {
     return o.value("active", false) ? o.value("text", "") : "";
 }
 
-class FullGame : public ::testing::Test {
+class FullGame : public XvfbGameTest<> {
 protected:
-    void SetUp() override {
-        xvfb_ = findOnPath("xvfb-run");
-        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
-    }
-
     // The fixed step makes the run the same on a slow machine as on a fast one: the script's
     // waits count game time, and the wall-clock limit only guards against a hang.
     RunResult play(const fs::path& out) {
@@ -80,7 +74,6 @@ protected:
                              out / "output.txt", std::chrono::seconds(1200));
     }
 
-    std::optional<fs::path> xvfb_;
 };
 
 TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {

@@ -10,14 +10,8 @@
 namespace ts::test::window {
 namespace {
 
-class GlesContext : public ::testing::Test {
+class GlesContext : public XvfbGameTest<> {
 protected:
-    void SetUp() override {
-        xvfb_ = findOnPath("xvfb-run");
-        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
-    }
-
     RunResult play(const fs::path& out, std::vector<std::string> extra,
                    std::vector<std::pair<std::string, std::string>> env = {}) {
         std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--size", "800x450", "--no-vsync",
@@ -32,7 +26,6 @@ protected:
         return r;
     }
 
-    std::optional<fs::path> xvfb_;
 };
 
 // The share of pixels that differ by more than `threshold` in some channel.

@@ -17,13 +17,8 @@ namespace {
 
 using ::testing::HasSubstr;
 
-class StoreWindow : public ::testing::Test {
+class StoreWindow : public XvfbGameTest<> {
 protected:
-    void SetUp() override {
-        xvfb_ = findOnPath("xvfb-run");
-        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
-    }
     RunResult play(const fs::path& out, const fs::path& store, const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"--store", store.string(), "--seed", "1", "--size", "800x450", "--no-vsync",
                                          "--msaa", "0", "--screenshot-dir", out.string()};
@@ -33,7 +28,6 @@ protected:
                               {"XDG_CONFIG_HOME", (out / "config").string()}},
                              out / "output.txt", std::chrono::seconds(120));
     }
-    std::optional<fs::path> xvfb_;
 };
 
 TEST_F(StoreWindow, AStoreAnotherCopyHoldsIsADialogNamingTheFile) {

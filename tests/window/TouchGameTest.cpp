@@ -70,15 +70,7 @@ TEST(TouchGameScript, UsesFingersAlone) {
     EXPECT_GE(taps, 9);
 }
 
-class TouchGame : public ::testing::TestWithParam<Shape> {
-protected:
-    void SetUp() override {
-        xvfb_ = findOnPath("xvfb-run");
-        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
-    }
-    std::optional<fs::path> xvfb_;
-};
+class TouchGame : public XvfbGameTest<::testing::TestWithParam<Shape>> {};
 
 TEST_P(TouchGame, FromTheFirstMenuToAKillAndBackByFingersAlone) {
     const Shape shape = GetParam();

@@ -69,6 +69,19 @@ inline fs::path outputDir(const std::string& name) {
     return dir;
 }
 
+// The fixture of a test that runs the game binary under Xvfb (`Base` a parameterised test's
+// base where the test takes parameters): skipped where xvfb-run is missing.
+template <class Base = ::testing::Test>
+class XvfbGameTest : public Base {
+protected:
+    void SetUp() override {
+        xvfb_ = findOnPath("xvfb-run");
+        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
+        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
+    }
+    std::optional<fs::path> xvfb_;
+};
+
 struct RunResult {
     int exitCode = -1;
     bool timedOut = false;

@@ -19,14 +19,8 @@
 namespace ts::test::window {
 namespace {
 
-class WindowRun : public ::testing::Test {
+class WindowRun : public XvfbGameTest<> {
 protected:
-    void SetUp() override {
-        xvfb_ = findOnPath("xvfb-run");
-        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
-    }
-
     // Runs the game in a 1280 x 720 window on a fresh Xvfb display.
     RunResult runGame(const fs::path& out, const fs::path& assets, const std::vector<std::string>& extra) {
         std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--no-vsync", "--msaa", "0",
@@ -46,7 +40,6 @@ protected:
         return p;
     }
 
-    std::optional<fs::path> xvfb_;
 };
 
 // Where the fixture's hidden prize lies on screen, from the fixture scene itself.

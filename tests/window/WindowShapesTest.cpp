@@ -28,15 +28,7 @@ const char* kSteps[] = {
     "16-controls-gamepad", "17-controls-touch",
 };
 
-class WindowShapes : public ::testing::TestWithParam<Shape> {
-protected:
-    void SetUp() override {
-        xvfb_ = findOnPath("xvfb-run");
-        if (!xvfb_) GTEST_SKIP() << "Xvfb (xvfb-run) is not installed";
-        ASSERT_TRUE(fs::exists(gameBinary())) << gameBinary() << " is missing: build the treadstorm target";
-    }
-    std::optional<fs::path> xvfb_;
-};
+class WindowShapes : public XvfbGameTest<::testing::TestWithParam<Shape>> {};
 
 TEST_P(WindowShapes, EveryPanelFitsTheWindow) {
     const Shape& s = GetParam();
