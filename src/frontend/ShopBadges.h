@@ -28,6 +28,7 @@ class ShopBadges : public ts::Component {
     ts::Ref<ts::Text> Notice;            // "Not enough coins", for FlashSeconds
     float FlashSeconds = 1.6f;           // real seconds
     ts::Color FlashColor{1, 0.3f, 0.25f, 1};
+    ts::Color OutOfReachColor{1, 0.36f, 0.3f, 1};
 
     void describe(ts::Fields& f) override;
     void onEnable() override { refresh(); }
