@@ -23,7 +23,7 @@ public:
 
 const Vec2 kScreen{1280, 720};
 
-BannerView banner(int position, int w = 320, int h = 50) { return {"unit", position, 2, {w, h}}; }
+BannerView banner(int position, int w = 320, int h = 50) { return {"unit", position, 2, {w, h}, adCreatives().at(1)}; }
 
 TEST(AdOverlay, BannersSitAtTheirPositionCodes) {
     struct Case {
@@ -92,13 +92,17 @@ TEST(AdOverlay, FullScreenAdvertCountsDown) {
     FixedMetrics m;
     for (const Case& c : cases) {
         Presentation p;
-        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left, c.closable, c.closeIn};
+        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left, c.closable, c.closeIn, adCreatives().at(2)};
         PaintList l;
         paintAds(p, kScreen, m, l);
         auto t = texts(l);
         EXPECT_TRUE(has(t, c.title)) << c.count;
         EXPECT_TRUE(has(t, c.count)) << c.count;
-        EXPECT_TRUE(has(t, "Ad unit unit-7"));
+        // The advert itself, as a person reads it: the creative's words, never the unit's id.
+        EXPECT_TRUE(has(t, "Orbit Gardens"));
+        EXPECT_TRUE(has(t, adCreatives().at(2).line));
+        EXPECT_TRUE(has(t, adCreatives().at(2).action));
+        for (const std::string& line : t) EXPECT_EQ(line.find("unit-7"), std::string::npos) << line;
         // The close control (its key hint beside it) only once it may be used.
         EXPECT_EQ(has(t, "Esc"), c.closable) << c.count;
         EXPECT_EQ(has(t, "The game waits until the video ends"), c.kind == FullScreenKind::RewardedVideo) << c.count;
@@ -113,7 +117,7 @@ TEST(AdOverlay, BannersAndTheConsentDialogAreDrawn) {
     paintAds(p, kScreen, m, l);
     ASSERT_FALSE(l.commands.empty());
     EXPECT_EQ(l.commands[0].a, bannerRect(banner(1), kScreen).min);
-    EXPECT_TRUE(has(texts(l), "Sponsored  unit"));
+    EXPECT_TRUE(has(texts(l), "Skyline Kitchen")) << "the creative's title, not the unit's id";
     p.banners.clear();
     p.consentDialog = true;
     PaintList d;
