@@ -2,6 +2,7 @@
 // full-screen advert's countdown and close control, the consent dialog, which of them takes
 // a click, the touch controls, the radar and the debug overlay's input panel.
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/AdCreativePainter.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -107,6 +108,36 @@ TEST(AdOverlay, FullScreenAdvertCountsDown) {
         EXPECT_EQ(has(t, "Esc"), c.closable) << c.count;
         EXPECT_EQ(has(t, "The game waits until the video ends"), c.kind == FullScreenKind::RewardedVideo) << c.count;
     }
+}
+
+// Each of the network's pictures stays inside the rectangle it is given, at any size, so a
+// banner's thumbnail and the advert's picture never spill onto what is around them.
+TEST(AdOverlay, EveryCreativePictureStaysInsideItsRectangle) {
+    const std::vector<Rect> rects = {{{300, 80}, {640, 320}}, {{10, 5}, {80, 40}}, {{0, 0}, {96, 48}}};
+    for (const AdCreative& c : adCreatives())
+        for (const Rect& r : rects) {
+            SCOPED_TRACE(c.title + " in " + formatFloat(r.size.x) + " x " + formatFloat(r.size.y));
+            PaintList l;
+            paintCreativePicture(c.picture, r, l);
+            ASSERT_FALSE(l.commands.empty());
+            auto inside = [&](Vec2 p, float pad) {
+                const float slack = 0.5f;
+                return p.x - pad >= r.min.x - slack && p.y - pad >= r.min.y - slack && p.x + pad <= r.max().x + slack &&
+                       p.y + pad <= r.max().y + slack;
+            };
+            for (const PaintCommand& cmd : l.commands) {
+                switch (cmd.kind) {
+                    case PaintCommand::Kind::Circle:
+                    case PaintCommand::Kind::Ring:
+                    case PaintCommand::Kind::Arc: EXPECT_TRUE(inside(cmd.a, cmd.b.x)) << "a circle at " << cmd.a.x << ", " << cmd.a.y; break;
+                    case PaintCommand::Kind::Triangle:
+                        EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0) && inside(cmd.c, 0)) << "a triangle";
+                        break;
+                    case PaintCommand::Kind::Text: break;
+                    default: EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0)) << "a shape from " << cmd.a.x << ", " << cmd.a.y; break;
+                }
+            }
+        }
 }
 
 TEST(AdOverlay, BannersAndTheConsentDialogAreDrawn) {

@@ -80,7 +80,8 @@ void mountains(const Frame& f, PaintList& out) {
         float x, top, half;
         Color c;
     };
-    const Peak peaks[] = {{0.28f, 0.22f, 0.34f, {0.38f, 0.42f, 0.55f, 1}}, {0.66f, 0.3f, 0.38f, {0.3f, 0.34f, 0.46f, 1}}};
+    // Wholly inside the picture: each peak's foot from its x - half to its x + half.
+    const Peak peaks[] = {{0.3f, 0.22f, 0.3f, {0.38f, 0.42f, 0.55f, 1}}, {0.68f, 0.3f, 0.32f, {0.3f, 0.34f, 0.46f, 1}}};
     for (const Peak& p : peaks) {
         out.triangle(f.at(p.x - p.half, 1), f.at(p.x + p.half, 1), f.at(p.x, p.top), p.c);
         // Snow on the top third.
