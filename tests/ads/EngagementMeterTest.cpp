@@ -37,5 +37,5 @@ TEST(EngagementMeter, OnlyTheBattlesOwnTimeCountsTowardsANewPlayersGrace) {
     ASSERT_TRUE(w.callOperation(*gc, "Pause"));
     w.runSeconds(5);
     EXPECT_NEAR(sdk.engagedSeconds(), 12, 0.1) << "paused";
-    EXPECT_EQ(w.store().getInt(AdSdk::kEngagedKey), static_cast<int>(sdk.engagedSeconds()));
+    EXPECT_EQ(w.store().getInt(AdSdk::kEngagedKey), 10) << "kept every ten whole seconds";
 }

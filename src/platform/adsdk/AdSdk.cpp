@@ -456,11 +456,14 @@ void AdSdk::addEngagedTime(double seconds) {
     double engaged = engagedSeconds();
     if (engaged >= grace) return;  // spent: nothing more to count
     engaged_ = std::min(engaged + seconds, grace);
-    // In whole seconds, so a new user costs the store one write a second for the grace.
-    int whole = static_cast<int>(std::floor(*engaged_ + kDueSlack));
-    if (whole > engagedStored_) {
-        world_.store().setInt(kEngagedKey, whole);
-        engagedStored_ = whole;
+    // Written every ten whole seconds and when the grace is spent: a new user's first minutes
+    // cost the store a dozen writes, and a run that ends meanwhile loses less than ten seconds.
+    constexpr int kWriteEvery = 10;
+    const double whole = std::floor(std::min(*engaged_ + kDueSlack, static_cast<double>(std::numeric_limits<int>::max())));
+    const bool spent = *engaged_ + kDueSlack >= grace;
+    if (whole > engagedStored_ && (spent || whole >= static_cast<double>(engagedStored_) + kWriteEvery)) {
+        engagedStored_ = static_cast<int>(whole);
+        world_.store().setInt(kEngagedKey, engagedStored_);
     }
 }
 

@@ -93,7 +93,7 @@ public:
 
     // ---- engagement: time the user spent in the app's core experience, as the app counts it
     // (a game: its rounds of play). Counted only while the network has a grace to spend it on,
-    // up to the grace; kept on the store in whole seconds.
+    // up to the grace; kept on the store in whole seconds, every ten and once it is spent.
     void addEngagedTime(double seconds);
     double engagedSeconds();
 

@@ -200,6 +200,17 @@ TEST_F(AdSdkTest, ANewUserGetsNoInterstitialUntilTheGraceIsSpent) {
     }
     // Kept in the store in whole seconds while it counts, and not past the grace.
     EXPECT_EQ(w.store().getInt(AdSdk::kEngagedKey), 120);
+    // A stored value we never write (negative) counts as none; a grace far past what the store
+    // holds counts without trouble.
+    ts::test::TestWorld odd;
+    odd.store().setInt(AdSdk::kEngagedKey, -7);
+    AdSdk& oddSdk = odd.service<AdSdk>();
+    ASSERT_EQ(oddSdk.script("interstitial-grace", "1e12"), "");
+    EXPECT_EQ(oddSdk.engagedSeconds(), 0);
+    oddSdk.addEngagedTime(25.5);
+    EXPECT_EQ(odd.store().getInt(AdSdk::kEngagedKey), 25);
+    oddSdk.addEngagedTime(3);
+    EXPECT_EQ(odd.store().getInt(AdSdk::kEngagedKey), 25) << "written every ten seconds";
     sdk.addEngagedTime(30);
     EXPECT_EQ(w.store().getInt(AdSdk::kEngagedKey), 120);
 
