@@ -180,8 +180,9 @@ TEST_F(BattleReadout, TheDestroyedVehicleReadsZeroArmourNeverBelow) {
             shell.Damage = 40;
             tank->ApplyDamage(shell);
         }
+        Ref<Tank> alive(tank);
         w.frame();
-        EXPECT_EQ(tank->HP, -20);
+        EXPECT_FALSE(alive) << "destroyed at the end of the frame the blow took it to -20";
         EXPECT_EQ(armour.text, "0") << "in the frame of the death";
         w.runFrames(2);
         EXPECT_FALSE(w.findWithTag("Player"));
