@@ -1,7 +1,7 @@
 // What the garage says about the vehicle on show, on the real Menu scene: name and role,
 // the OWNED and SELECTED badges, and the price, shown for every vehicle and coloured while it
 // is out of reach. A buy with too few coins changes nothing on the screen at all. Each role
-// agrees with the specification bars, which show the vehicle's place in the list.
+// agrees with the shop's bars (Weaponsspecs), which show the vehicle's place in the list.
 #include "MenuFixture.h"
 #include "frontend/ShopBadges.h"
 #include "platform/core/Math.h"
