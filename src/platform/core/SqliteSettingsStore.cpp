@@ -15,6 +15,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
@@ -46,6 +47,18 @@ std::string describe(sqlite3* db, int rc) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (int e = systemErrno(db, rc)) text += " (" + std::string(std::strerror(e)) + ")";
     return text;
+}
+
+// Whether the file (or, while it is missing, the nearest folder above it) is on a disk
+// mounted read-only.
+bool onReadOnlyDisk(const fs::path& file) {
+    fs::path p = file.empty() ? fs::path(".") : file;
+    struct statvfs vfs{};
+    while (::statvfs(p.c_str(), &vfs) != 0) {
+        if (!p.has_parent_path() || p.parent_path() == p) return false;
+        p = p.parent_path();
+    }
+    return (vfs.f_flag & ST_RDONLY) != 0;
 }
 
 // Why a write cannot land, in words a player can act on.
@@ -477,7 +490,7 @@ SqliteSettingsStore::~SqliteSettingsStore() {
         attempt();
         if (!pending_.empty() || clearPending_)
             say("Stored settings: could not save " + std::to_string(pendingWrites()) + " change(s) to " + file_.string() +
-                " (" + lastReason_ + "): " + unsavedChanges());
+                " (" + failureText() + "): " + unsavedChanges());
     }
     releaseLock();
 }
@@ -586,7 +599,7 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
         if (e == ENOENT && folderError) e = folderError.value();
         lockErrno_ = e;
         detail = lockDetail_ = "cannot open " + file_.string() + " to lock it (" + std::strerror(e) + ")";
-        lastProblem_ = plainReason(0, e, detail);
+        lastProblem_ = problemFor(0, e, detail);
         return LockState::Unavailable;
     }
     struct stat st{};
@@ -724,11 +737,23 @@ bool SqliteSettingsStore::checkIdentity() {
     return true;
 }
 
+// The plain words first, then SQLite's or the system's, which may name a symptom ("No such
+// file") rather than the cause.
+std::string SqliteSettingsStore::failureText() const {
+    return lastProblem_.empty() || lastProblem_ == lastReason_ ? lastReason_ : lastProblem_ + ": " + lastReason_;
+}
+
+// On a disk mounted read-only, that is what stops every write, whatever SQLite passed on (a
+// WAL store there fails first for want of its journal index: "No such file").
+std::string SqliteSettingsStore::problemFor(int code, int sysErrno, const std::string& technical) const {
+    return plainReason(code, onReadOnlyDisk(file_) ? EROFS : sysErrno, technical);
+}
+
 void SqliteSettingsStore::fail(const std::string& reason, const std::string& problem) {
     lastReason_ = reason;
     lastProblem_ = problem;
     if (!failing_) {
-        say("Stored settings: cannot write " + file_.string() + " (" + reason + "); keeping changes in memory and retrying");
+        say("Stored settings: cannot write " + file_.string() + " (" + failureText() + "); keeping changes in memory and retrying");
         failing_ = true;
     }
 }
@@ -752,7 +777,7 @@ bool SqliteSettingsStore::attempt() {
     std::string reason;
     int code = 0, sysErrno = 0;
     if (!commitOrMakeRoom(reason, code, sysErrno)) {
-        fail(reason, plainReason(code, sysErrno, reason));
+        fail(reason, problemFor(code, sysErrno, reason));
         return false;
     }
     std::size_t saved = pendingWrites();
@@ -874,7 +899,7 @@ bool SqliteSettingsStore::open(bool first) {
                 if (values_.emplace(key, value).second) pending_[key] = value;
         if (r.outcome != Outcome::Ok) {
             lastReason_ = r.reason;
-            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+            lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
             say("Stored settings: cannot create a fresh store at " + file_.string() + " (" + r.reason +
                 "); running on memory only, changes are kept and retried");
             return false;
@@ -886,7 +911,7 @@ bool SqliteSettingsStore::open(bool first) {
         std::map<std::string, int> readOnlyRows;
         if (connect(true, readOnlyRows, first).outcome == Outcome::Ok) {
             lastReason_ = r.reason;
-            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+            lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
             readOnlyFallback_ = true;
             r.outcome = Outcome::Ok;
             rows = std::move(readOnlyRows);
@@ -894,7 +919,7 @@ bool SqliteSettingsStore::open(bool first) {
     }
     if (r.outcome != Outcome::Ok) {
         lastReason_ = r.reason;
-        lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+        lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
         if (first)
             say("Stored settings: cannot open " + file_.string() + " (" + r.reason +
                 "); running on memory only, changes are kept and retried");

@@ -122,6 +122,8 @@ private:
     bool checkIdentity();
     void closeDb();
     void say(const std::string& line) const;
+    std::string problemFor(int code, int sysErrno, const std::string& technical) const;
+    std::string failureText() const;
     void fail(const std::string& reason, const std::string& problem);
 
     std::filesystem::path file_;
