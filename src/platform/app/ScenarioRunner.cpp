@@ -4,6 +4,7 @@
 #include "platform/app/ScenarioRunner.h"
 
 #include "platform/adsdk/AdSdk.h"
+#include "platform/core/InputFile.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
@@ -954,11 +955,13 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
 }
 
 int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out) {
-    std::ifstream in(file);
-    if (!in) {
-        out << "ERROR line 0: cannot read " << file << "\n";
+    std::string problem;
+    std::optional<std::string> text = readInputFile(file, kScenarioFile, problem);
+    if (!text) {
+        out << "ERROR line 0: " << file << ": " << problem << "\n";
         return 2;
     }
+    std::istringstream in(std::move(*text));
     config.store = store.empty() ? ":memory:" : store;
     config.seed = 1;
     const char* echo = std::getenv("TREADSTORM_ECHO_LOG");

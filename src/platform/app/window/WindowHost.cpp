@@ -157,6 +157,9 @@ public:
             if (!script_) return fail("events: " + error);
             player_.emplace(*script_);
         }
+        // Read before any window opens, so a path that is no file is refused at once.
+        bindings_ = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
+        if (!bindings_.refused.empty()) return fail("key bindings: " + bindings_.refused);
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
@@ -203,9 +206,8 @@ public:
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
-        BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
-        for (const std::string& p : bindings.problems) w.log().warning("Key bindings: " + p);
-        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
+        for (const std::string& p : bindings_.problems) w.log().warning("Key bindings: " + p);
+        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings_.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
         input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
@@ -601,6 +603,7 @@ private:
     LayerState layer_;
     std::optional<EventScript> script_;
     std::optional<ScriptPlayer> player_;
+    BindingsLoad bindings_;
     int exitCode_ = 0;
     std::string refused_, refusedTitle_;  // why the store cannot be used, when it cannot
     ReplayTarget replay_;
