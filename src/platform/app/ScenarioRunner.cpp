@@ -5,6 +5,7 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/InputFile.h"
+#include "platform/core/Printable.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
@@ -940,14 +941,14 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
             if (t.empty()) continue;
             impl_->step(t, out);
         } catch (const ExpectFailure& f) {
-            out << f.message << "\n";
+            out << printable(f.message, 1000) << "\n";
             return 1;
         } catch (const StepError& e) {
-            out << "ERROR line " << impl_->lineNo << ": " << e.message << "\n";
+            out << "ERROR line " << impl_->lineNo << ": " << printable(e.message, 1000) << "\n";
             return 2;
         } catch (const std::exception& e) {
             // A scene that cannot be loaded, for example: the step cannot be carried out.
-            out << "ERROR line " << impl_->lineNo << ": " << e.what() << "\n";
+            out << "ERROR line " << impl_->lineNo << ": " << printable(e.what(), 1000) << "\n";
             return 2;
         }
     }
@@ -958,7 +959,7 @@ int runScenarioFile(HostConfig config, const std::string& file, const std::strin
     std::string problem;
     std::optional<std::string> text = readInputFile(file, kScenarioFile, problem);
     if (!text) {
-        out << "ERROR line 0: " << file << ": " << problem << "\n";
+        out << "ERROR line 0: " << printable(file, 1000) << ": " << problem << "\n";
         return 2;
     }
     std::istringstream in(std::move(*text));

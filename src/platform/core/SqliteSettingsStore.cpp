@@ -1,7 +1,10 @@
-// The SQLite stored settings: telling the game's own file from anything else, the lock that
-// keeps a second running copy out, opening (and setting aside a damaged store of our own), the
-// write-through upsert, and the pending writes kept in memory while the disk refuses them.
+// The SQLite stored settings: telling the game's own file from anything else, the lock on the
+// store file that keeps a second running copy out, opening (salvaging a damaged store of our
+// own into a fresh one and setting it aside), the write-through upsert, the journal kept
+// small, and the pending writes kept in memory while the disk refuses them.
 #include "platform/core/SqliteSettingsStore.h"
+
+#include "platform/core/Printable.h"
 
 #include <sqlite3.h>
 
@@ -955,7 +958,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
         // Not something this game wrote; left on disk untouched until the key is written.
         if (first)
             for (const std::string& key : ignored)
-                say("Stored settings: ignoring key \"" + key + "\" in " + file_.string() +
+                say("Stored settings: ignoring key \"" + printable(key) + "\" in " + file_.string() +
                     ": its value is not a 32-bit integer");
     }
     sqlite3_stmt* upsert = nullptr;

@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
 
 namespace ts {
@@ -11,10 +13,20 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     auto* size = cli.add_option_function<std::string>(
         "--size",
         [&o](const std::string& s) {
+            // Digits only, each side read whole: a number past an int is refused, never wrapped.
+            std::size_t x = s.find_first_of("xX");
             int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
-                throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for example 1280x720, not " + s);
+            auto side = [&](std::size_t from, std::size_t to, int& v) {
+                if (from >= to || !std::isdigit(static_cast<unsigned char>(s[from]))) return false;
+                auto [end, ec] = std::from_chars(s.data() + from, s.data() + to, v);
+                return ec == std::errc() && end == s.data() + to;
+            };
+            if (x == std::string::npos || !side(0, x, w) || !side(x + 1, s.size(), h)) {
+                bool digits = x != std::string::npos && x > 0 && x + 1 < s.size() &&
+                              s.find_first_not_of("0123456789", 0) == x && s.find_first_not_of("0123456789", x + 1) == std::string::npos;
+                throw CLI::ValidationError("--size", digits ? "each side must be between 64 and 16384 pixels, not " + s
+                                                            : "expected WIDTHxHEIGHT, for example 1280x720, not \"" + s + "\"");
+            }
             o.width = w;
             o.height = h;
         },
