@@ -4,6 +4,8 @@
 // that cannot be saved (a full disk, a read-only folder, a folder that cannot be made) said in
 // the lines and the exit code; a store deleted while the game runs written afresh; and a
 // quiet terminal with the whole log in the log file.
+#include "ProgressLines.h"
+
 #include "platform/core/SqliteSettingsStore.h"
 #include "support/GameProcess.h"
 
@@ -20,56 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace reliability;
 using ts::test::GameProcess;
 using ts::test::TempFolder;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
-
-struct Progress {
-    int coins = 0, level = 0, totalKills = 0, owned = 0;
-    std::string unsaved;
-};
-
-std::optional<Progress> parseProgress(const std::string& line) {
-    static const std::regex re(
-        R"(^battle \d+/\d+ \w+ [a-z ]+: kills \d+, coins (-?\d+), level (\d+) \(total kills (\d+), vehicles owned (\d+)\)(; not saved: (.*))?$)");
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) return std::nullopt;
-    return Progress{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), m[6]};
-}
-
-std::optional<Progress> lastProgress(const GameProcess& game) {
-    std::optional<Progress> last;
-    for (const std::string& line : game.lines())
-        if (auto p = parseProgress(line)) last = p;
-    return last;
-}
-
-std::map<std::string, int> storedValues(const fs::path& file) {
-    ts::SqliteSettingsStore store(file, nullptr);
-    auto all = store.all();
-    return {all.begin(), all.end()};
-}
-
-int ownedIn(const std::map<std::string, int>& values) {
-    int n = 0;
-    for (int i = 0; i < 10; ++i) {
-        auto it = values.find("weapon" + std::to_string(i));
-        n += it != values.end() && it->second == 1 ? 1 : 0;
-    }
-    return n;
-}
-
-// The store holds what the line said was stored.
-void expectStoreSays(const fs::path& file, const Progress& p) {
-    auto values = storedValues(file);
-    EXPECT_EQ(values["Coins"], p.coins);
-    EXPECT_EQ(values["Level"], p.level);
-    EXPECT_EQ(values["TotalKills"], p.totalKills);
-    EXPECT_EQ(ownedIn(values), p.owned);
-}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
