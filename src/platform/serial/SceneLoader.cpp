@@ -485,7 +485,10 @@ std::string SceneLoader::check(const std::string& rel, Resolved& out) const {
     // Never opened: reading a FIFO would wait for a writer, a device might never end.
     if (fs::is_fifo(st)) return "this is a FIFO (named pipe), not a file";
     if (fs::is_character_file(st) || fs::is_block_file(st)) return "this is a device, not a file";
+    if (fs::is_socket(st)) return "this is a socket, not a file";
     if (!fs::is_regular_file(st)) return "this is not a regular file";
+    // Past its size it is not read at all (parseFile would refuse it too, after the open).
+    if (std::string problem = inputFileProblem(out.full, kSceneFile); !problem.empty()) return problem;
     fs::path realRoot = fs::weakly_canonical(root_, ec);
     fs::path real = fs::canonical(out.full, ec);
     if (ec) return "the path cannot be followed: " + ec.message();
