@@ -6,8 +6,34 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 namespace ts {
+
+namespace {
+
+// An option taking a whole number from `lo` to `hi` in decimal digits, read whole: one past
+// its type is refused, never cut to the type's largest, and "010" is ten, not eight.
+template <class T>
+CLI::Option* addWholeNumber(CLI::App& cli, const std::string& name, T& target, T lo, T hi, const std::string& help) {
+    auto* option = cli.add_option_function<std::string>(
+        name,
+        [&target, name, lo, hi](const std::string& text) {
+            T v = 0;
+            const char* end = text.data() + text.size();
+            auto [ptr, ec] = std::from_chars(text.data(), end, v);
+            if (text.empty() || text[0] == '+' || ec != std::errc() || ptr != end || v < lo || v > hi)
+                throw CLI::ValidationError(name, "must be a whole number from " + std::to_string(lo) + " to " +
+                                                     std::to_string(hi) + ", not \"" + text + "\"");
+            target = v;
+        },
+        help);
+    option->type_name("N");
+    return option;
+}
+
+}  // namespace
 
 void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     auto* size = cli.add_option_function<std::string>(
@@ -38,13 +64,17 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
                  "cannot be had)");
     cli.add_flag_function("--no-vsync", [&o](std::int64_t) { o.vsync = false; },
                           "Do not wait for the display; the game's target frame rate caps the loop");
-    cli.add_option("--msaa", o.msaa, "Multisampling: samples per pixel (0 for none; default 4)");
+    addWholeNumber(cli, "--msaa", o.msaa, 0, 16,
+                   "Multisampling: samples per pixel, 0 to 16 (0 for none; default 4); where a display cannot give "
+                   "as many, 4, then 2, then none");
     cli.add_option("--bindings", o.bindings, "Key bindings file (default: $XDG_CONFIG_HOME/treadstorm/bindings.ini)");
     cli.add_option("--screenshot-dir", o.screenshotDir, "Folder for screenshots (default ./screenshots)");
-    cli.add_option("--screenshot-every", o.screenshotEvery, "Save a PNG every N frames (0: none)");
+    addWholeNumber(cli, "--screenshot-every", o.screenshotEvery, 0, std::numeric_limits<int>::max(),
+                   "Save a PNG every N frames (0: none)");
     cli.add_option("--events", o.events, "Replay the input events of this file into the window and play its steps");
-    cli.add_option("--window-frames", o.frames, "Close the window after this many frames");
-    cli.add_option("--max-fps", o.maxFps,
+    addWholeNumber(cli, "--window-frames", o.frames, 1L, std::numeric_limits<long>::max(),
+                   "Close the window after this many frames");
+    addWholeNumber(cli, "--max-fps", o.maxFps, 0, 1000,
                    "Without vsync, at most this many frames a second (default: the game's own cap, if any)");
     cli.add_flag("--fixed-step", o.fixedStep,
                  "Advance the game 1/60 s a frame however long it took, so a scripted run repeats exactly on any "
