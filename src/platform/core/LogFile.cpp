@@ -30,8 +30,8 @@ bool LogFile::openFile(std::string& error) {
     // Not through a link someone left at the name, and never a FIFO that would block.
     fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd_ < 0) {
-        // "No such file" says nothing when the folder could not be made: say why it could not.
-        if (errno == ENOENT && folderError_)
+        // "No such file" or "Not a directory" says little when the folder could not be made: why not.
+        if (folderError_)
             error = "cannot make its folder " + file_.parent_path().string() + ": " + folderError_.message();
         else
             error = std::strerror(errno);
