@@ -3,7 +3,7 @@
 // a full disk folded back at once; a disk full before the game starts and cleared while it
 // runs, saving resumed; and a disk mounted read-only said as such.
 #include "ProgressLines.h"
-#include "SmallDisk.h"
+#include "support/SmallDisk.h"
 
 #include "platform/core/SqliteSettingsStore.h"
 #include "support/GameProcess.h"
@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ts::test::GameProcess;
+using ts::test::SmallDisk;
 using ts::test::TempFolder;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;

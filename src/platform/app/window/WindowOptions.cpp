@@ -30,6 +30,7 @@ CLI::Option* addWholeNumber(CLI::App& cli, const std::string& name, T& target, T
         },
         help);
     option->type_name("N");
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // given twice, the last counts, as for the others
     return option;
 }
 

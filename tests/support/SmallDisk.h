@@ -17,7 +17,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace reliability {
+namespace ts::test {
 
 class SmallDisk {
 public:
@@ -94,4 +94,4 @@ private:
     std::string unavailable_;
 };
 
-}  // namespace reliability
+}  // namespace ts::test
