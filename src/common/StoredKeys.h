@@ -115,14 +115,16 @@ inline int storedCoins(const ts::SettingsStore& store, ts::Log& log) {
 }
 
 // "Enemykilled", the kills carried into a battle whose kill target is `target`: below 0 read
-// as 0, past the target as the target (a revive carries fewer kills than the target).
+// as 0; in a battle with a goal (normal or time mode), past the target as the target (its
+// revive carries fewer). Free mode has no goal, and a revive there carries any count.
 inline int storedCarriedKills(const ts::SettingsStore& store, int target, ts::Log& log) {
     int kills = store.getInt(keys::Enemykilled, 0);
     if (kills < 0) {
         log.write("Stored carried kills " + std::to_string(kills) + " are below 0: 0 are used");
         return 0;
     }
-    if (kills > target) {
+    const bool goal = store.getInt(keys::normal, 0) == 1 || store.getInt(keys::timelap, 0) == 1;
+    if (goal && kills > target) {
         log.write("Stored carried kills " + std::to_string(kills) + " are past the battle's target of " +
                   std::to_string(target) + ": " + std::to_string(target) + " are used");
         return target;

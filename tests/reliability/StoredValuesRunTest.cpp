@@ -64,6 +64,9 @@ TEST(StoredValuesRun, AValueNoPlayCanMakeIsReadAsTheNearestOneItCanWithOneLogLin
          kBattleStarted + "expect GameController.Enemieskilled == 0\nset GameController.Enemieskilled 1\nseconds 3.5\n"
                           "expect GameController.Panels[4] == active\nexpect store Coins == 50\n"
                           "expect-log \"Stored carried kills -1000000 are below 0: 0 are used\"\n"},
+        {"carried kills in free mode, which has no target, are what the revive carried",
+         {{"Level", 0}, {"arc", 1}, {"Enemykilled", 50}},
+         "load Battlefield\nexpect GameController.Enemieskilled == 50\nexpect-no-log-start \"Stored \"\n"},
         {"a Sound other than 0 and 1 does what the menu says: nothing",
          {{"Sound", 7}, {"Music", -3}},
          "load Menu\nexpect MenuManager.Soundobj == active\nexpect MenuManager.Musicobj == active\n"
