@@ -123,8 +123,8 @@ std::filesystem::path defaultBindingsPath() {
 
 BindingsLoad loadBindings(const std::filesystem::path& file) {
     std::error_code ec;
-    // Nothing there (not even a dangling link): the defaults, with nothing to say.
-    if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return {};
+    // Nothing there: the defaults, with nothing to say.
+    if (!std::filesystem::exists(file, ec)) return {};
     std::string problem;
     std::optional<std::string> text = readInputFile(file, kBindingsFile, problem);
     if (!text) {
