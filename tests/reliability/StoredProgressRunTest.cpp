@@ -107,7 +107,9 @@ struct OtherPath {
 
 TEST_F(StoredProgressRun, ASecondCopyIsRefusedWhateverPathReachesTheStore) {
     const fs::path store = home_.path() / "data" / "settings.db";
-    auto first = start({"--headless", "--autoplay", "1000", "--seed", "3", "--store", store.string()});
+    // Long enough to outlast the second copies, short enough to end by itself: what it said
+    // last is then what it stored last.
+    auto first = start({"--headless", "--autoplay", "12", "--seed", "3", "--store", store.string()});
     std::optional<Progress> seen;
     for (auto deadline = Clock::now() + std::chrono::seconds(120); !seen;) {
         auto line = first->nextLine(deadline);
@@ -154,16 +156,12 @@ TEST_F(StoredProgressRun, ASecondCopyIsRefusedWhateverPathReachesTheStore) {
         EXPECT_THAT(second->errors(), HasSubstr(refusal + "; close that copy first"));
         EXPECT_EQ(second->output().find("battle "), std::string::npos) << second->output();
     }
-    // The first copy played on and its progress is what it said.
-    std::optional<Progress> next;
-    for (auto deadline = Clock::now() + std::chrono::seconds(120); !next;) {
-        auto line = first->nextLine(deadline);
-        ASSERT_TRUE(line) << "the first copy stopped\n" << first->errors();
-        next = parseProgress(*line);
-    }
-    first->killNow();
+    // The first copy played on to its end, and its progress is what it said.
+    EXPECT_TRUE(first->running()) << "the first copy ended before the second copies were tried";
+    EXPECT_EQ(first->finish(), 0) << first->errors();
     std::optional<Progress> last = lastProgress(*first);
     ASSERT_TRUE(last);
+    EXPECT_EQ(last->unsaved, "");
     expectStoreSays(store, *last);
 }
 
