@@ -10,6 +10,7 @@
 #include "platform/app/GameHost.h"
 #include "platform/app/ScenarioRunner.h"
 #include "platform/core/DataPaths.h"
+#include "platform/core/Printable.h"
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/serial/SceneFiles.h"
 #ifdef TS_WINDOW
@@ -96,6 +97,10 @@ int runApp(int argc, char** argv) {
     scenario->add_option("file", scenarioFile, "The scenario file")->required();
     scenario->add_option("--store", scenarioStore, "Use the real SQLite store at this path (default: a fresh in-memory store)");
 
+    // A refused value is quoted escaped and cut: it may be any bytes, of any length.
+    cli.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return printable(e.what(), 1000) + "\nRun with --help for more information.\n";
+    });
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -124,16 +129,16 @@ int runApp(int argc, char** argv) {
         return runHeadless(config, frames);
 #endif
     } catch (const StoreRefused& e) {
-        std::cerr << "treadstorm: " << e.what()
+        std::cerr << "treadstorm: " << printable(e.what(), 1000)
                   << (e.inUse() ? "; close that copy first, or choose another file with --store PATH"
                                 : "; choose another file with --store PATH (or TREADSTORM_STORE)")
                   << "\n";
         return 2;
     } catch (const SceneLoadError& e) {
-        std::cerr << "treadstorm: cannot load the game's data: " << e.what() << "\n";
+        std::cerr << "treadstorm: cannot load the game's data: " << printable(e.what(), 1000) << "\n";
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "treadstorm: " << e.what() << "\n";
+        std::cerr << "treadstorm: " << printable(e.what(), 1000) << "\n";
         return 2;
     }
 }

@@ -90,7 +90,7 @@ void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
 std::vector<BadScript> badScripts() {
     const std::string children = repeat(".child[0]", kNestedDepth);
     return {
-        {"BinaryGarbage", "load Menu\n\xff\xfe\x00\x01 binary"s + garbage(4096) + "\n", "ERROR line 2: unknown step '\xff\xfe"},
+        {"BinaryGarbage", "load Menu\n\xff\xfe\x00\x01 binary"s + garbage(4096) + "\n", "ERROR line 2: unknown step '\\xff\\xfe\\x00\\x01'"},
         {"NulBytesOnly", "load Menu\n" + std::string(64, '\0') + "\n", "ERROR line 2: unknown step '"},
         {"GarbageAfterAStep", "load Menu\nframes 1" + garbage(300) + "\n", "ERROR line 2: "},
         {"VeryLongUnknownStep", "load Menu\n\n" + std::string(1 << 20, 'x') + "\n", "ERROR line 3: unknown step 'xxxx"},

@@ -35,9 +35,12 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (!err.empty()) throw std::invalid_argument(err);
     if (config_.store != ":memory:") {
         std::filesystem::path file = config_.store.empty() ? defaultStorePath() : std::filesystem::path(config_.store);
+        // The game's own place is ours whatever lies there; a path the player named is ours
+        // only when it is plainly the game's store.
+        StorePlace place = config_.store.empty() && !storeNamedByEnvironment() ? StorePlace::Default : StorePlace::Named;
         Log* log = &w.log();
         try {
-            w.setStore(std::make_shared<SqliteSettingsStore>(file, [log](const std::string& line) { log->warning(line); }));
+            w.setStore(std::make_shared<SqliteSettingsStore>(file, [log](const std::string& line) { log->warning(line); }, place));
         } catch (const StoreRefused& e) {
             log->write(std::string("Stored settings: ") + e.what());  // the caller shows it
             throw;

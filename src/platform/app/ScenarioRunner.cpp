@@ -4,6 +4,8 @@
 #include "platform/app/ScenarioRunner.h"
 
 #include "platform/adsdk/AdSdk.h"
+#include "platform/core/InputFile.h"
+#include "platform/core/Printable.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
@@ -939,14 +941,14 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
             if (t.empty()) continue;
             impl_->step(t, out);
         } catch (const ExpectFailure& f) {
-            out << f.message << "\n";
+            out << printable(f.message, 1000) << "\n";
             return 1;
         } catch (const StepError& e) {
-            out << "ERROR line " << impl_->lineNo << ": " << e.message << "\n";
+            out << "ERROR line " << impl_->lineNo << ": " << printable(e.message, 1000) << "\n";
             return 2;
         } catch (const std::exception& e) {
             // A scene that cannot be loaded, for example: the step cannot be carried out.
-            out << "ERROR line " << impl_->lineNo << ": " << e.what() << "\n";
+            out << "ERROR line " << impl_->lineNo << ": " << printable(e.what(), 1000) << "\n";
             return 2;
         }
     }
@@ -954,11 +956,13 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
 }
 
 int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out) {
-    std::ifstream in(file);
-    if (!in) {
-        out << "ERROR line 0: cannot read " << file << "\n";
+    std::string problem;
+    std::optional<std::string> text = readInputFile(file, kScenarioFile, problem);
+    if (!text) {
+        out << "ERROR line 0: " << printable(file, 1000) << ": " << problem << "\n";
         return 2;
     }
+    std::istringstream in(std::move(*text));
     config.store = store.empty() ? ":memory:" : store;
     config.seed = 1;
     const char* echo = std::getenv("TREADSTORM_ECHO_LOG");

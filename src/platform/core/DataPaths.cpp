@@ -35,6 +35,8 @@ std::filesystem::path xdgFolder(const char* variable, const char* homeDefault) {
 
 std::filesystem::path defaultLogPath() { return xdgFolder("XDG_STATE_HOME", ".local/state") / "treadstorm" / "treadstorm.log"; }
 
+bool storeNamedByEnvironment() { return !env("TREADSTORM_STORE").empty(); }
+
 std::filesystem::path defaultStorePath() {
     std::filesystem::path file;
     if (std::string explicitFile = env("TREADSTORM_STORE"); !explicitFile.empty()) {

@@ -11,6 +11,9 @@ namespace ts {
 // ~/.local/share/treadstorm/settings.db. The folder is created when missing (a failure to
 // create it is left to the store, which reports it when it cannot open the file).
 std::filesystem::path defaultStorePath();
+// Whether defaultStorePath() is one the player chose (TREADSTORM_STORE) rather than the
+// game's own place in the data folder.
+bool storeNamedByEnvironment();
 
 // $XDG_STATE_HOME/treadstorm/treadstorm.log; else ~/.local/state/treadstorm/treadstorm.log.
 // Nothing is created here: the log file makes its folder.

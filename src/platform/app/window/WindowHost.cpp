@@ -17,6 +17,7 @@
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Printable.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/GlRenderer.h"
@@ -157,6 +158,9 @@ public:
             if (!script_) return fail("events: " + error);
             player_.emplace(*script_);
         }
+        // Read before any window opens, so a path that is no file is refused at once.
+        bindings_ = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
+        if (!bindings_.refused.empty()) return fail("key bindings: " + bindings_.refused);
         SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
@@ -199,11 +203,13 @@ public:
         if (!warning.empty()) w.log().warning("Window: " + warning);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
+        if (opt_.msaa > 1 && samples_ != opt_.msaa)
+            w.log().write("Window: " + std::to_string(opt_.msaa) + " samples per pixel could not be had; " +
+                          (samples_ > 1 ? std::to_string(samples_) + " are used" : "multisampling is off"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
-        BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
-        for (const std::string& p : bindings.problems) w.log().warning("Key bindings: " + p);
-        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
+        for (const std::string& p : bindings_.problems) w.log().warning("Key bindings: " + printable(p, 1000));
+        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings_.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
         input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
@@ -322,7 +328,7 @@ private:
     }
 
     bool fail(const std::string& why) {
-        std::cerr << "treadstorm: " << why << "\n";
+        std::cerr << "treadstorm: " << printable(why, 1000) << "\n";
         return false;
     }
 
@@ -343,7 +349,14 @@ private:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        for (int samples : {opt_.msaa > 1 ? opt_.msaa : 0, 0}) {
+        // The samples asked for, then 4 and 2 where fewer, then none: a display that cannot
+        // give 8 may well give 4.
+        std::vector<int> tries;
+        if (opt_.msaa > 1) tries.push_back(opt_.msaa);
+        for (int fewer : {4, 2})
+            if (fewer < opt_.msaa) tries.push_back(fewer);
+        tries.push_back(0);
+        for (int samples : tries) {
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
             if (window_) SDL_DestroyWindow(window_);
@@ -351,10 +364,14 @@ private:
                                        opt_.height, flags);
             if (!window_) {
                 why = std::string("cannot open the window: ") + SDL_GetError();
+                if (samples > 1) continue;  // no pixel format with that many samples
                 return false;
             }
             context_ = SDL_GL_CreateContext(window_);
-            if (context_) break;
+            if (context_) {
+                samples_ = samples;
+                break;
+            }
             if (samples <= 1) break;  // multisampling was not the problem
         }
         if (!context_) {
@@ -527,7 +544,7 @@ private:
         if (!out.error.empty()) {
             // What the window showed when the script gave up.
             shots.emplace_back("step-failed");
-            std::cerr << "treadstorm: events: " << out.error << "\n";
+            std::cerr << "treadstorm: events: " << printable(out.error, 1000) << "\n";
             exitCode_ = 1;
             quit = true;
         }
@@ -590,6 +607,7 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
+    int samples_ = 0;              // multisampling had: --msaa, or fewer when that could not be had
     std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
@@ -599,6 +617,7 @@ private:
     LayerState layer_;
     std::optional<EventScript> script_;
     std::optional<ScriptPlayer> player_;
+    BindingsLoad bindings_;
     int exitCode_ = 0;
     std::string refused_, refusedTitle_;  // why the store cannot be used, when it cannot
     ReplayTarget replay_;
