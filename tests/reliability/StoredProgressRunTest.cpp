@@ -86,7 +86,12 @@ TEST_F(StoredProgressRun, ASecondCopyIsRefusedAtOnceAndALockLeftByAKilledCopyBlo
     first->killNow();
     std::optional<Progress> last = lastProgress(*first);
     ASSERT_TRUE(last);
-    expectStoreSays(store, *last);
+    // The kill may land after a later battle's writes and before its line: the store holds at
+    // least what was printed.
+    auto held = storedValues(store);
+    EXPECT_GE(held["TotalKills"], last->totalKills);
+    EXPECT_GE(held["Level"], last->level);
+    EXPECT_GE(ownedIn(held), last->owned);
 
     // The lock went with the killed copy: the next one plays on the same progress.
     auto third = start({"--headless", "--autoplay", "1", "--seed", "4", "--store", store.string()});
