@@ -929,7 +929,7 @@ ScenarioRunner::~ScenarioRunner() = default;
 GameHost& ScenarioRunner::host() { return impl_->host; }
 void ScenarioRunner::setFrameBudget(std::uint64_t frames) { impl_->frameBudget = frames; }
 
-int ScenarioRunner::run(std::istream& in, std::ostream& out) {
+int ScenarioRunner::run(std::istream& in, std::ostream& out, std::ostream& errors) {
     std::string line;
     impl_->lineNo = 0;
     while (std::getline(in, line)) {
@@ -942,21 +942,22 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
             out << f.message << "\n";
             return 1;
         } catch (const StepError& e) {
-            out << "ERROR line " << impl_->lineNo << ": " << e.message << "\n";
+            errors << "ERROR line " << impl_->lineNo << ": " << e.message << "\n";
             return 2;
         } catch (const std::exception& e) {
             // A scene that cannot be loaded, for example: the step cannot be carried out.
-            out << "ERROR line " << impl_->lineNo << ": " << e.what() << "\n";
+            errors << "ERROR line " << impl_->lineNo << ": " << e.what() << "\n";
             return 2;
         }
     }
     return 0;
 }
 
-int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out) {
+int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out,
+                    std::ostream& errors) {
     std::ifstream in(file);
     if (!in) {
-        out << "ERROR line 0: cannot read " << file << "\n";
+        errors << "ERROR line 0: cannot read " << file << "\n";
         return 2;
     }
     config.store = store.empty() ? ":memory:" : store;
@@ -964,7 +965,7 @@ int runScenarioFile(HostConfig config, const std::string& file, const std::strin
     const char* echo = std::getenv("TREADSTORM_ECHO_LOG");
     config.echoLog = echo && *echo == '1';
     ScenarioRunner runner(std::move(config));
-    return runner.run(in, out);
+    return runner.run(in, out, errors);
 }
 
 }  // namespace ts

@@ -1,6 +1,8 @@
 // The log file: opening (and its folder), appending a line at a time, rotating at the limit.
 #include "platform/core/LogFile.h"
 
+#include "platform/core/DataPaths.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -14,8 +16,7 @@ namespace fs = std::filesystem;
 LogFile::LogFile(fs::path file, std::uintmax_t limit) : file_(std::move(file)), limit_(limit < 2 ? 2 : limit) {
     std::error_code ec;
     if (file_.has_parent_path() && !fs::is_directory(file_.parent_path(), ec)) {
-        fs::create_directories(file_.parent_path(), ec);
-        if (!ec) fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+        createPrivateFolders(file_.parent_path(), ec);
     }
     openFile(error_);
 }

@@ -3,6 +3,8 @@
 // write-through upsert, and the pending writes kept in memory while the disk refuses them.
 #include "platform/core/SqliteSettingsStore.h"
 
+#include "platform/core/DataPaths.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -429,7 +431,7 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
     if (lockFd_ >= 0) return LockState::Held;
     const fs::path path = lockFile();
     std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (file_.has_parent_path()) createPrivateFolders(file_.parent_path(), ec);
     // Never through a link left at the name.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
     bool created = fd >= 0;
@@ -751,7 +753,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     rows.clear();
     std::error_code ec;
     bool existed = fs::exists(file_, ec);
-    if (!existed && file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (!existed && file_.has_parent_path()) createPrivateFolders(file_.parent_path(), ec);
     if (!immutable && existed && writable(file_)) repairJournalPermissions(file_);
 
     sqlite3* db = nullptr;

@@ -9,6 +9,7 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/BindingsFile.h"
+#include "platform/app/window/DisplayCheck.h"
 #include "platform/app/window/EventScript.h"
 #include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
@@ -30,6 +31,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -157,21 +159,7 @@ public:
             if (!script_) return fail("events: " + error);
             player_.emplace(*script_);
         }
-        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
-            return fail(std::string("cannot start SDL video: ") + SDL_GetError());
-        sdlStarted_ = true;
-
-        // The desktop profile first unless ES is asked for; ES 3.0, which every phone has, when
-        // the desktop one cannot be had.
-        std::string why;
-        if (!openWindow(opt_.gles, why)) {
-            if (opt_.gles || !window_) return fail(why);
-            std::string desktop = why;
-            if (!openWindow(true, why)) return fail(desktop + "; " + why);
-            fallbackReason_ = desktop;
-        }
+        if (!startVideo() || !openContext()) return false;
         vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
         if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
 
@@ -321,6 +309,44 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
         return 2;
+    }
+
+    // SDL's video, on a display someone sees; false with the reason on stderr.
+    bool startVideo() {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Set before SDL's video starts, so that SDL's own X error handler passes errors on to it.
+        displayErrors_.emplace();
+        // The OpenGL driver loaders' own lines would come before the one that says what is
+        // wrong and what to install; LIBGL_DEBUG or EGL_LOG_LEVEL set by the player still have
+        // their say.
+        setenv("LIBGL_DEBUG", "quiet", 0);
+        setenv("EGL_LOG_LEVEL", "fatal", 0);
+        skipUnreachableWayland();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+            std::string error = SDL_GetError();
+            std::string missing = missingDisplayProblem(nullptr);
+            return fail(missing.empty() ? "cannot start SDL video: " + error : missing);
+        }
+        sdlStarted_ = true;
+        if (std::string missing = missingDisplayProblem(SDL_GetCurrentVideoDriver()); !missing.empty())
+            return fail(missing);
+        return true;
+    }
+
+    // The window with its context: the desktop profile first unless ES is asked for; ES 3.0,
+    // which every phone has, when the desktop one cannot be had. False with the reason on stderr.
+    bool openContext() {
+        std::string why;
+        if (!openWindow(opt_.gles, why)) {
+            if (opt_.gles || !window_) return fail(noOpenGlProblem(why, displayErrors_->firstError()));
+            std::string desktop = why;
+            if (!openWindow(true, why))
+                return fail(noOpenGlProblem(desktop + "; " + why, displayErrors_->firstError()));
+            fallbackReason_ = desktop;
+        }
+        displayErrors_.reset();  // from here on, X errors take their usual course
+        return true;
     }
 
     bool fail(const std::string& why) {
@@ -589,6 +615,7 @@ private:
     HostConfig config_;
     WindowOptions opt_;
     bool sdlStarted_ = false;
+    std::optional<DisplayErrorTrap> displayErrors_;  // while the window and its context are made
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
