@@ -33,6 +33,16 @@ foreach(size ${TS_ICON_SIZES})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT data)
 endforeach()
 
+# The window's own icon: the 64 x 64 PNG, compiled into the window module.
+if(TS_WINDOW)
+  set(window_icon ${CMAKE_BINARY_DIR}/generated/WindowIconPng.cpp)
+  add_custom_command(OUTPUT ${window_icon}
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_BINARY_DIR}/icons/64x64/${TS_APP_ID}.png -DOUT=${window_icon}
+            -DNAME=kWindowIconPng -P ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    DEPENDS ${CMAKE_BINARY_DIR}/icons/64x64/${TS_APP_ID}.png ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake VERBATIM)
+  target_sources(ts_window PRIVATE ${window_icon})
+endif()
+
 # The man page, from what `treadstorm --help` and `--version` print, so it never drifts from
 # the command line; section 6, games. The environment and files sections come from the include.
 set(man ${CMAKE_BINARY_DIR}/man/treadstorm.6)

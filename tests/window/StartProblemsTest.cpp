@@ -1,8 +1,8 @@
 // The real binary where the window cannot be had, as a player meets it: no display at all, a
 // display that nobody serves, no OpenGL driver. Each ends at once with exit 2 and one line
 // that says what is missing and how to play headless, never running on unseen or dying on
-// Xlib's report; and a machine without a sound device hears one line of the game's, not the
-// sound library's own.
+// Xlib's report; a machine without a sound device hears one line of the game's, not the
+// sound library's own; and the window that opens carries the game's icon.
 #include "WindowHarness.h"
 
 #include <gmock/gmock.h>
@@ -92,6 +92,31 @@ TEST_F(StartProblemsInXvfb, WithoutASoundDeviceOneLineOfTheGamesIsAllTheTerminal
     EXPECT_THAT(r.output, HasSubstr("treadstorm: Audio: no sound device ("));
     EXPECT_THAT(r.output, Not(HasSubstr("ALSA lib")));
     expectOnlyTheGamesLines(r.output);
+}
+
+TEST_F(StartProblemsInXvfb, TheWindowCarriesTheGamesIcon) {
+    if (!findOnPath("xprop")) GTEST_SKIP() << "xprop (x11-utils) is not installed";
+    fs::path out = outputDir("window-icon");
+    // The window's properties as the desktop reads them, asked for while the game runs.
+    const std::string ask = R"("$@" & game=$!
+        for i in $(seq 200); do
+          xprop -name Treadstorm _NET_WM_ICON >"$ICON_FILE" 2>/dev/null && grep -q 'Icon (' "$ICON_FILE" && break
+          sleep 0.1
+        done
+        kill $game; wait $game; exit 0)";
+    RunResult r = runGameInXvfb(*xvfb_, "640x360x24",
+                                {"--store", ":memory:", "--size", "640x360", "--msaa", "0", "--max-fps", "30"},
+                                {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
+                                 {"ICON_FILE", (out / "icon.txt").string()},
+                                 {"XDG_CONFIG_HOME", (out / "config").string()}},
+                                out / "output.txt", std::chrono::seconds(120), {"sh", "-c", ask, "sh"});
+    ASSERT_FALSE(r.timedOut) << r.output;
+    std::ifstream in(out / "icon.txt");
+    std::string icon((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(icon, HasSubstr("Icon (64 x 64):")) << r.output;
+    // Drawn, not blank: solid and empty cells both.
+    EXPECT_THAT(icon, HasSubstr("\u2593"));
+    EXPECT_THAT(icon, HasSubstr("   "));
 }
 
 }  // namespace

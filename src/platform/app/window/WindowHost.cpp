@@ -15,6 +15,7 @@
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
 #include "platform/app/window/StoreNotice.h"
+#include "platform/app/window/WindowIcon.h"
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
@@ -187,6 +188,7 @@ public:
         }
         World& w = host_->world();
         if (!warning.empty()) w.log().warning("Window: " + warning);
+        if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
@@ -346,6 +348,7 @@ private:
             fallbackReason_ = desktop;
         }
         displayErrors_.reset();  // from here on, X errors take their usual course
+        iconProblem_ = setWindowIcon(window_);
         return true;
     }
 
@@ -620,6 +623,7 @@ private:
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
     std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
+    std::string iconProblem_;      // why the window has no icon of the game's, when it has none
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
     GlRenderer* gl_ = nullptr;
