@@ -53,7 +53,7 @@ std::string missingDisplayProblem(const char* driver) {
 void skipUnreachableWayland() {
     if (!envOrEmpty("SDL_VIDEODRIVER").empty() || !envOrEmpty("XDG_RUNTIME_DIR").empty()) return;
     if (envOrEmpty("WAYLAND_DISPLAY").rfind('/', 0) == 0) return;
-    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,kmsdrm");
 }
 
 DisplayErrorTrap::DisplayErrorTrap() {

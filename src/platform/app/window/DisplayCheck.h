@@ -12,9 +12,9 @@ namespace ts {
 // asks for them; null is none (SDL's video did not start).
 std::string missingDisplayProblem(const char* driver);
 
-// Tells SDL to try X11 alone when no Wayland display can be reached by name (no
-// XDG_RUNTIME_DIR, and WAYLAND_DISPLAY not a path): trying it would only print the Wayland
-// library's complaint. SDL_VIDEODRIVER, when set, is left to choose.
+// Tells SDL to try X11 and the console's KMS/DRM alone when no Wayland display can be reached
+// by name (no XDG_RUNTIME_DIR, and WAYLAND_DISPLAY not a path): trying it would only print the
+// Wayland library's complaint. SDL_VIDEODRIVER, when set, is left to choose.
 void skipUnreachableWayland();
 
 // While one lives, X errors are kept (the first one's text) instead of ending the program, so
