@@ -31,7 +31,9 @@ if [ "$mode" = deb ]; then
   for lib in libsdl2-2.0-0 libsqlite3-0 libbullet libepoxy0 libasound2 libgl1 libegl1 fonts-dejavu-core; do
     case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
   done
-  [ "$(dpkg-deb -f "$deb" Recommends)" = libgl1-mesa-dri ] || fail "the package recommends $(dpkg-deb -f "$deb" Recommends)"
+  # OpenGL's own packages bring the driver of the machine's GPU; the link opener is a wish.
+  [ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "the package recommends $(dpkg-deb -f "$deb" Recommends)"
+  [ "$(dpkg-deb -f "$deb" Suggests)" = xdg-utils ] || fail "the package suggests $(dpkg-deb -f "$deb" Suggests)"
   dpkg-deb -x "$deb" "$root"
   bindir=usr/games
 else
