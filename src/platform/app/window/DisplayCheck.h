@@ -19,7 +19,9 @@ void skipUnreachableWayland();
 
 // While one lives, X errors are kept (the first one's text) instead of ending the program, so
 // that a context the display refuses comes back as a failure to explain. Outside it errors
-// take their usual course. One at a time, on the thread that opens the window.
+// take their usual course. One at a time, made before SDL's video starts
+// (SDL passes the errors its own handler sees on to the one it found), on the thread that
+// opens the window.
 class DisplayErrorTrap {
 public:
     DisplayErrorTrap();
