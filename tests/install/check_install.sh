@@ -36,10 +36,18 @@ if [ "$mode" = deb ]; then
   [ "$(dpkg-deb -f "$deb" Suggests)" = xdg-utils ] || fail "the package suggests $(dpkg-deb -f "$deb" Suggests)"
   dpkg-deb -x "$deb" "$root"
   bindir=usr/games
+  docs=(usr/share/doc/treadstorm/copyright usr/share/doc/treadstorm/changelog.gz)
 else
   cmake --install "$build" --prefix "$root/usr" >/dev/null
-  bindir=usr/bin
-  [ ! -e "$root/usr/games" ] || fail "cmake --install put a games/ folder beside bin/"
+  # The build's own choices: bin/ (games/ in the Debian package's build), and the copyright
+  # and changelog unless the Debian package's tools install them.
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  bindir=usr/$(cached CMAKE_INSTALL_BINDIR)
+  docs=()
+  [ "$(cached TS_INSTALL_DOCS)" = OFF ] || docs=(usr/share/doc/treadstorm/copyright usr/share/doc/treadstorm/changelog.gz)
+  if [ "$bindir" = usr/bin ]; then
+    [ ! -e "$root/usr/games" ] || fail "cmake --install put a games/ folder beside bin/"
+  fi
 fi
 game="$root/$bindir/treadstorm"
 share="$root/usr/share"
@@ -58,8 +66,7 @@ fi
 # Layout.
 for f in "$bindir/treadstorm" usr/share/treadstorm/scenes/Menu.json usr/share/treadstorm/scenes/Battlefield.json \
   usr/share/treadstorm/templates usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
-  usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/man/man6/treadstorm.6.gz \
-  usr/share/doc/treadstorm/copyright usr/share/doc/treadstorm/changelog.gz; do
+  usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/man/man6/treadstorm.6.gz "${docs[@]}"; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
 [ -x "$game" ] && pass "layout under $bindir and usr/share" || fail "$game is not executable"
