@@ -99,7 +99,7 @@ TEST_F(InputFileRun, WhatIsNoFileOfItsKindIsRefusedAtOnceNamingThePathAndWhatIsT
         {"event script", 4u << 20, true, [](const fs::path& p) { return std::vector<std::string>{"--events", p.string()}; },
          [](const fs::path& p, const Kind& k) { return "treadstorm: events: " + p.string() + ": " + k.said; }},
         {"scenario file", 4u << 20, false, [](const fs::path& p) { return std::vector<std::string>{"scenario", p.string()}; },
-         [](const fs::path& p, const Kind& k) { return "ERROR line 0: " + p.string() + ": " + k.said; }, true},
+         [](const fs::path& p, const Kind& k) { return "treadstorm: ERROR line 0: " + p.string() + ": " + k.said; }},
         {"store", 16u << 20, false,
          [](const fs::path& p) { return std::vector<std::string>{"--headless", "--frames", "3", "--store", p.string()}; },
          [](const fs::path& p, const Kind& k) {

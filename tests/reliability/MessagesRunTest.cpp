@@ -51,9 +51,9 @@ TEST_F(MessagesRun, BadBytesAndLongValuesAreQuotedEscapedAndCut) {
     const std::string huge(3u << 20, 'x');
     const BadInput cases[] = {
         {"bytes that are not UTF-8 in a scenario", false, "load Menu\n" + notUtf8 + "\n", {"scenario", "FILE"},
-         "ERROR line 2: unknown step '\\xff\\xfe\\xc3(\\xed\\xa0\\x80'", true},
+         "treadstorm: ERROR line 2: unknown step '\\xff\\xfe\\xc3(\\xed\\xa0\\x80'"},
         {"a line of 3 MiB in a scenario", false, "load Menu\n" + huge + "\n", {"scenario", "FILE"},
-         "ERROR line 2: unknown step 'xxxx", true},
+         "treadstorm: ERROR line 2: unknown step 'xxxx"},
         {"bytes that are not UTF-8 in an event script", true, "wait frames 1\n" + notUtf8 + " now\n", {"--events", "FILE"},
          "treadstorm: events: FILE:2: unknown step \"\\xff\\xfe\\xc3(\\xed\\xa0\\x80 now\""},
         {"a line of 3 MiB in an event script", true, huge + "\n", {"--events", "FILE"}, "treadstorm: events: FILE:1: "},

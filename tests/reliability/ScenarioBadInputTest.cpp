@@ -178,9 +178,9 @@ TEST(ScenarioBadInput, ABinaryFileGivenToTheCommandExitsTwo) {
     TempFolder dir;
     fs::path file = dir.path() / "garbage.scenario";
     writeFile(file, "\x7f" "ELF\x02\x01\x01" + garbage(20000));
-    std::ostringstream out;
-    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out), 2);
-    EXPECT_THAT(out.str(), StartsWith("ERROR line 1: "));
+    std::ostringstream out, errors;
+    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out, errors), 2);
+    EXPECT_THAT(errors.str(), StartsWith("ERROR line 1: "));
 }
 
 struct BudgetCase {

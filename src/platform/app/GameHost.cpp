@@ -20,6 +20,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     world_ = std::make_unique<World>();
     World& w = *world_;
     w.log().setEcho(config_.echoLog ? LogEcho::Everything : config_.echoProblems ? LogEcho::Problems : LogEcho::Nothing);
+    w.log().setEchoPrefix(config_.echoPrefix);
     if (!config_.logFile.empty()) {
         auto file = std::make_shared<LogFile>(config_.logFile);
         if (file->ok()) w.log().setFile(std::move(file));

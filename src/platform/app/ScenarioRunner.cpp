@@ -931,7 +931,7 @@ ScenarioRunner::~ScenarioRunner() = default;
 GameHost& ScenarioRunner::host() { return impl_->host; }
 void ScenarioRunner::setFrameBudget(std::uint64_t frames) { impl_->frameBudget = frames; }
 
-int ScenarioRunner::run(std::istream& in, std::ostream& out) {
+int ScenarioRunner::run(std::istream& in, std::ostream& out, std::ostream& errors) {
     std::string line;
     impl_->lineNo = 0;
     while (std::getline(in, line)) {
@@ -944,22 +944,23 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
             out << printable(f.message, 1000) << "\n";
             return 1;
         } catch (const StepError& e) {
-            out << "ERROR line " << impl_->lineNo << ": " << printable(e.message, 1000) << "\n";
+            errors << "ERROR line " << impl_->lineNo << ": " << printable(e.message, 1000) << "\n";
             return 2;
         } catch (const std::exception& e) {
             // A scene that cannot be loaded, for example: the step cannot be carried out.
-            out << "ERROR line " << impl_->lineNo << ": " << printable(e.what(), 1000) << "\n";
+            errors << "ERROR line " << impl_->lineNo << ": " << printable(e.what(), 1000) << "\n";
             return 2;
         }
     }
     return 0;
 }
 
-int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out) {
+int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out,
+                    std::ostream& errors) {
     std::string problem;
     std::optional<std::string> text = readInputFile(file, kScenarioFile, problem);
     if (!text) {
-        out << "ERROR line 0: " << printable(file, 1000) << ": " << problem << "\n";
+        errors << "ERROR line 0: " << printable(file, 1000) << ": " << problem << "\n";
         return 2;
     }
     std::istringstream in(std::move(*text));
@@ -968,7 +969,7 @@ int runScenarioFile(HostConfig config, const std::string& file, const std::strin
     const char* echo = std::getenv("TREADSTORM_ECHO_LOG");
     config.echoLog = echo && *echo == '1';
     ScenarioRunner runner(std::move(config));
-    return runner.run(in, out);
+    return runner.run(in, out, errors);
 }
 
 }  // namespace ts

@@ -2,6 +2,8 @@
 // under a lock on the file, so that copies of the game sharing it rotate it once between them.
 #include "platform/core/LogFile.h"
 
+#include "platform/core/DataPaths.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,8 +18,7 @@ namespace fs = std::filesystem;
 LogFile::LogFile(fs::path file, std::uintmax_t limit) : file_(std::move(file)), limit_(limit < 2 ? 2 : limit) {
     std::error_code ec;
     if (file_.has_parent_path() && !fs::is_directory(file_.parent_path(), ec)) {
-        fs::create_directories(file_.parent_path(), folderError_);
-        if (!folderError_) fs::permissions(file_.parent_path(), fs::perms::owner_all, ec);
+        createPrivateFolders(file_.parent_path(), folderError_);
     }
     openFile(error_);
 }

@@ -4,6 +4,7 @@
 // small, and the pending writes kept in memory while the disk refuses them.
 #include "platform/core/SqliteSettingsStore.h"
 
+#include "platform/core/DataPaths.h"
 #include "platform/core/Printable.h"
 
 #include <sqlite3.h>
@@ -590,7 +591,7 @@ bool SqliteSettingsStore::refuses(const Verdict& v) const {
 SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail) {
     if (lockFd_ >= 0) return LockState::Held;
     std::error_code folderError;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), folderError);
+    if (file_.has_parent_path()) createPrivateFolders(file_.parent_path(), folderError);
     int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     int e = fd < 0 ? errno : 0;
     // A store that may only be read (its file or its folder read-only) is still locked.
@@ -940,7 +941,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     rows.clear();
     std::error_code ec;
     bool existed = fs::exists(file_, ec);
-    if (!existed && file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (!existed && file_.has_parent_path()) createPrivateFolders(file_.parent_path(), ec);
     if (!immutable && existed && writable(file_)) repairJournalPermissions(file_);
 
     sqlite3* db = nullptr;

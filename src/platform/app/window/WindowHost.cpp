@@ -9,11 +9,13 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/BindingsFile.h"
+#include "platform/app/window/DisplayCheck.h"
 #include "platform/app/window/EventScript.h"
 #include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
 #include "platform/app/window/StoreNotice.h"
+#include "platform/app/window/WindowIcon.h"
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
@@ -31,6 +33,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -161,21 +164,7 @@ public:
         // Read before any window opens, so a path that is no file is refused at once.
         bindings_ = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
         if (!bindings_.refused.empty()) return fail("key bindings: " + bindings_.refused);
-        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
-            return fail(std::string("cannot start SDL video: ") + SDL_GetError());
-        sdlStarted_ = true;
-
-        // The desktop profile first unless ES is asked for; ES 3.0, which every phone has, when
-        // the desktop one cannot be had.
-        std::string why;
-        if (!openWindow(opt_.gles, why)) {
-            if (opt_.gles || !window_) return fail(why);
-            std::string desktop = why;
-            if (!openWindow(true, why)) return fail(desktop + "; " + why);
-            fallbackReason_ = desktop;
-        }
+        if (!startVideo() || !openContext()) return false;
         vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
         if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
 
@@ -201,6 +190,7 @@ public:
         }
         World& w = host_->world();
         if (!warning.empty()) w.log().warning("Window: " + warning);
+        if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         if (opt_.msaa > 1 && samples_ != opt_.msaa)
@@ -325,6 +315,45 @@ private:
             std::this_thread::sleep_for(std::chrono::milliseconds(16));
         }
         return 2;
+    }
+
+    // SDL's video, on a display someone sees; false with the reason on stderr.
+    bool startVideo() {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Set before SDL's video starts, so that SDL's own X error handler passes errors on to it.
+        displayErrors_.emplace();
+        // The OpenGL driver loaders' own lines would come before the one that says what is
+        // wrong and what to install; LIBGL_DEBUG or EGL_LOG_LEVEL set by the player still have
+        // their say.
+        setenv("LIBGL_DEBUG", "quiet", 0);
+        setenv("EGL_LOG_LEVEL", "fatal", 0);
+        skipUnreachableWayland();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+            std::string error = SDL_GetError();
+            std::string missing = missingDisplayProblem(nullptr);
+            return fail(missing.empty() ? "cannot start SDL video: " + error : missing);
+        }
+        sdlStarted_ = true;
+        if (std::string missing = missingDisplayProblem(SDL_GetCurrentVideoDriver()); !missing.empty())
+            return fail(missing);
+        return true;
+    }
+
+    // The window with its context: the desktop profile first unless ES is asked for; ES 3.0,
+    // which every phone has, when the desktop one cannot be had. False with the reason on stderr.
+    bool openContext() {
+        std::string why;
+        if (!openWindow(opt_.gles, why)) {
+            if (opt_.gles || !window_) return fail(noOpenGlProblem(why, displayErrors_->firstError()));
+            std::string desktop = why;
+            if (!openWindow(true, why))
+                return fail(noOpenGlProblem(desktop + "; " + why, displayErrors_->firstError()));
+            fallbackReason_ = desktop;
+        }
+        displayErrors_.reset();  // from here on, X errors take their usual course
+        iconProblem_ = setWindowIcon(window_);
+        return true;
     }
 
     bool fail(const std::string& why) {
@@ -604,11 +633,13 @@ private:
     HostConfig config_;
     WindowOptions opt_;
     bool sdlStarted_ = false;
+    std::optional<DisplayErrorTrap> displayErrors_;  // while the window and its context are made
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
     int samples_ = 0;              // multisampling had: --msaa, or fewer when that could not be had
     std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
+    std::string iconProblem_;      // why the window has no icon of the game's, when it has none
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
     GlRenderer* gl_ = nullptr;
