@@ -201,12 +201,13 @@ struct NavMeshService::Impl {
     float* cornersOf(int worker) {
         return worker == 0 ? corners.data() : extraCorners[static_cast<std::size_t>(worker - 1)].data();
     }
+    // A loop over this frame's crowd of agents (`count` corridor searches, re-plans or agents).
     template <class Body> void crowdLoop(std::size_t count, std::size_t grain, Body&& body) {
         if (threads <= 1) {
             if (count) body(std::size_t{0}, count, 0);
             return;
         }
-        JobSystem::instance().parallelFor(count, grain, body);
+        JobSystem::instance().crowdFor(agents.size(), count, grain, body);
     }
 
     // ---- queued re-plans (NavMeshServiceRoutes.cpp)
