@@ -455,7 +455,9 @@ void World::runUpdate(bool late) {
     const char* step = late ? "lateUpdate" : "update";
     for (std::size_t i = 0; i < order.size(); ++i) {
         Component* c = order[i];
-        if (!c->started_ || !c->enabled_ || c->object_->destroyed_ || !c->object_->activeInHierarchy()) continue;
+        // Between onEnable and onDisable is enabled on an active object: one flag read, not
+        // a walk up the object's parents (a crowd's objects lie all over the heap).
+        if (!c->started_ || !c->enableCalled_ || c->object_->destroyed_) continue;
         if (late) guarded(c, step, [&] { c->lateUpdate(); });
         else guarded(c, step, [&] { c->update(); });
     }

@@ -119,7 +119,15 @@ struct NavMeshService::Impl {
         bool root;   // the agent's object has no parent
     };
     std::vector<Move> moves;
-    std::vector<int> bucketHead, bucketNext, cellX, cellZ;
+    std::vector<int> bucketHead, bucketNext;
+    // What the contact search reads of each agent, packed on one cache line: a dense crowd
+    // looks at its neighbours all over the list.
+    struct Spot {
+        int next;    // the agent before it in its bucket's chain, or -1
+        int cx, cz;  // its cell
+        float x, y, z, radius, height;
+    };
+    std::vector<Spot> spots;
     // Separation in two passes: each agent's contacts with later agents (at most
     // kMaxNeighbours), then each agent's own sum, in the order a single pass would add.
     struct Contact {
