@@ -9,6 +9,7 @@
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
 #include "platform/anim/AnimationService.h"
+#include "platform/core/JobSystem.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/serial/SceneFiles.h"
@@ -276,6 +277,7 @@ void BM_BattleFrame(benchmark::State& state) {
     std::int64_t iterations = 0, frame = 0;
     NavMeshService& nav = b.w.service<NavMeshService>();
     const NavPathStats before = nav.pathStats();
+    const JobSystem::Tally loopsBefore = JobSystem::instance().tally();
     for (auto _ : state) {
         if (++frame % kWaveFrames == 0) b.restartWave();
         const auto begin = Clock::now();
@@ -302,6 +304,11 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["anim_ms"] = phases.animation * ms;
     state.counters["rest_ms"] = phases.rest * ms;
     state.counters["bites"] = b.player->hits;
+    // Crowd loops per frame handed to the workers, and those that finished later than the
+    // caller alone would have (their sites then share with fewer workers).
+    const JobSystem::Tally loops = JobSystem::instance().tally();
+    state.counters["shared_loops"] = static_cast<double>(loops.shared - loopsBefore.shared) / static_cast<double>(iterations);
+    state.counters["lost_loops"] = static_cast<double>(loops.lost - loopsBefore.lost) / static_cast<double>(iterations);
     // Broad-phase pairs after the last frame: the enemies' colliders pair with nothing.
     state.counters["pairs"] = static_cast<double>(b.w.service<PhysicsWorld>().broadphasePairCount());
     if (const double bare = bareMeans().median(n); bare > 0) state.counters["x_bare"] = mean / bare;

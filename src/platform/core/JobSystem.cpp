@@ -25,8 +25,14 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kWorkerSpin = std::chrono::microseconds(40);
 // A loop shared with fewer workers gets one more back after this many loops that paid.
 constexpr int kGrowAfter = 8;
-// A loop left to the caller alone tries one helper again after this many loops.
-constexpr int kProbeAfter = 32;
+// Every this many runs a loop runs on the caller alone, timed: the yardstick of sharing. A
+// loop left to the caller alone tries one helper again as often, and half as often after
+// each try that did not pay, down to once in kProbeAtMost runs.
+constexpr int kTimeAloneEvery = 32;
+constexpr int kProbeAtMost = 1024;
+// Sharing pays when it takes at most this part of the caller's time alone: what the timing
+// cannot see (the workers' spin taking a core from another thread) needs a margin.
+constexpr double kWorthIt = 0.85;
 
 int clampThreads(long n) { return static_cast<int>(std::clamp<long>(n, 1, JobSystem::kMaxThreads)); }
 
@@ -106,7 +112,7 @@ JobSystem::Site& JobSystem::siteOf(Call call) {
     for (std::size_t i = 0; i < siteCount_; ++i)
         if (sites_[i].call == call) return sites_[i];
     if (siteCount_ < kSites) {
-        sites_[siteCount_] = Site{call, threads_ - 1, 0, 0};
+        sites_[siteCount_] = Site{call, threads_ - 1, 0, 0, kTimeAloneEvery, -1};
         return sites_[siteCount_++];
     }
     // More loops than records (never in the engine): the last record serves the rest.
@@ -118,11 +124,18 @@ void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) 
     startWorkers();
     Site& site = siteOf(call);
     int helpers = alwaysShare_ ? threads_ - 1 : site.helpers;
-    bool probe = false;
-    if (helpers == 0 && ++site.serialRuns >= kProbeAfter) {
-        site.serialRuns = 0;
-        helpers = 1;
-        probe = true;
+    bool probe = false, timeAlone = false;
+    if (site.probeEvery == 0) site.probeEvery = kTimeAloneEvery;
+    const int every = site.helpers == 0 ? site.probeEvery : kTimeAloneEvery;
+    if (!alwaysShare_ && (site.alonePerIndex < 0 || ++site.runs >= every)) {
+        site.runs = 0;
+        if (site.alonePerIndex >= 0 && site.helpers == 0) {
+            helpers = 1;  // left alone a while: try one helper
+            probe = true;
+        } else {
+            helpers = 0;
+            timeAlone = true;
+        }
     }
     // No worker reads these now: the last loop closed with none inside.
     call_ = call;
@@ -134,16 +147,21 @@ void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) 
     doneChunks_.store(0, std::memory_order_relaxed);
     error_ = nullptr;
     errorChunk_ = chunks_;
-    const auto begin = Clock::now();
+    const auto begin = Clock::now();  // waking the helpers counts against sharing
     if (helpers > 0) {
         open_.store(true);
         const std::uint64_t g = generation_.fetch_add(1) + 1;
         for (int i = 1; i <= helpers; ++i) mail_[static_cast<std::size_t>(i)].post(g);
     }
+    const auto ownBegin = Clock::now();
     tInsideLoop = true;
-    const std::size_t mine = drain(0);
+    drain(0);
     tInsideLoop = false;
     const auto ownEnd = Clock::now();
+    if (timeAlone) {
+        const double alone = std::chrono::duration<double>(ownEnd - ownBegin).count() / static_cast<double>(count);
+        site.alonePerIndex = site.alonePerIndex < 0 ? alone : 0.5 * (site.alonePerIndex + alone);
+    }
     if (helpers > 0) {
         // The last chunks may still be running elsewhere; then no worker may stay inside, so
         // that the next loop can rewrite the fields above.
@@ -154,20 +172,20 @@ void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) 
         for (int spins = 0; busy_.load() != 0; ++spins)
             if (spins < 4000) relax();
             else std::this_thread::yield();
-        // Did sharing pay? The caller's own pace over its chunks says what it alone would
-        // have taken for all of them.
-        const double own = std::chrono::duration<double>(ownEnd - begin).count();
+        // Did sharing pay, against this loop's time on the caller alone?
         const double all = std::chrono::duration<double>(Clock::now() - begin).count();
-        const bool lost = mine > 0 && all > own * static_cast<double>(chunks_) / static_cast<double>(mine);
+        const bool lost = site.alonePerIndex >= 0 && all > kWorthIt * site.alonePerIndex * static_cast<double>(count);
         ++tally_.shared;
         if (lost) ++tally_.lost;
         if (!alwaysShare_) {
             if (lost) {
                 site.helpers = probe ? 0 : helpers / 2;
                 site.wins = 0;
+                if (probe) site.probeEvery = std::min(2 * site.probeEvery, kProbeAtMost);
             } else if (probe) {
                 site.helpers = 1;
                 site.wins = 0;
+                site.probeEvery = kTimeAloneEvery;
             } else if (site.helpers < threads_ - 1 && ++site.wins >= kGrowAfter) {
                 ++site.helpers;
                 site.wins = 0;

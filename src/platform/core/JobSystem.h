@@ -8,9 +8,10 @@
 // (the next loop of a frame often follows at once), then parks until it is handed another:
 // a pool with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth
 // the hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type)
-// also keeps score of whether sharing paid: when the workers come too late to help - a
-// machine busy with other work puts them aside - that loop is shared with fewer of them, down
-// to the caller alone, and tries more again now and then; so a loop on a loaded machine is
+// also keeps score of whether sharing pays, against its own runs on the caller alone, timed
+// every so often: when the workers come too late to help - a machine busy with other work
+// puts them aside - or slow each other down, that loop is shared with fewer of them, down to
+// the caller alone, and tries one more again now and then; so a loop on a loaded machine is
 // not slower than on one thread. None of this changes what a loop computes.
 //
 // The thread count comes from TREADSTORM_THREADS when set (1 runs everything on the caller),
@@ -102,12 +103,15 @@ public:
 private:
     using Call = void (*)(void* ctx, std::size_t begin, std::size_t end, int worker);
 
-    // One loop's record: how many workers it is shared with now (0: the pool's count).
+    // One loop's record: how many workers it is shared with now, and what an index of it
+    // costs on the caller alone, timed now and then by running it so.
     struct Site {
         Call call = nullptr;
         int helpers = 0;
         int wins = 0;
-        int serialRuns = 0;
+        int runs = 0;
+        int probeEvery = 0;         // runs between tries of one helper while left alone
+        double alonePerIndex = -1;  // seconds; below 0 until first timed
     };
     static constexpr std::size_t kSites = 32;
 
