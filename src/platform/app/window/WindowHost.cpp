@@ -356,6 +356,12 @@ private:
                 return false;
             }
             context_ = SDL_GL_CreateContext(window_);
+            // Drawn on the processor, multisampling nearly doubles the frame: none unless asked.
+            if (context_ && samples > 1 && !opt_.msaaGiven && GlRenderer::softwareRasterizer()) {
+                SDL_GL_DeleteContext(context_);
+                context_ = nullptr;
+                continue;
+            }
             if (context_) break;
             if (samples <= 1) break;  // multisampling was not the problem
         }
@@ -565,6 +571,14 @@ private:
         if (!writePng(dir / (name + ".png"), w, h, gl_->readPixels(w, h), error)) std::cerr << "treadstorm: " << error << "\n";
     }
 
+    // The current context's multisampling (0: none).
+    static int samplesPerPixel() {
+        int buffers = 0, samples = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+        return buffers > 0 ? samples : 0;
+    }
+
     void printStats() const {
         std::vector<float> all = times_.all;
         if (all.empty()) return;
@@ -580,10 +594,11 @@ private:
         std::fprintf(stderr,
                      "window: %ld frames; frame time mean %.2f ms, median %.2f ms, worst %.2f ms (after the first %zu "
                      "frames); last frame: %d draw calls (+%d for widgets), %d batches, %d instances, %d culled, "
-                     "%d triangles, %d shadows, %d particles; context %s\n",
+                     "%d triangles, %d shadows, %d particles; %d samples a pixel; context %s, %s\n",
                      frames_, static_cast<double>(mean), static_cast<double>(median), static_cast<double>(steady.back()),
                      skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches, r.instances, r.culled, r.triangles,
-                     r.shadows, r.billboards, gl_->contextVersion().c_str());
+                     r.shadows, r.billboards, samplesPerPixel(), gl_->contextVersion().c_str(),
+                     GlRenderer::rendererName().c_str());
     }
 
     HostConfig config_;

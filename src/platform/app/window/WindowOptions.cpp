@@ -26,7 +26,10 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
                  "cannot be had)");
     cli.add_flag_function("--no-vsync", [&o](std::int64_t) { o.vsync = false; },
                           "Do not wait for the display; the game's target frame rate caps the loop");
-    cli.add_option("--msaa", o.msaa, "Multisampling: samples per pixel (0 for none; default 4)");
+    cli.add_option("--msaa", o.msaa,
+                   "Multisampling: samples per pixel (0 for none; default 4, and none on a software rasterizer such "
+                   "as llvmpipe, where it nearly doubles the frame time)")
+        ->each([&o](const std::string&) { o.msaaGiven = true; });
     cli.add_option("--bindings", o.bindings, "Key bindings file (default: $XDG_CONFIG_HOME/treadstorm/bindings.ini)");
     cli.add_option("--screenshot-dir", o.screenshotDir, "Folder for screenshots (default ./screenshots)");
     cli.add_option("--screenshot-every", o.screenshotEvery, "Save a PNG every N frames (0: none)");
