@@ -62,7 +62,7 @@ btScalar halfWidth(const btDbvtVolume& v) {
 
 }  // namespace
 
-std::vector<CrowdBroadphase::GridProxy*>& CrowdBroadphase::bucketOf(std::int64_t cell) {
+CrowdBroadphase::GridProxy*& CrowdBroadphase::bucketOf(std::int64_t cell) {
     const auto h = static_cast<std::uint64_t>(cell) * 0x9E3779B97F4A7C15ull;
     return buckets_[static_cast<std::size_t>(h >> 50) & (kBuckets - 1)];
 }
@@ -70,20 +70,21 @@ std::vector<CrowdBroadphase::GridProxy*>& CrowdBroadphase::bucketOf(std::int64_t
 void CrowdBroadphase::place(GridProxy& p) {
     const btVector3 c = p.node.volume.Center();
     p.cell = cellKey(cellOf(c.x()), cellOf(c.z()));
-    auto& bucket = bucketOf(p.cell);
-    p.slot = static_cast<std::uint32_t>(bucket.size());
-    bucket.push_back(&p);
+    GridProxy*& head = bucketOf(p.cell);
+    p.prevInBucket = nullptr;
+    p.nextInBucket = head;
+    if (head) head->prevInBucket = &p;
+    head = &p;
     reach_ = std::max(reach_, halfWidth(p.node.volume));
     if (gridCount_++ == 0) gridBounds_ = p.node.volume;
     else Merge(gridBounds_, p.node.volume, gridBounds_);
 }
 
 void CrowdBroadphase::lift(GridProxy& p) {
-    auto& bucket = bucketOf(p.cell);
-    GridProxy* last = bucket.back();
-    bucket[p.slot] = last;
-    last->slot = p.slot;
-    bucket.pop_back();
+    if (p.prevInBucket) p.prevInBucket->nextInBucket = p.nextInBucket;
+    else bucketOf(p.cell) = p.nextInBucket;
+    if (p.nextInBucket) p.nextInBucket->prevInBucket = p.prevInBucket;
+    p.prevInBucket = p.nextInBucket = nullptr;
     --gridCount_;
 }
 
@@ -95,16 +96,15 @@ void CrowdBroadphase::forGridNear(const btVector3& min, const btVector3& max, F&
     const double cells = (static_cast<double>(x1) - x0 + 1) * (static_cast<double>(z1) - z0 + 1);
     if (cells > static_cast<double>(kBuckets)) {
         // A query wider than the buckets are many (a long ray): every proxy once.
-        for (auto& bucket : buckets_)
-            for (std::size_t i = 0; i < bucket.size(); ++i) f(*bucket[i]);
+        for (GridProxy* head : buckets_)
+            for (GridProxy* g = head; g; g = g->nextInBucket) f(*g);
         return;
     }
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x) {
             const std::int64_t key = cellKey(x, z);
-            const auto& bucket = bucketOf(key);
-            for (std::size_t i = 0; i < bucket.size(); ++i)
-                if (bucket[i]->cell == key) f(*bucket[i]);
+            for (GridProxy* g = bucketOf(key); g; g = g->nextInBucket)
+                if (g->cell == key) f(*g);
         }
 }
 

@@ -59,14 +59,15 @@ private:
     struct GridProxy : btDbvtProxy {
         using btDbvtProxy::btDbvtProxy;
         btDbvtNode node{};
-        std::int64_t cell = 0;   // the cell that holds its volume's centre
-        std::uint32_t slot = 0;  // its place in that cell's bucket
+        std::int64_t cell = 0;  // the cell that holds its volume's centre
+        GridProxy* prevInBucket = nullptr;
+        GridProxy* nextInBucket = nullptr;
     };
     static std::int64_t cellKey(int x, int z) {
         return (static_cast<std::int64_t>(x) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(z));
     }
     static int cellOf(btScalar v) { return static_cast<int>(std::floor(v / kCellSize)); }
-    std::vector<GridProxy*>& bucketOf(std::int64_t cell);
+    GridProxy*& bucketOf(std::int64_t cell);
     void place(GridProxy& p);  // into the cell of its volume's centre
     void lift(GridProxy& p);   // out of its cell
     // Every grid proxy whose volume may meet the box, each once, in cell order.
@@ -78,9 +79,10 @@ private:
 
     btDbvt geometry_;
     // The grid: cells hashed into a fixed number of buckets (cells that share one are told
-    // apart by their key); a bucket keeps its capacity, so a moving crowd allocates nothing.
+    // apart by their key), each a list threaded through its proxies: a moving crowd
+    // allocates nothing.
     static constexpr std::size_t kBuckets = 1u << 14;
-    std::vector<std::vector<GridProxy*>> buckets_ = std::vector<std::vector<GridProxy*>>(kBuckets);
+    std::vector<GridProxy*> buckets_ = std::vector<GridProxy*>(kBuckets, nullptr);
     std::size_t gridCount_ = 0;
     btScalar reach_ = 0;  // the largest half-width of a grid volume so far: how far a query looks past its box
     btDbvtVolume gridBounds_{};  // every grid volume so far
