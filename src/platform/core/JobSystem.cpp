@@ -4,6 +4,7 @@
 #include "platform/core/JobSystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -23,8 +24,10 @@ using Clock = std::chrono::steady_clock;
 // How long a worker spins for the next loop before it parks: the loops of one frame follow
 // each other within a few tens of microseconds.
 constexpr auto kWorkerSpin = std::chrono::microseconds(40);
-// A loop shared with fewer workers gets one more back after this many loops that paid.
-constexpr int kGrowAfter = 8;
+// A loop that did not pay shares with one worker fewer; one shared with fewer than all gets
+// one more back after this many loops that paid. (Halving on a loss gave up too much of a big
+// crowd's loops, where one worker put aside now and then still leaves sharing well ahead.)
+constexpr int kGrowAfter = 4;
 // Every this many runs a loop runs on the caller alone, timed: the yardstick of sharing. A
 // loop left to the caller alone tries one helper again as often, and half as often after
 // each try that did not pay, down to once in kProbeAtMost runs.
@@ -108,11 +111,12 @@ void JobSystem::Mailbox::post(std::uint64_t t) {
     }
 }
 
-JobSystem::Site& JobSystem::siteOf(Call call) {
+JobSystem::Site& JobSystem::siteOf(Call call, std::size_t count) {
+    const int sizeClass = static_cast<int>(std::bit_width(count));
     for (std::size_t i = 0; i < siteCount_; ++i)
-        if (sites_[i].call == call) return sites_[i];
+        if (sites_[i].call == call && sites_[i].sizeClass == sizeClass) return sites_[i];
     if (siteCount_ < kSites) {
-        sites_[siteCount_] = Site{call, threads_ - 1, 0, 0, kTimeAloneEvery, -1};
+        sites_[siteCount_] = Site{call, sizeClass, threads_ - 1, 0, 0, kTimeAloneEvery, -1};
         return sites_[siteCount_++];
     }
     // More loops than records (never in the engine): the last record serves the rest.
@@ -122,7 +126,7 @@ JobSystem::Site& JobSystem::siteOf(Call call) {
 void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) {
     std::lock_guard<std::mutex> run(runMutex_);
     startWorkers();
-    Site& site = siteOf(call);
+    Site& site = siteOf(call, count);
     int helpers = alwaysShare_ ? threads_ - 1 : site.helpers;
     bool probe = false, timeAlone = false;
     if (site.probeEvery == 0) site.probeEvery = kTimeAloneEvery;
@@ -179,7 +183,7 @@ void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) 
         if (lost) ++tally_.lost;
         if (!alwaysShare_) {
             if (lost) {
-                site.helpers = probe ? 0 : helpers / 2;
+                site.helpers = probe ? 0 : helpers - 1;
                 site.wins = 0;
                 if (probe) site.probeEvery = std::min(2 * site.probeEvery, kProbeAtMost);
             } else if (probe) {

@@ -7,8 +7,8 @@
 // Dispatching allocates nothing. After a loop a worker spins for a few tens of microseconds
 // (the next loop of a frame often follows at once), then parks until it is handed another:
 // a pool with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth
-// the hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type)
-// also keeps score of whether sharing pays, against its own runs on the caller alone, timed
+// the hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type
+// and its count to a power of two) also keeps score of whether sharing pays, against its own runs on the caller alone, timed
 // every so often: when the workers come too late to help - a machine busy with other work
 // puts them aside - or slow each other down, that loop is shared with fewer of them, down to
 // the caller alone, and tries one more again now and then; so a loop on a loaded machine is
@@ -107,13 +107,14 @@ private:
     // costs on the caller alone, timed now and then by running it so.
     struct Site {
         Call call = nullptr;
+        int sizeClass = 0;  // the loop's count to a power of two: a crowd of 1,000 and one of 20,000 pay differently
         int helpers = 0;
         int wins = 0;
         int runs = 0;
         int probeEvery = 0;         // runs between tries of one helper while left alone
         double alonePerIndex = -1;  // seconds; below 0 until first timed
     };
-    static constexpr std::size_t kSites = 32;
+    static constexpr std::size_t kSites = 128;
 
     // One worker's mailbox, on a cache line of its own: the loop it is asked to help with,
     // and where it parks (a mutex and condition variable, touched only around a nap).
@@ -127,7 +128,7 @@ private:
     };
 
     void run(std::size_t count, std::size_t grain, Call call, void* ctx);
-    Site& siteOf(Call call);
+    Site& siteOf(Call call, std::size_t count);
     void startWorkers();
     void stopWorkers();
     void workerMain(int index);
