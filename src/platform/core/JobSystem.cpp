@@ -21,9 +21,11 @@ thread_local bool tInsideLoop = false;
 
 using Clock = std::chrono::steady_clock;
 
-// How long a worker spins for the next loop before it parks: the loops of one frame follow
-// each other within a few tens of microseconds.
-constexpr auto kWorkerSpin = std::chrono::microseconds(40);
+// How long a worker spins for the next loop before it parks: about the gap between the crowd
+// loops of one frame (the scripts' phase of a 1,000-enemy battle lies between physics and
+// navigation). Parked between them, a worker woke too late for a loop of a 1,000-enemy frame to
+// gain from it. Only a loop that shares keeps workers spinning: a small crowd wakes none.
+constexpr auto kWorkerSpin = std::chrono::microseconds(250);
 // A loop that did not pay shares with one worker fewer; one shared with fewer than all gets
 // one more back after this many loops that paid. (Halving on a loss gave up too much of a big
 // crowd's loops, where one worker put aside now and then still leaves sharing well ahead.)

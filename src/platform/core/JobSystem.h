@@ -4,9 +4,9 @@
 // belongs to its own indices; then the result is the same whatever the thread count, and
 // same-seed runs stay the same on a 2-core machine and on a 15-core one.
 //
-// Dispatching allocates nothing. After a loop a worker spins for a few tens of microseconds
-// (the next loop of a frame often follows at once), then parks until it is handed another:
-// a pool with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth
+// Dispatching allocates nothing. After a loop a worker spins for a quarter of a millisecond
+// (the next loop of a frame often follows soon), then parks until it is handed another: a
+// pool with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth
 // the hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type
 // and its count to a power of two) also keeps score of whether sharing pays, against its own runs on the caller alone, timed
 // every so often: when the workers come too late to help - a machine busy with other work
