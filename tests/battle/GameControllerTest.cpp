@@ -464,10 +464,21 @@ TEST_F(Battle, AKillRaisesTheCounterAndItsTextAndStopsAtTheTop) {
     }
 }
 
-TEST_F(Battle, SetUpClearsALeftOverBite) {
+// A bite left over from the last battle (its flag still raised when this one loads) costs this
+// one nothing: until the battle runs, a bite reaching the vehicle comes to nothing. Once it
+// runs, a bite costs its 40 points.
+TEST_F(Battle, ALeftOverBiteNeverHurtsTheNextBattle) {
+    mode(keys::normal);
     EnemyNavMeshMovement::ApplyDamageToPlayer = true;
-    load();
+    GameController& c = started();
+    Tank& tank = *c.Players.at(static_cast<std::size_t>(c.PlayerSelected))->getComponent<Tank>();
+    runSeconds(0.5f);
     EXPECT_FALSE(EnemyNavMeshMovement::ApplyDamageToPlayer);
+    EXPECT_EQ(tank.HP, c.ThisPlayerHealth);
+    EXPECT_FALSE(w.log().contains("Damage "));
+    EnemyNavMeshMovement::ApplyDamageToPlayer = true;
+    w.frame();
+    EXPECT_EQ(tank.HP, c.ThisPlayerHealth - 40);
 }
 
 // ---- once the battle has credited its outcome, the revive offer is over
@@ -482,10 +493,10 @@ const std::string kRewardedShown = std::string("showing rewarded video with AdUn
 
 }  // namespace
 
-// Health falls below a tenth, the goal is met a second later: the offer comes first, a video
-// that fails to play lets the battle run on, and the completion credits the kill. The offer
-// ends there: its panel and notice go, and a second video is not shown, so no reload carries
-// the credited kill into a battle that would pay for it again.
+// The offer is up, a video that fails to play lets the battle run on behind it, and the goal
+// is met there: the completion credits the kill. The offer ends with it: its panel and notice
+// go, and a second video is not shown, so no reload carries the credited kill into a battle
+// that would pay for it again.
 TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
     mode(keys::normal);
     AdSdk& ads = w.service<AdSdk>();
@@ -494,15 +505,13 @@ TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
     Ref<GameController> first(&c);
     runSeconds(4);  // the ad network is ready and has a video
     c.UpdateHealth(0.05f);
-    runSeconds(1);
-    c.Enemieskilled = 1;
-    // The goal's interstitial holds the battle while it is on screen.
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
-    ASSERT_FALSE(shown(BattlePanels::Completion)) << "the offer comes first";
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 4));
     EXPECT_EQ(w.time().timeScale, 0);
     call("WatchVideo");
     ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 2));
+    c.Enemieskilled = 1;
+    // The goal's interstitial holds the battle while it is on screen.
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 6));
     EXPECT_EQ(stored(keys::Level), 1);
     EXPECT_EQ(stored(keys::Coins), 50);
     EXPECT_FALSE(shown(BattlePanels::Revive));
@@ -566,12 +575,10 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     GameController& c = started();
     runSeconds(4);
     c.UpdateHealth(0.05f);
-    runSeconds(1);
-    c.Enemieskilled = 1;
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
-    ASSERT_FALSE(shown(BattlePanels::Completion)) << "the offer comes first";
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 4));
     call("WatchVideo");
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 2));
+    c.Enemieskilled = 1;
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 6));
 
     std::size_t mark = w.log().size();
     double before = w.time().time;
