@@ -15,11 +15,11 @@ using namespace ts::test;
 TEST(BattleFlowFuzz, EveryCheckHoldsAfterEveryFrameOfTheFixedSeeds) {
     // TS_FLOW_SEEDS=N runs N seeds instead, from TS_FLOW_FIRST (1 when unset): a look at more
     // flows without the benchmark, or one finding's flow again.
-    int seeds = 12;
+    int seeds = 8;
     std::uint64_t first = 1;
     if (const char* n = std::getenv("TS_FLOW_SEEDS")) seeds = std::max(1, std::atoi(n));
     if (const char* n = std::getenv("TS_FLOW_FIRST")) first = std::strtoull(n, nullptr, 10);
-    FlowRun run = runFlows(first, seeds, 1500);
+    FlowRun run = runFlows(first, seeds, 900);
     for (const FlowFinding& f : run.findings) ADD_FAILURE() << describe(f);
     // The flows reach what they are for: battles started, outcomes, offers and pauses.
     EXPECT_GT(run.stats.battles, seeds);

@@ -205,11 +205,11 @@ private:
 
     // A button as a player presses it, when it is on screen; now and then its operation is
     // called wherever the flow is, as another control or a script could.
-    void press(const char* path, const char* op) {
+    void press(const char* path, const char* op, double callChance = 0.15) {
         if (Button* b = buttonAt(path); b && chance(0.9)) {
             note(std::string("press ") + path);
             w_.service<UiService>().click(*b);
-        } else if (GameController* c = gc(); c && chance(0.15) && !leftOut("calls")) {
+        } else if (GameController* c = gc(); c && chance(callChance) && !leftOut("calls")) {
             note(std::string("call GameController.") + op);
             w_.callOperation(*c, op);
         }
@@ -257,7 +257,7 @@ private:
 
     std::vector<Action> battleActions() {
         return {
-            {"kill", 8, [this] {
+            {"kill", 5, [this] {
                  if (live()) killOne();
              }},
             {"goal", 2, [this] {
@@ -281,7 +281,7 @@ private:
                  note("shell " + std::to_string(pack.Damage));
                  w_.sendMessage(*p, "ApplyDamage", pack);
              }},
-            {"health", 3, [this] {
+            {"health", 5, [this] {
                  GameController* c = gc();
                  if (!c) return;
                  float h = chance(0.5) ? 0.05f : 0.6f;
@@ -328,16 +328,19 @@ private:
                  note("time out");
                  c->timevalue = 0.2f;
              }},
-            {"restart", 2, [this] { press(shownAt("Canvas/FailPanel") ? "Canvas/FailPanel/Retry" : "Canvas/CompletePanel/Next", "Restart"); }},
-            {"next", 2, [this] { press("Canvas/CompletePanel/Next", "Next"); }},
+            // The ways out are called where no button shows them more rarely, so that battles
+            // last to their outcomes.
+            {"restart", 2, [this] { press(shownAt("Canvas/FailPanel") ? "Canvas/FailPanel/Retry" : "Canvas/CompletePanel/Next", "Restart", 0.03); }},
+            {"next", 2, [this] { press("Canvas/CompletePanel/Next", "Next", 0.03); }},
             {"main menu", 2, [this] {
                  press(shownAt("Canvas/PausePanel") ? "Canvas/PausePanel/MainMenu"
                        : shownAt("Canvas/FailPanel") ? "Canvas/FailPanel/MainMenu"
                                                      : "Canvas/CompletePanel/MainMenu",
-                       "MainMenu");
+                       "MainMenu", 0.03);
              }},
             {"reload", 1, [this] {
                  // As the game loads a scene: time running first.
+                 if (!chance(0.3)) return;
                  note("load Battlefield");
                  w_.time().timeScale = 1;
                  w_.load(kBattle);
