@@ -279,11 +279,14 @@ TEST_F(Battle, TimeModeFailsOneSecondAfterTheCountdownAndCreditsOnce) {
     EXPECT_EQ(c.timevalue, 0);
     EXPECT_FALSE(c.Timer->activeSelf());
     EXPECT_FALSE(shown(BattlePanels::Hud));
-    // A pause and resume while the failure is pending does not queue it again.
+    // With the HUD and its pause button gone, a pause does nothing: the failure comes one
+    // second after the countdown ended, and only once although the countdown stays at 0.
     call("Pause");
-    runSeconds(2);
-    call("Resume");
-    runSeconds(1.1f);
+    EXPECT_FALSE(shown(BattlePanels::Pause));
+    EXPECT_EQ(w.time().timeScale, 1);
+    runSeconds(0.8f);
+    EXPECT_FALSE(shown(BattlePanels::Failure));
+    runSeconds(0.3f);
     EXPECT_TRUE(shown(BattlePanels::Failure));
     int coins = stored(keys::Coins);
     call("Pause");  // nothing: the battle is over
