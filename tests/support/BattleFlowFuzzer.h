@@ -142,7 +142,7 @@ private:
         if (!c || c->PlayerSelected < 0 || static_cast<std::size_t>(c->PlayerSelected) >= c->Players.size()) return nullptr;
         return c->Players[static_cast<std::size_t>(c->PlayerSelected)].get();
     }
-    int stored(const char* key) const { return const_cast<GameWorld&>(w_).store().getInt(key, 0); }
+    int stored(const char* key) { return w_.store().getInt(key, 0); }
 
     // ---- set-up: a store, a mode, the network's answers, then the battle
 
@@ -179,7 +179,7 @@ private:
         else if (m < 9) s.setInt(keys::arc, 1);
         // m == 9: no mode at all, as the menu can leave it
     }
-    std::string modeName() const {
+    std::string modeName() {
         if (stored(keys::normal) == 1) return "normal";
         if (stored(keys::timelap) == 1) return "time";
         if (stored(keys::arc) == 1) return "free";
