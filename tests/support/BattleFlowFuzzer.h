@@ -609,6 +609,7 @@ private:
             ++stats.menus;
             return;  // the menu writes its labels when it starts
         }
+        if (advertUp()) return;  // under an advert the menu may not have started yet
         MenuManager* m = w_.findObjectOfType<MenuManager>();
         if (!m) return;
         if (m->Coinstext && m->Coinstext->text != std::to_string(stored(keys::Coins)))
