@@ -607,11 +607,11 @@ private:
         if (!inMenu_) {
             inMenu_ = true;
             ++stats.menus;
-            return;  // the menu writes its labels when it starts
         }
-        if (advertUp()) return;  // under an advert the menu may not have started yet
+        // The menu writes its labels when it starts, which an advert over its first frames
+        // puts off.
         MenuManager* m = w_.findObjectOfType<MenuManager>();
-        if (!m) return;
+        if (!m || !m->started()) return;
         if (m->Coinstext && m->Coinstext->text != std::to_string(stored(keys::Coins)))
             find("shown", "the menu shows " + m->Coinstext->text + " coins, " + std::to_string(stored(keys::Coins)) + " stored");
         if (m->Killstext && m->Killstext->text != std::to_string(stored(keys::TotalKills)))
