@@ -64,8 +64,9 @@ bool BattleFlow::start() {
 bool BattleFlow::meetGoal() {
     if (goalMet_ || !live()) return false;
     goalMet_ = true;
-    // Behind an offer the goal waits with it: the completion, or a revive granted first.
-    if (phase_ == P::Running) to(P::Won);
+    // The goal ends an offer that is up: a revive would only carry a won battle's kills into
+    // a battle that is won again. A declined offer's failure stays on its way.
+    if (phase_ == P::Running || phase_ == P::ReviveOffered || phase_ == P::VideoShowing) to(P::Won);
     return true;
 }
 
@@ -111,7 +112,7 @@ bool BattleFlow::videoAnswered() {
 }
 
 bool BattleFlow::revive() {
-    if (!videoAwaited_ || (phase_ != P::VideoShowing && phase_ != P::Declined)) return false;
+    if (!videoAwaited_ || goalMet_ || (phase_ != P::VideoShowing && phase_ != P::Declined)) return false;
     videoAwaited_ = false;
     to(P::Leaving);
     return true;

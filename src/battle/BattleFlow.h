@@ -58,14 +58,14 @@ public:
     void begin();          // the set-up: a new battle in its loading step
     bool ready();          // the loading step's end: the start button
     bool start();          // the start button: running, or won if the goal came first
-    bool meetGoal();       // the goal test: the completion on its way
+    bool meetGoal();       // the goal test: the completion on its way, an offer up ended
     bool timeUp();         // the countdown at 0: the failure on its way (once)
     bool scheduleOffer();  // the failure trigger: the offer of this scene load on its way (once)
     bool offer();          // the revive offer itself
     bool watchVideo();     // the revive video asked for
     bool videoFailed();    // its outcome: failed to play (true when the offer takes it back)
     bool videoAnswered();  // any outcome taken: none awaited any more
-    bool revive();         // its outcome: granted, first before any outcome due
+    bool revive();         // its outcome: granted, first before a failure due; never after the goal
     bool decline();        // the revive declined
     bool pause();
     bool resume();

@@ -290,10 +290,20 @@ void GameController::update() {
 }
 
 void GameController::meetGoal(const char* line) {
-    if (!flow().meetGoal()) return;
+    BattleFlow& f = flow();
+    const bool offerUp = f.phase() == BattlePhase::ReviveOffered || f.phase() == BattlePhase::VideoShowing;
+    if (!f.meetGoal()) return;
     world().log().write(line);
     invoke("Complete", 3);
     mirrorFlow();
+    if (offerUp) {
+        // Won behind the offer: it ends, and the battle runs on with its HUD to the completion;
+        // a video still awaited is taken by the polling without a reload.
+        endOffer();
+        panel(BattlePanels::Hud).setActive(true);
+        panel(BattlePanels::Play).setActive(true);
+        world().time().timeScale = 1;
+    }
     AdManager::_Instance->ShowInterstitial();
 }
 
@@ -378,8 +388,8 @@ void GameController::SkipVideo() {
     invoke("Fail", 3);
 }
 
-// An outcome ends a revive offer that is still up: its panel and notice go; a video still
-// awaited is taken by the polling without a reload.
+// An outcome, or the goal, ends a revive offer that is still up: its panel and notice go; a
+// video still awaited is taken by the polling without a reload.
 void GameController::endOffer() {
     panel(BattlePanels::Revive).setActive(false);
     videoerror->setActive(false);

@@ -1,8 +1,9 @@
 // The battle controller on the real Battlefield scene: set-up, loading and ready steps, the
 // three modes, countdown, health, pause, revive, failure, completion, the ways out, and the
 // mended faults (goal reached past the target, time-out against a scheduled completion,
-// outcomes credited once and ending the revive offer, pause only while running, death by
-// tilt, stored vehicle indices and levels out of range, the single environment, saturation).
+// outcomes credited once, the goal and the outcomes ending the revive offer, a left-over bite,
+// pause only while running, death by tilt, stored vehicle indices and levels out of range, the
+// single environment, saturation).
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
 #include "common/StoredKeys.h"
@@ -497,10 +498,10 @@ const std::string kRewardedShown = std::string("showing rewarded video with AdUn
 }  // namespace
 
 // The offer is up, a video that fails to play lets the battle run on behind it, and the goal
-// is met there: the completion credits the kill. The offer ends with it: its panel and notice
-// go, and a second video is not shown, so no reload carries the credited kill into a battle
-// that would pay for it again.
-TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
+// is met there: the battle is won, so the offer ends at once - its panel and notice go, the HUD
+// comes back and time runs - and the completion credits the kill. A second video is not shown,
+// so no reload carries the credited kill into a battle that would pay for it again.
+TEST_F(Battle, TheGoalBehindTheOfferEndsTheOffer) {
     mode(keys::normal);
     AdSdk& ads = w.service<AdSdk>();
     ads.script("rewarded", "playfail");
@@ -513,6 +514,11 @@ TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
     call("WatchVideo");
     ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
     c.Enemieskilled = 1;
+    w.frame();
+    EXPECT_FALSE(shown(BattlePanels::Revive));
+    EXPECT_FALSE(c.videoerror->activeSelf());
+    EXPECT_TRUE(shown(BattlePanels::Hud));
+    EXPECT_EQ(w.time().timeScale, 1);
     // The goal's interstitial holds the battle while it is on screen.
     ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 6));
     EXPECT_EQ(stored(keys::Level), 1);
@@ -570,8 +576,9 @@ TEST_F(Battle, ATimeOutBehindAnUnansweredOfferEndsTheOffer) {
     EXPECT_EQ(stored(keys::TotalKills), 2);
 }
 
-// A completion behind the offer, then the player declines: the battle stays still behind the
-// completion panel - no failure, no time, no interstitial, and no resume either.
+// The goal behind the offer ends it and the completion follows; the player's decline then
+// (the button's call, as another control would make it) changes nothing: the battle stays
+// still behind the completion panel - no failure, no time, no interstitial, no resume.
 TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     mode(keys::normal);
     w.service<AdSdk>().script("rewarded", "never");

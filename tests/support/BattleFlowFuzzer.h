@@ -9,7 +9,7 @@
 //              credited once - a revive carries only what nothing has credited yet;
 //   error      no "Engine error:" line;
 //   shown      the outcome summaries, the kill counter and the menu's labels show the store;
-//   won        from the goal on, the player loses no health and no revive offer comes up;
+//   won        from the goal on, the player loses no health and no revive offer is up;
 //   liveness   a met goal, a declined offer and a time-out end the battle when their delay
 //              (in game time) has run.
 // A flow is one seed: the same seed plays the same flow. TS_FLOW_WITHOUT="NAME,NAME" leaves
@@ -495,7 +495,6 @@ private:
         bool goal = false;
         double goalAt = 0;
         int healthAtGoal = INT_MIN;
-        bool reviveUpAtGoal = false;
         double declinedAt = -1;
         double timedOutAt = -1;
     };
@@ -533,11 +532,9 @@ private:
             else enterOutcome(completion);
         }
         battle_.outcomeShown = outcome;
-        if (revive && !battle_.reviveShown) {
-            ++stats.offers;
-            if (battle_.goal && !battle_.reviveUpAtGoal) find("won", "a revive offer after the goal was met");
-        }
-        if (!revive && battle_.reviveShown && !outcome && stored(keys::Enemykilled) == 0 && battle_.declinedAt < 0)
+        if (revive && !battle_.reviveShown) ++stats.offers;
+        // The panel gone with no outcome, no revive and no goal (which ends an offer): declined.
+        if (!revive && battle_.reviveShown && !outcome && stored(keys::Enemykilled) == 0 && !compbool() && battle_.declinedAt < 0)
             battle_.declinedAt = now;
         battle_.reviveShown = revive;
 
@@ -546,8 +543,8 @@ private:
             battle_.goal = true;
             battle_.goalAt = now;
             battle_.healthAtGoal = playerHealth();
-            battle_.reviveUpAtGoal = revive;
         }
+        if (battle_.goal && revive) find("won", "a revive offer is up after the goal was met");
         if (battle_.goal && !outcome) {
             int h = playerHealth();
             if (battle_.healthAtGoal != INT_MIN && h != INT_MIN && h < battle_.healthAtGoal)
