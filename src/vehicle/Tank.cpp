@@ -88,7 +88,8 @@ void Tank::start() {
 }
 
 void Tank::update() {
-    if (tilted() && !armourHeld()) {
+    // Tilt wears the vehicle down as the game's time goes: a frame of a paused game costs nothing.
+    if (tilted() && !armourHeld() && world().time().deltaTime > 0) {
         // The health report follows every loss of hit points, so that the battle sees a
         // death by tilt as it sees one by bites.
         int before = HP;
