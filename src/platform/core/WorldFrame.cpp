@@ -30,7 +30,7 @@ void World::frame() {
         time_.unscaledDeltaTime = 0;
         time_.deltaTime = 0;
         servicesPhase(Phase::Input);
-        servicesPhase(Phase::AdEvents);
+        servicesPhase(Phase::Events);
         servicesPhase(Phase::Render);
         store_->flushPending();
         inFrame_ = false;
@@ -42,7 +42,7 @@ void World::frame() {
     time_.time += time_.deltaTime;
 
     servicesPhase(Phase::Input);
-    servicesPhase(Phase::AdEvents);
+    servicesPhase(Phase::Events);
     servicesPhase(Phase::Physics);
     runStart();
     runUpdate(false);
