@@ -171,7 +171,6 @@ std::vector<GameObject*> PhysicsWorld::overlapSphere(const Vec3& center, float r
 
 void PhysicsWorld::syncTransforms() { impl_->push(); }
 
-Vec3 PhysicsWorld::gravity() const { return toVec(impl_->dyn.getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) { impl_->dyn.setGravity(toBt(g)); }
 
 void PhysicsWorld::add(Collider& c) { impl_->add(c); }
@@ -179,7 +178,6 @@ void PhysicsWorld::remove(Collider& c) { impl_->remove(c); }
 void PhysicsWorld::add(Rigidbody& b) { impl_->add(b); }
 void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
-std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size() - impl_->colliderGaps; }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
 std::size_t PhysicsWorld::broadphasePairCount() const {
     return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
