@@ -98,13 +98,55 @@ TEST_F(BattleReadout, TheReticleMarksWhereTheShotLandsAndTurnsRedOverAnEnemy) {
     ui.setScreenSize({1280, 720});
     w.runFrames(2);
 
-    // Nothing in the way: the reticle at the end of its reach, in its clear colour, no range.
+    // The enemy gone from the line: the reticle on what the shell meets instead (the ground or
+    // a wall), in its clear colour, with its range.
     enemy->transform().setPosition(beside(40, -40));
     w.runFrames(3);
     EXPECT_FALSE(reticle->onEnemy());
     EXPECT_EQ(mark.color, reticle->Clear);
+    EXPECT_EQ(reticle->RangeText->text, std::to_string(static_cast<int>(std::lround(reticle->range()))) + " m");
+
+    // The gun raised to the sky: nothing in the way within the shell's reach, so the reticle
+    // sits at the end of it, with no range.
+    w.input->setAxis("Mouse Y", 1);
+    w.runSeconds(1.5f);
+    w.input->setAxis("Mouse Y", 0);
+    w.frame();
+    EXPECT_FALSE(reticle->onEnemy());
     EXPECT_EQ(reticle->RangeText->text, "");
-    EXPECT_FLOAT_EQ(reticle->range(), reticle->Reach);
+    const WeaponLauncher& cannon = *player->getComponent<Tank>()->weapon->currentWeapon();
+    EXPECT_FLOAT_EQ(reticle->range(), cannon.ProjectileSpeed * cannon.ProjectileLifetime);
+}
+
+TEST_F(BattleReadout, TheReticleTurnsRedOverTheWarFactoryAndFollowsTheRocketsOwnLine) {
+    startBattle(1);
+    GameObject* factory = w.findByPath("Structures/Warfactory0");
+    ASSERT_TRUE(factory);
+    // Its near face 12 units ahead of the vehicle.
+    factory->transform().setPosition(beside(0, 16));
+    factory->transform().setRotation(player->transform().rotation());
+    w.runFrames(3);
+    EXPECT_TRUE(reticle->onEnemy());
+    EXPECT_EQ(reticle->Mark->color, reticle->OnEnemy);
+
+    // The rockets leave from their own pod beside the gun and reach only as far as they fly:
+    // with the factory moved out of the way and the gun raised, the reticle ends there.
+    Tank& tank = *player->getComponent<Tank>();
+    tank.SwitchWeapon();
+    const WeaponLauncher& rockets = *tank.weapon->currentWeapon();
+    ASSERT_EQ(rockets.gameObject().name, "Rockets");
+    factory->transform().setPosition(beside(60, -60));
+    w.input->setAxis("Mouse Y", 1);
+    w.runSeconds(1.5f);
+    w.input->setAxis("Mouse Y", 0);
+    w.frame();
+    EXPECT_FALSE(reticle->onEnemy());
+    EXPECT_FLOAT_EQ(reticle->range(), rockets.ProjectileSpeed * rockets.ProjectileLifetime);
+    const Vec3 muzzle = rockets.transform().position();
+    EXPECT_NEAR(glm::length(reticle->aimPoint() - muzzle), rockets.ProjectileSpeed * rockets.ProjectileLifetime, 1e-2f);
+    // On the rockets' own line, not the gun's: along the pod's forward from its muzzle.
+    const Vec3 along = glm::normalize(reticle->aimPoint() - muzzle);
+    EXPECT_NEAR(glm::dot(along, rockets.transform().forward()), 1.f, 1e-5f);
 }
 
 TEST_F(BattleReadout, TheFirstPersonCharacterHasNoReticleOnlyItsCrosshair) {
