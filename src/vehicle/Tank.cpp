@@ -4,6 +4,7 @@
 
 #include "battle/GameController.h"
 #include "enemies/EnemyNavMeshMovement.h"
+#include "enemies/PlayerTargets.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/core/World.h"
 
@@ -71,6 +72,15 @@ void Tank::awake() {
     track = self.getComponentInChildren<TrackAnimation>();
     audioSource = self.getComponent<AudioSource>();
     weapon = self.getComponentInChildren<WeaponController>();
+}
+
+// An enemy's tank is one of the player's targets while it is enabled.
+void Tank::onEnable() {
+    if (gameObject().tag == "Enemy") world().service<PlayerTargets>().add(gameObject());
+}
+
+void Tank::onDisable() {
+    if (auto* roster = world().findService<PlayerTargets>()) roster->remove(gameObject());
 }
 
 void Tank::start() {
@@ -220,6 +230,8 @@ void Tank::ApplyDamage(DamagePack pack) {
     setBody("Hit", true);
     invoke("Hitfalse", kHitClearDelay);
     HP -= pack.Damage;
+    if (ownedByPlayer(pack.Owner.get()) && gameObject().tag != "Player")
+        world().service<PlayerTargets>().noteHit(HP <= 0);
     reportHealth();
     if (HP <= 0) death();
 }

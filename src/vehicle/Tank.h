@@ -33,6 +33,8 @@ class Tank : public ts::DamageBase, public ts::DrivableVehicle {
     void describe(ts::Fields& f) override;
 
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
     void start() override;
     void update() override;
 
