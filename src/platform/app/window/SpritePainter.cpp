@@ -151,6 +151,20 @@ void reticle(const Canvas2& k) {
     k.out.circle(centre, std::max(1.5f, 0.06f * side), k.c);
 }
 
+// Four short strokes on the diagonals round an empty middle, each on a dark edge so that it
+// reads on snow as on asphalt: a shot that landed.
+void hitmark(const Canvas2& k) {
+    float side = k.side();
+    Vec2 centre = k.centre();
+    float w = std::max(2.f, 0.1f * side);
+    Color edge{0.05f, 0.05f, 0.06f, 0.75f * k.c.a};
+    for (Vec2 d : {Vec2(1, 1), Vec2(-1, 1), Vec2(1, -1), Vec2(-1, -1)}) {
+        Vec2 a = centre + d * (0.16f * side), b = centre + d * (0.4f * side);
+        k.out.line(a, b, edge, w + std::max(2.f, 0.06f * side));
+        k.out.line(a, b, k.c, w);
+    }
+}
+
 void sight(const Canvas2& k) {
     const Color c = k.c;
     float side = k.side();
@@ -262,6 +276,7 @@ constexpr Drawing kDrawings[] = {
     {"stick", stick},
     {"coin", coin},
     {"lock", lock},
+    {"hitmark", hitmark},
 };
 
 void paintNamed(const std::string& name, const Canvas2& k) {
