@@ -4,6 +4,7 @@
 // scripted input source. Everything it decides depends on the simulated clock only, so a
 // seed repeats the whole run.
 #include "host/AutoPlayer.h"
+#include "host/HumanPilot.h"
 
 #include "battle/GameController.h"
 #include "common/Scenes.h"
@@ -199,6 +200,7 @@ struct AutoPlayer::Impl {
     Ref<GameObject> player;
     // The enemies active after the last frame; nothing is removed before the next one ends.
     std::vector<GameObject*> enemies;
+    std::unique_ptr<HumanPilot> human;  // with humanLike: this battle scene's pilot
     Vec3 lastCheckPos{0, 0, 0};
     double nextStuckCheck = 0;
     double reverseUntil = 0;
@@ -526,6 +528,7 @@ struct AutoPlayer::Impl {
         reviveVideoAsked = false;
         player = nullptr;
         enemies.clear();
+        human.reset();
         reverseUntil = 0;
         nextStuckCheck = 0;
         if (!inBattle) throw DriveError("the battle scene opened without the menu launching a battle");
@@ -661,6 +664,10 @@ struct AutoPlayer::Impl {
         if (dt <= 0) {
             neutral();
             return;
+        }
+        if (opt.humanLike) {
+            if (!human) human = std::make_unique<HumanPilot>(world, *input, world.random().seed() * 31 + reports.size());
+            if (human->fight(*p, t)) return;
         }
         // The shots leave along the weapon's forward: a launcher of the vehicle, or the
         // first-person weapon on the character's head.
