@@ -2,6 +2,7 @@
 #include "frontend/MenuBackdrop.h"
 
 #include "platform/core/World.h"
+#include "platform/ui/UiService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,7 @@ void MenuBackdrop::describe(Fields& f) {
     f("Sky", Sky);
     f("Fog", Fog);
     f("FogDensity", FogDensity);
+    f("PortraitZoom", PortraitZoom);
     f.state("angle", angle_);
     f.state("glide", blend_);
 }
@@ -47,13 +49,30 @@ Vec3 MenuBackdrop::circlePosition(float degrees) const {
     return Centre + Vec3(std::sin(a) * Radius, Height, std::cos(a) * Radius);
 }
 
+bool MenuBackdrop::portrait() const {
+    const Vec2 screen = world().service<UiService>().screenSize();
+    return screen.y > screen.x;
+}
+
+Vec3 MenuBackdrop::showcasePosition() const {
+    if (!(PortraitZoom > 1) || !Showcase || !portrait()) return showcasePosition_;
+    // A share of the way to the showcase's foot, the view kept: the foot stays where it was on
+    // the screen, and the vehicle's size there goes with the inverse of the distance.
+    const Vec3 foot = Showcase->transform().position();
+    return showcasePosition_ + (foot - showcasePosition_) * (1 - 1 / PortraitZoom);
+}
+
 void MenuBackdrop::place() {
+    const bool upright = portrait();
+    if (upright != placedPortrait_) atShowcase_ = false;  // the screen turned: frame it anew
+    placedPortrait_ = upright;
+    const Vec3 showcasePosition = this->showcasePosition();
     // Eased, so the camera sets off and arrives gently.
     float s = blend_ * blend_ * (3 - 2 * blend_);
     if (s >= 1) {
         // Standing at the showcase costs nothing once it is there.
         if (!atShowcase_) {
-            transform().setPosition(showcasePosition_);
+            transform().setPosition(showcasePosition);
             transform().setRotation(showcaseRotation_);
             atShowcase_ = true;
         }
@@ -71,7 +90,7 @@ void MenuBackdrop::place() {
         transform().setRotation(circleRotation);
         return;
     }
-    transform().setPosition(glm::mix(onCircle, showcasePosition_, s));
+    transform().setPosition(glm::mix(onCircle, showcasePosition, s));
     transform().setRotation(glm::slerp(circleRotation, showcaseRotation_, s));
 }
 

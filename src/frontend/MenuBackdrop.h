@@ -1,8 +1,10 @@
 // MenuBackdrop: the menu's live 3D background. On the menu camera, it circles slowly round a
 // small battlefield while the garage's showcase is away, and glides to the camera's own pose
 // (the one the scene gives it, framing the showcase) while the showcase is shown; at start it
-// gives the menu its sky and fog. The turn runs on the real-time clock: it is the menu's look,
-// not play.
+// gives the menu its sky and fog. On a screen taller than wide the showcase's pose comes nearer
+// the showcase's foot, `PortraitZoom` times, so that the vehicle fills the room the
+// garage leaves it between its arrows instead of a third of the width. The turn runs on the
+// real-time clock: it is the menu's look, not play.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -22,6 +24,7 @@ class MenuBackdrop : public ts::Component {
     ts::SkyMaterial Sky;
     ts::Color Fog{0.55f, 0.45f, 0.45f, 1};
     float FogDensity = 0.008f;
+    float PortraitZoom = 1;            // how much larger the showcase looks on a portrait screen
 
     void describe(ts::Fields& f) override;
     void awake() override;
@@ -33,12 +36,17 @@ class MenuBackdrop : public ts::Component {
     // Where the circling camera stands at that angle (degrees), and which way it looks.
     ts::Vec3 circlePosition(float degrees) const;
 
+    // The camera's pose at the showcase on this screen (portrait: nearer).
+    ts::Vec3 showcasePosition() const;
+
 private:
     void place();
+    bool portrait() const;
 
     ts::Vec3 showcasePosition_{0, 0, 0};
     ts::Quat showcaseRotation_{1, 0, 0, 0};
     float angle_ = 0;   // degrees
     float blend_ = 0;
     bool atShowcase_ = false;
+    bool placedPortrait_ = false;  // the screen's shape the camera was last put at the showcase for
 };

@@ -4,6 +4,7 @@
 #include "MenuFixture.h"
 #include "frontend/MenuBackdrop.h"
 #include "platform/render/Camera.h"
+#include "platform/ui/UiService.h"
 #include "frontend/MenuPanels.h"
 
 #include <cmath>
@@ -67,6 +68,27 @@ TEST_F(Backdrop, TheGarageTakesTheCameraToItsFramingAndBack) {
     ASSERT_TRUE(shown(MenuPanels::Main));
     ASSERT_TRUE(w.runUntil([&] { return b.glide() == 0; }, 1.f / b.Glide + 0.1f));
     EXPECT_LT(offAxis(), 0.1f) << "circling again";
+}
+
+TEST_F(Backdrop, OnAPortraitScreenTheGarageComesNearerSoTheVehicleFillsItsPlace) {
+    w.service<UiService>().setScreenSize({540, 960});
+    load();
+    MenuBackdrop& b = backdrop();
+    ASSERT_GT(b.PortraitZoom, 1.5f);
+    const Vec3 framing{0, 3.05f, -11.5f};
+    const Vec3 foot = b.Showcase->transform().position();
+    press("Canvas/MainPanel/Play");
+    ASSERT_TRUE(w.runUntil([&] { return b.glide() == 1; }, 1.f / b.Glide + 0.1f));
+    w.frame();
+    // Nearer by the zoom, along the same line to the showcase's foot: the vehicle stands where
+    // the wide framing puts it on the screen, larger.
+    EXPECT_NEAR(glm::length(foot - camera().position()), glm::length(foot - framing) / b.PortraitZoom, 1e-3f);
+    EXPECT_NEAR(glm::dot(glm::normalize(foot - camera().position()), glm::normalize(foot - framing)), 1.f, 1e-5f);
+
+    // Turned back to a wide screen, the scene's framing again.
+    w.service<UiService>().setScreenSize({1280, 720});
+    w.frame();
+    EXPECT_NEAR(glm::length(camera().position() - framing), 0, 1e-3f);
 }
 
 }  // namespace
