@@ -19,6 +19,7 @@ void AimReticle::describe(Fields& f) {
     f("Reticle", Reticle);
     f("Mark", Mark);
     f("RangeText", RangeText);
+    f("OnTargetMark", OnTargetMark);
     f("Clear", Clear);
     f("OnEnemy", OnEnemy);
 }
@@ -55,6 +56,7 @@ void AimReticle::lateUpdate() {
     rect->anchoredPosition = {p.x / scale, p.y / scale};
     if (!rect->gameObject().activeSelf()) rect->gameObject().setActive(true);
     if (Image* m = Mark.get()) m->color = onEnemy_ ? OnEnemy : Clear;
+    if (GameObject* lock = OnTargetMark.get(); lock && lock->activeSelf() != onEnemy_) lock->setActive(onEnemy_);
     if (Text* t = RangeText.get()) {
         t->text = struck ? std::to_string(static_cast<int>(std::lround(range_))) + " m" : "";
         t->color = onEnemy_ ? OnEnemy : Clear;

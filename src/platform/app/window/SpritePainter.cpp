@@ -165,6 +165,20 @@ void hitmark(const Canvas2& k) {
     }
 }
 
+// Four corner brackets round an empty middle, on dark edges: a sight on its target.
+void brackets(const Canvas2& k) {
+    float side = k.side();
+    float w = std::max(2.f, 0.06f * side), arm = 0.22f * side, e = std::max(2.f, 0.04f * side);
+    Color edge{0.05f, 0.05f, 0.06f, 0.7f * k.c.a};
+    for (Vec2 d : {Vec2(1, 1), Vec2(-1, 1), Vec2(1, -1), Vec2(-1, -1)}) {
+        Vec2 corner = k.centre() + d * (0.46f * side);
+        k.out.line(corner + Vec2(d.x * e / 2, 0), corner - Vec2(d.x * arm, 0), edge, w + e);
+        k.out.line(corner + Vec2(0, d.y * e / 2), corner - Vec2(0, d.y * arm), edge, w + e);
+        k.out.line(corner, corner - Vec2(d.x * arm, 0), k.c, w);
+        k.out.line(corner, corner - Vec2(0, d.y * arm), k.c, w);
+    }
+}
+
 void sight(const Canvas2& k) {
     const Color c = k.c;
     float side = k.side();
@@ -277,6 +291,7 @@ constexpr Drawing kDrawings[] = {
     {"coin", coin},
     {"lock", lock},
     {"hitmark", hitmark},
+    {"brackets", brackets},
 };
 
 void paintNamed(const std::string& name, const Canvas2& k) {
