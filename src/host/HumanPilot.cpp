@@ -20,6 +20,7 @@ namespace ts {
 namespace {
 
 constexpr float kLookEvery = 0.3f;  // seconds between two looks round for whom to fight
+constexpr float kBiteReach = 18;    // an enemy this near is biting, or about to
 
 float wrap180(float deg) {
     deg = std::fmod(deg, 360.f);
@@ -67,8 +68,9 @@ void HumanPilot::choose(const GameObject& player, double now) {
         const Vec3 p = view.worldToScreen(at, screen);
         const bool onScreen = p.z > 0 && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y && d < opt_.lookRange;
         if (!onScreen && d > opt_.radarRange) continue;
-        // What it sees straight on comes first; a dot on the radar means turning round.
-        const float score = d + (onScreen ? 0.f : 25.f);
+        // What bites comes first (the edge of the screen and the shaking camera tell where it
+        // is), then what it sees straight on; a dot on the radar means turning round.
+        const float score = d <= kBiteReach ? d - 40.f : d + (onScreen ? 0.f : 25.f);
         if (e == target_.get()) currentScore = score;
         if (score < bestScore) {
             bestScore = score;
