@@ -16,6 +16,7 @@ TS_REGISTER(BattleGoal, ts::Component) {}
 void BattleGoal::describe(Fields& f) {
     f("StartText", StartText);
     f("HudText", HudText);
+    f("HudPanel", HudPanel);
 }
 
 namespace {
@@ -69,4 +70,6 @@ void BattleGoal::lateUpdate() {
     wholeSeconds_ = whole;
     if (Text* t = StartText.get()) t->text = startWords(mode, target, gc->timevalue);
     if (Text* t = HudText.get()) t->text = hudWords(mode, target);
+    if (GameObject* panel = HudPanel.get(); panel && panel->activeSelf() != (mode != Mode::None))
+        panel->setActive(mode != Mode::None);
 }

@@ -38,7 +38,7 @@ TEST(BattleGoal, TheStartPanelAndTheHudSayTheModesGoal) {
         ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
         w.frame();
         const Text& start = *w.findByPath("Canvas/StartPanel/Goal")->getComponent<Text>();
-        const Text& hud = *w.findByPath("Canvas/HUD/Goal")->getComponent<Text>();
+        const Text& hud = *w.findByPath("Canvas/HUD/Goal/Text")->getComponent<Text>();
         std::string expected = c.start;
         if (auto at = expected.find('@'); at != std::string::npos) {
             // The battle's own clock, which has run through the loading.
@@ -50,9 +50,8 @@ TEST(BattleGoal, TheStartPanelAndTheHudSayTheModesGoal) {
         ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
         w.runFrames(2);
         EXPECT_EQ(hud.text, c.hud);
-        if (*c.modeKey) {
-            EXPECT_TRUE(w.findByPath("Canvas/HUD/Goal")->activeInHierarchy());
-        }
+        // Its backing only while there is a goal to tell.
+        EXPECT_EQ(w.findByPath("Canvas/HUD/Goal")->activeSelf(), *c.modeKey != 0);
     }
 }
 
