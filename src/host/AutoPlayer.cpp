@@ -86,7 +86,7 @@ constexpr const char* kEngineError = "Engine error: ";
 // Where on an enemy the player aims, above its feet; low enough for a crawler.
 constexpr float kAimHeight = 0.7f;
 constexpr float kFireRange = 90;       // world units
-constexpr float kCloseRange = 15;      // backs off inside this
+constexpr float kCloseRange = 19;      // backs off inside this, just beyond an enemy's bite
 constexpr float kFarRange = 30;        // closes in beyond this
 constexpr float kMenuPatience = 90;    // seconds in the menu before giving up on it
 constexpr float kCutOffGrace = 60;     // past the battle limit, before ending it from outside
