@@ -71,6 +71,7 @@ void MenuManager::describe(Fields& f) {
     f("modespanel", modespanel);
     f("levelspanel", levelspanel);
     f("Links", Links);
+    f("LinkNotice", LinkNotice);
 }
 
 std::optional<FieldProblem> MenuManager::checkFields() const {
@@ -240,12 +241,24 @@ void MenuManager::Music() {
 
 void MenuManager::RateUs() {
     click();
-    world().service<Screen>().openURL(Links.details);
+    openLink(Links.details);
 }
 
 void MenuManager::More() {
     click();
-    world().service<Screen>().openURL(Links.developer);
+    openLink(Links.developer);
+}
+
+// The links are settings a scene may change: only a web address reaches the browser, never a
+// file, a script or another program's scheme.
+void MenuManager::openLink(const std::string& address) {
+    if (!StoreLinks::isWebAddress(address)) {
+        world().log().write("Links: not opened, only http and https addresses are: " + StoreLinks::printable(address));
+        if (LinkNotice) LinkNotice->refused();
+        return;
+    }
+    std::shared_ptr<const UrlLaunch> launch = world().service<Screen>().openURL(address);
+    if (LinkNotice) LinkNotice->opening(address, std::move(launch));
 }
 
 void MenuManager::ShowPrivacypolicy() { panel(MenuPanels::Privacy).setActive(true); }

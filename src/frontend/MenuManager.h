@@ -5,6 +5,7 @@
 // panel, and the rewarded videos that pay coins or a level.
 #pragma once
 
+#include "frontend/LinkNotice.h"
 #include "frontend/StoreLinks.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -47,8 +48,10 @@ class MenuManager : public ts::Component {
     ts::Ref<ts::Button> timebutton;
     ts::Ref<ts::GameObject> modespanel;
     ts::Ref<ts::GameObject> levelspanel;
-    // The store addresses RateUs and More open (see StoreLinks for the defaults).
+    // The store addresses RateUs and More open (see StoreLinks for the defaults), and where
+    // the menu says what became of one.
     StoreLinks Links;
+    ts::Ref<::LinkNotice> LinkNotice;
 
     void describe(ts::Fields& f) override;
     // Both sound pictures must be sprites that exist.
@@ -97,4 +100,6 @@ private:
     void refreshLevelLabels();
     void showVehicle(bool on);
     void pollReward();
+    // Hands a web address to the browser and says so on screen; refuses any other address.
+    void openLink(const std::string& address);
 };

@@ -90,6 +90,7 @@ constexpr float kCloseRange = 19;      // backs off inside this, just beyond an 
 constexpr float kFarRange = 30;        // closes in beyond this
 constexpr float kMenuPatience = 90;    // seconds in the menu before giving up on it
 constexpr float kCutOffGrace = 60;     // past the battle limit, before ending it from outside
+constexpr double kCloseReaction = 0.6; // seconds from an advert's close control showing to the click on it
 
 // A screen the player cannot drive: a missing object or a menu that leads nowhere.
 struct DriveError : std::runtime_error {
@@ -165,6 +166,7 @@ struct AutoPlayer::Impl {
     std::string scene;
     double sceneSince = 0;
     int cooldown = 0;  // frames before the next click: a click lands in the next frame
+    double closableSince = -1;  // device time the advert on screen became closable, or -1
 
     // The battle under way, from the menu click that launched it to its outcome.
     bool inBattle = false;
@@ -355,7 +357,26 @@ struct AutoPlayer::Impl {
         trace.add(std::uint64_t{enemies.size()});
     }
 
+    // A player closes an interstitial once its close control shows, after a moment to find
+    // it (the device's clock, which runs on under the advert); a rewarded video has no close
+    // control and plays to its end.
+    void closeAdvertOnceItMay() {
+        auto* ads = world.findService<AdSdk>();
+        std::optional<FullScreenAdvert> advert = ads ? ads->presentation().fullScreen : std::nullopt;
+        if (!advert || !advert->closable) {
+            closableSince = -1;
+            return;
+        }
+        double t = world.time().deviceTime;
+        if (closableSince < 0) closableSince = t;
+        if (t - closableSince >= kCloseReaction && ads->closeFullScreen()) {
+            closableSince = -1;
+            ++tally.advertsClosed;
+        }
+    }
+
     void decide(std::ostream& out) {
+        closeAdvertOnceItMay();
         if (scene == kBattleScene) decideBattle(out);
         else if (scene == kMenuScene) decideMenu();
         else throw DriveError("the game is in the " + scene + " scene, which the player does not know");
@@ -748,7 +769,9 @@ const AutoplayTally& AutoPlayer::tally() const { return impl_->tally; }
 const std::vector<BattleReport>& AutoPlayer::reports() const { return impl_->reports; }
 
 int runAutoplay(HostConfig config, int battles, std::ostream& out) {
-    config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;  // --ads may still change it
+    // Interstitials as a phone's network serves them, closed by the player once they may be;
+    // --ads may still change them.
+    config.adNetwork.paceInterstitialsAsAPhone();
     GameHost host(std::move(config));
     AutoplayOptions options;
     options.battles = battles;

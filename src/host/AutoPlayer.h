@@ -65,6 +65,7 @@ struct AutoplayTally {
     int purchases = 0;
     long long spent = 0;            // coins paid in the shop
     int revivesGranted = 0;
+    int advertsClosed = 0;          // interstitials the player closed with their close control
     double simulatedSeconds = 0;
     double wallSeconds = 0;
     int engineErrors = 0;

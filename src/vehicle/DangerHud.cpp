@@ -1,4 +1,4 @@
-// DangerHud: bite markers, enemy health bars and the armour after the vehicle's death.
+// DangerHud: bite markers and enemy health bars.
 #include "vehicle/DangerHud.h"
 
 #include "enemies/Ai_Damaged.h"
@@ -20,7 +20,6 @@ TS_REGISTER(DangerHud, ts::Component) {}
 void DangerHud::describe(Fields& f) {
     f("Markers", Markers);
     f("HealthBars", HealthBars);
-    f("ArmourText", ArmourText);
     f("MarkerTime", MarkerTime);
     f("MarkerInset", MarkerInset);
     f("BiteShake", BiteShake);
@@ -139,13 +138,6 @@ void DangerHud::lateUpdate() {
     if (!controller_) controller_ = w.findObjectOfType<::TankController>();
     Tank* tank = controller_ ? controller_->TargetTank.get() : nullptr;
     const GameObject* vehicle = tank ? &tank->gameObject() : nullptr;
-
-    // The vehicle under control is gone: destroyed, its armour spent.
-    if (vehicle) hadVehicle_ = true;
-    else if (hadVehicle_) {
-        hadVehicle_ = false;
-        if (Text* t = ArmourText.get()) t->text = "0";
-    }
 
     markers_.resize(Markers.size());
     const float dt = w.time().deltaTime;

@@ -3,13 +3,11 @@
 //   out over `MarkerTime`; each bite also shakes the tank camera a little.
 // - A small health bar over each wounded enemy in view (nearest first, as many as there are
 //   bars in the pool).
-// - When the vehicle under control is destroyed, the armour text reads 0.
 // The markers and bars are pools of widgets from the scene, laid out here every frame.
 #pragma once
 
 #include "platform/core/GameObject.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
 #include "platform/ui/UiRect.h"
 
 #include <cstdint>
@@ -28,7 +26,6 @@ class DangerHud : public ts::Component {
     std::vector<ts::Ref<ts::UiRect>> Markers;
     // Each bar: a UiRect anchored at the top-left whose first child carries the filled Image.
     std::vector<ts::Ref<ts::UiRect>> HealthBars;
-    ts::Ref<ts::Text> ArmourText;
     float MarkerTime = 1.5f;    // seconds a bite's marker stays
     float MarkerInset = 70;     // canvas units from the screen's edge
     float BiteShake = 0.35f;    // camera shake per bite, 0..1
@@ -51,7 +48,6 @@ private:
     void layBars(const ts::GameObject* vehicle, const ts::View& view, ts::Vec2 screen, float scale);
 
     ts::Ref<::TankController> controller_;
-    bool hadVehicle_ = false;
     std::vector<Marker> markers_;
     int barsShown_ = 0;
 };

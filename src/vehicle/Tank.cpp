@@ -29,8 +29,9 @@ Vec3 weighted(const Vec3& weight, float angle, const Vec3& start) {
 }  // namespace
 
 TS_REGISTER(Tank, DamageBase) {
+    // Both forms under the one name: a call with an index fires that weapon.
     ops("FireWeapon", static_cast<void (Tank::*)()>(&Tank::FireWeapon));
-    ops("FireWeaponByIndex", static_cast<void (Tank::*)(int)>(&Tank::FireWeapon));
+    ops("FireWeapon", static_cast<void (Tank::*)(int)>(&Tank::FireWeapon));
     ops("Firedisable", &Tank::Firedisable);
     ops("SwitchWeapon", &Tank::SwitchWeapon);
     ops("ApplyDamage", &Tank::ApplyDamage);

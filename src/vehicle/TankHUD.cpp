@@ -1,4 +1,5 @@
-// TankHUD: ammunition, reload percentage and bar, hit points and score, every frame.
+// TankHUD: ammunition, reload percentage and bar, hit points and score, every frame after the
+// frame's updates.
 #include "vehicle/TankHUD.h"
 
 #include "battle/GameController.h"
@@ -6,6 +7,7 @@
 #include "platform/core/World.h"
 #include "vehicle/TankController.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -25,7 +27,7 @@ void TankHUD::describe(Fields& f) {
 
 void TankHUD::start() { TankController = world().findObjectOfType<::TankController>(); }
 
-void TankHUD::update() {
+void TankHUD::lateUpdate() {
     if (!TankController || !TankController->TargetTank) return;
     Tank& tank = *TankController->TargetTank;
     if (AmmoText && tank.weapon) {
@@ -40,7 +42,8 @@ void TankHUD::update() {
             }
         }
     }
-    if (HPText) HPText->text = std::to_string(tank.HP);
+    // Hit points go below 0 with the blow that destroys the vehicle; its armour is then 0.
+    if (HPText) HPText->text = std::to_string(std::max(tank.HP, 0));
     if (ScoreText) ScoreText->text = std::to_string(TankGame::PlayerScore);
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ts::test {
 namespace {
 
@@ -108,6 +110,23 @@ TEST_F(WaypointPath, AtSpeedZeroItTurnsInPlaceAndAdvancesOneWaypointAFrame) {
     w.frame();  // passes the last: destroyed in this frame
     EXPECT_FALSE(flyer);
     EXPECT_TRUE(w.engineErrors().empty());
+}
+
+// Standing on its waypoint the follower has no direction to look in: it keeps its heading
+// (a mend: a look rotation along nothing would leave it without a valid rotation) and heads
+// for the next waypoint from the next frame.
+TEST_F(WaypointPath, OnItsWaypointItKeepsItsHeadingInsteadOfLookingAlongNothing) {
+    auto* p = path({{4, 0, 4}, {4, 0, 14}});
+    auto* m = follower(p, {4, 0, 4}, 5);
+    m->transform().setRotation(math::lookRotation({1, 0, 0}));
+    const Quat before = m->transform().rotation();
+    w.frame();
+    const Quat after = m->transform().rotation();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(std::isfinite(after[i])) << "component " << i;
+    EXPECT_LT(math::angle(after, before), 1e-3f);
+    EXPECT_EQ(m->CurrentWayPointID, 1);
+    w.frame();
+    EXPECT_GT(m->transform().position().z, 4.f) << "on towards waypoint 1";
 }
 
 TEST_F(WaypointPath, FollowsThePathWithoutOvershootingAndEndsAfterTheLast) {

@@ -1,8 +1,8 @@
 // Opening an address in the user's browser: a stand-in opener on PATH records the argument
 // vector it was started with, so the tests see exactly what a browser would receive -
 // characters a shell would act on arrive as one untouched argument, from the menu's RateUs
-// too. Without a display, without an opener, or for an address that would not arrive intact,
-// nothing is started. The game host hands addresses to the browser only in a real-time run
+// too - and its exit says whether a browser took it. Without a display, without an opener, or
+// for an address that would not arrive intact, nothing is started. The game host hands addresses to the browser only in a real-time run
 // with a display.
 #include "MenuFixture.h"
 
@@ -119,6 +119,25 @@ TEST_F(BrowserTest, ShellCharactersReachTheOpenerAsOneUntouchedArgument) {
     EXPECT_EQ((*args)[0], kHostile);
     EXPECT_TRUE(fs::exists(canary)) << "nothing ran what the address holds";
     EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
+// The launch tells how the opener ended: 0 is a browser that took the page, anything else
+// (the desktop's opener found none) a failure the menu shows.
+TEST_F(BrowserTest, TheLaunchFollowsTheOpenersExit) {
+    auto waitFor = [](const std::shared_ptr<UrlLaunch>& l) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (l->state() == UrlLaunch::State::Opening && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return l->state();
+    };
+    std::shared_ptr<UrlLaunch> fine = Browser::open("https://example.test/ok");
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(waitFor(fine), UrlLaunch::State::Opened);
+
+    std::ofstream(bin / Browser::kOpener, std::ios::trunc) << "#!/bin/sh\nexit 3\n";
+    std::shared_ptr<UrlLaunch> none = Browser::open("https://example.test/none");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(waitFor(none), UrlLaunch::State::Failed);
 }
 
 TEST_F(BrowserTest, TheMenusRateUsReachesTheOpenerUnchanged) {

@@ -109,19 +109,35 @@ TEST_F(MenuTest, MusicToggleStoresAndSwitchesTheMusicButLeavesItsButton) {
     EXPECT_EQ(m.Musicbtn->getComponent<Image>()->sprite, look);
 }
 
-// The music button's own look stays; the picture on it shows whether music plays.
-TEST_F(MenuTest, MusicPictureFollowsTheMusicFromTheFirstFrame) {
-    store(keys::Music, 0);
-    load();
-    press("Canvas/MainPanel/Settings");
-    auto icon = [&] { return object("Canvas/SettingsPanel/Music/Icon").getComponent<Image>()->sprite; };
-    EXPECT_EQ(icon(), "music_off");
-    press("Canvas/SettingsPanel/Music");
-    w.frame();
-    EXPECT_EQ(icon(), "music_on");
-    press("Canvas/SettingsPanel/Music");
-    w.frame();
-    EXPECT_EQ(icon(), "music_off");
+// The music button looks the same whatever the music's state, from the first frame of a menu
+// started with music off or on and after every toggle: every picture on it stays. The sound
+// button's picture does follow the sound.
+TEST_F(MenuTest, TheMusicButtonKeepsOnePictureWhileTheSoundButtonFollowsTheSound) {
+    auto pictures = [&] {
+        std::string all;
+        auto walk = [&](auto& self, GameObject& o) -> void {
+            if (const Image* im = o.getComponent<Image>(); im && o.activeInHierarchy()) all += o.path() + "=" + im->sprite + ";";
+            for (auto& c : o.children()) self(self, *c);
+        };
+        walk(walk, *menu().Musicbtn);
+        return all;
+    };
+    std::string first;
+    for (int music : {0, 1}) {
+        SCOPED_TRACE(music);
+        store(keys::Music, music);
+        load();
+        press("Canvas/MainPanel/Settings");
+        w.frame();
+        if (first.empty()) first = pictures();
+        EXPECT_EQ(pictures(), first);
+        for (int i = 0; i < 2; ++i) {
+            press("Canvas/SettingsPanel/Music");
+            w.frame();
+            EXPECT_EQ(stored(keys::Music), i == 0 ? 1 - music : music);
+            EXPECT_EQ(pictures(), first);
+        }
+    }
     EXPECT_EQ(soundPicture(), "sound_on");
     press("Canvas/SettingsPanel/Sound");
     EXPECT_EQ(soundPicture(), "sound_off");

@@ -1,9 +1,11 @@
 // The automated player where it cannot play: a menu it cannot drive stops the run with a
 // message naming what is missing (and the summary still printed), and the command line
-// refuses a battle count that is not a positive number.
+// refuses a battle count that is not a positive number. Where it can: one mode straight into
+// battle, and the interstitials closed as a player closes them.
 #include "AutoplaySupport.h"
 
 #include "host/AutoPlayer.h"
+#include "platform/adsdk/AdSdk.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,32 @@ TEST(AutoplayRun, OneModeWithoutExtrasGoesStraightIntoBattleAndDeclinesRevives) 
     EXPECT_EQ(t.revivesGranted, 0);
     // Each battle played the level set before it: 7 after a win, 6 after a loss.
     for (int level : levelsPlayed) EXPECT_TRUE(level == 6 || level == 7) << level;
+}
+
+}  // namespace
+}  // namespace autoplay_test
+
+namespace autoplay_test {
+namespace {
+
+// Interstitials as a phone serves them wait for the player; the automated player closes each
+// once its close control shows, so none stays up for its 30 s.
+TEST(AutoplayRun, ThePlayerClosesEachInterstitialOnceItMay) {
+    ts::GameHost host(hostConfig(6, ":memory:", 1.f / 60.f));
+    host.world().store().setInt(ts::AdSdk::kEngagedKey, 120);  // past a new player's grace
+    ts::AdSdk& ads = host.world().service<ts::AdSdk>();
+    std::vector<double> shown;
+    ads.interstitialShown.add([&](const std::string&) { shown.push_back(host.world().time().deviceTime); });
+    ts::AutoplayOptions options;
+    options.battles = 2;
+    options.onlyMode = "normal";
+    ts::AutoPlayer player(host, options);
+    std::ostringstream out;
+    ASSERT_EQ(player.run(out), 0) << out.str();
+    // Each shown interstitial was closed by the player; its events come once it is gone.
+    ASSERT_GE(shown.size(), 1u) << out.str();
+    EXPECT_EQ(player.tally().advertsClosed, static_cast<int>(shown.size()));
+    EXPECT_FALSE(ads.presentation().fullScreen);
 }
 
 }  // namespace

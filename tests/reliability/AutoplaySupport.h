@@ -33,7 +33,7 @@ inline ts::HostConfig hostConfig(std::uint64_t seed, std::string store = ":memor
     ts::HostConfig c = ts::test::gameHostConfig(seed);
     c.store = std::move(store);
     c.fixedStep = step;
-    c.adNetwork.interstitialInterval = ts::kPhoneInterstitialInterval;  // as the automated player meets it
+    c.adNetwork.paceInterstitialsAsAPhone();  // as the automated player meets them
     return c;
 }
 

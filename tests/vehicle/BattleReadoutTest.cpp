@@ -1,10 +1,11 @@
 // What the battle HUD shows of aiming and danger, in the real Battlefield scene: the reticle
 // on the current weapon's line (red over an enemy, with its range; none for the first-person
 // character), a marker at the screen's edge on the side a bite came from, a health bar over a
-// wounded enemy, and armour 0 once the vehicle is destroyed.
+// wounded enemy, and the vehicle HUD's armour, 0 (never below) once the vehicle is destroyed.
 #include "battle/GameController.h"
 #include "common/StoredKeys.h"
 #include "enemies/Ai_Damaged.h"
+#include "enemies/EnemyNavMeshMovement.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/serial/SceneFiles.h"
 #include "platform/ui/Widgets.h"
@@ -254,16 +255,39 @@ TEST_F(BattleReadout, AWoundedEnemyInViewShowsAHealthBarWithWhatIsLeft) {
     EXPECT_LT(at.y, 400);
 }
 
-TEST_F(BattleReadout, TheDestroyedVehicleReadsZeroArmour) {
-    startBattle(0);
-    const Text& armour = *hud->ArmourText;
-    w.frame();
-    EXPECT_EQ(armour.text, "500");
-    Tank* tank = player->getComponent<Tank>();
-    tank->ApplyPlayerDamage(520);  // HP -20: the vehicle blows up
-    w.runFrames(2);
-    EXPECT_FALSE(w.findWithTag("Player"));
-    EXPECT_EQ(armour.text, "0");
+// The armour is the vehicle HUD's alone: the blow that takes the hit points below 0 shows 0
+// in the frame of the death itself, whether a shell or a bite dealt it, and 0 stays once the
+// vehicle is gone.
+TEST_F(BattleReadout, TheDestroyedVehicleReadsZeroArmourNeverBelow) {
+    struct Case {
+        const char* blow;
+        bool bite;
+    };
+    for (const Case& c : {Case{"a shell", false}, Case{"a bite", true}}) {
+        SCOPED_TRACE(c.blow);
+        startBattle(0);
+        const Text& armour = *w.findByPath("Canvas/HUD/Armour")->getComponent<Text>();
+        w.frame();
+        EXPECT_EQ(armour.text, "500");
+        Tank* tank = player->getComponent<Tank>();
+        tank->HP = 20;
+        w.frame();
+        EXPECT_EQ(armour.text, "20");
+        if (c.bite) {
+            EnemyNavMeshMovement::ApplyDamageToPlayer = true;  // 40 in the vehicle's own step: HP -20
+        } else {
+            DamagePack shell;
+            shell.Damage = 40;
+            tank->ApplyDamage(shell);
+        }
+        Ref<Tank> alive(tank);
+        w.frame();
+        EXPECT_FALSE(alive) << "destroyed at the end of the frame the blow took it to -20";
+        EXPECT_EQ(armour.text, "0") << "in the frame of the death";
+        w.runFrames(2);
+        EXPECT_FALSE(w.findWithTag("Player"));
+        EXPECT_EQ(armour.text, "0");
+    }
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 using namespace ts;
@@ -262,6 +263,35 @@ TEST(ShopVehicles, TanksDrawTheirTreadsAndADrivingTankMovesThem) {
     }
     EXPECT_EQ(changed, static_cast<int>(before.size()));
     EXPECT_GT(movedForwardOnTop, 3);
+}
+
+// An enemy tank's treads keep to the ground it drives over: over two seconds of the battle
+// the bars go round as far as the hull went (its 3.5 units a second), without slipping, while
+// the texture offset moves at the track's speed.
+TEST(ShopVehicles, AnEnemyTanksTreadsMoveAsFarAsItsHullGoes) {
+    GameWorld w;
+    w.store().setInt(keys::arc, 1);
+    GameController& gc = loadBattle(w, 0);
+    ASSERT_TRUE(w.runUntil([&] { return gc.Startbtn->activeInHierarchy(); }, 5));
+    ASSERT_TRUE(w.service<UiService>().click(*gc.Startbtn->getComponent<Button>()));
+    w.runFrames(2);
+    GameObject& enemy = *w.findByPath("EnemyTank0");
+    TrackAnimation& track = *enemy.getComponentInChildren<TrackAnimation>();
+    const float travel0 = track.travel();
+    Vec3 at = enemy.transform().position();
+    float ground = 0;
+    for (int i = 0; i < 120; ++i) {
+        w.frame();
+        Vec3 now = enemy.transform().position();
+        ground += glm::dot(now - at, enemy.transform().forward());
+        at = now;
+    }
+    ASSERT_GT(ground, 3.5f) << "the enemy tank drove";
+    EXPECT_NEAR(track.travel() - travel0, ground, 0.05f * ground);
+    // The texture offset keeps the track's own rate: speed 1 times the frame time.
+    const float offset0 = track.offset().y;
+    w.frame();
+    EXPECT_NEAR(std::fmod(track.offset().y - offset0 + 1.f, 1.f), 1.f / 60, 1e-4f);
 }
 
 // The player's vehicle waits where the scene put it, between the enemy tanks, until the start

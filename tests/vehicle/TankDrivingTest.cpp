@@ -184,7 +184,7 @@ TEST_F(Driving, MoveToFollowsTheNavigatorsHeadingAtFullSpeed) {
     EXPECT_LT(math::angle(t().rotation(), expected), 1e-3f);
     expectNear(t().position(), expected * math::kForward * (5.f / 60.f));
     EXPECT_TRUE(v.flag("Walk"));
-    EXPECT_NEAR(v.track->offset().y, 1.f / 60.f * v.track->Scale, 1e-5f);
+    EXPECT_NEAR(v.track->offset().y, 1.f / 60.f, 1e-5f) << "the track moves at speed 1 times the frame time";
     EXPECT_FLOAT_EQ(v.engine->pitch, 2);
     for (int i = 0; i < 600; ++i) tank().MoveTo(*nav);
     EXPECT_NEAR(t().eulerAngles().y, 90, 0.5f);

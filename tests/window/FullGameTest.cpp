@@ -60,11 +60,15 @@ class FullGame : public XvfbGameTest<> {
 protected:
     // The fixed step makes the run the same on a slow machine as on a fast one: the script's
     // waits count game time, and the wall-clock limit only guards against a hang.
+    // The adverts are the ones the window ships. The player has had a new player's minutes
+    // of play before (the ad network keeps them on the store), so interstitials fill.
     RunResult play(const fs::path& out) {
+        {
+            SqliteSettingsStore store(out / "settings.db", [](const std::string&) {});
+            store.setInt("adsdk.engagedSeconds", 120);
+        }
         std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
                                          "--no-vsync", "--msaa", "0", "--fixed-step",
-                                         // longer than its close control takes, so that Escape can close it
-                                         "--ads", "interstitial-length=8",
                                          "--screenshot-dir", out.string(),
                                          "--events", (fixtures() / "full_game.events").string(),
                                          "--state-dump", (out / "final.json").string(), "--window-stats"};
@@ -112,7 +116,7 @@ TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
     EXPECT_FALSE(shown(*garageAfter, "Canvas/MainPanel/Play"));
 
     // The interstitial on the way: Escape too early changed nothing; once its close control
-    // showed, Escape closed it, well before its 8 s were up.
+    // showed, Escape closed it, long before it would have closed itself.
     std::optional<json> early = readJson(out / "advert-before-its-close-control.json");
     std::optional<json> closed = readJson(out / "advert-closed-by-escape.json");
     ASSERT_TRUE(early && closed);

@@ -2,6 +2,7 @@
 // full-screen advert's countdown and close control, the consent dialog, which of them takes
 // a click, the touch controls, the radar and the debug overlay's input panel.
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/AdCreativePainter.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -23,7 +24,7 @@ public:
 
 const Vec2 kScreen{1280, 720};
 
-BannerView banner(int position, int w = 320, int h = 50) { return {"unit", position, 2, {w, h}}; }
+BannerView banner(int position, int w = 320, int h = 50) { return {"unit", position, 2, {w, h}, adCreatives().at(1)}; }
 
 TEST(AdOverlay, BannersSitAtTheirPositionCodes) {
     struct Case {
@@ -92,17 +93,51 @@ TEST(AdOverlay, FullScreenAdvertCountsDown) {
     FixedMetrics m;
     for (const Case& c : cases) {
         Presentation p;
-        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left, c.closable, c.closeIn};
+        p.fullScreen = FullScreenAdvert{c.kind, "unit-7", 15, c.left, c.closable, c.closeIn, adCreatives().at(2)};
         PaintList l;
         paintAds(p, kScreen, m, l);
         auto t = texts(l);
         EXPECT_TRUE(has(t, c.title)) << c.count;
         EXPECT_TRUE(has(t, c.count)) << c.count;
-        EXPECT_TRUE(has(t, "Ad unit unit-7"));
+        // The advert itself, as a person reads it: the creative's words, never the unit's id.
+        EXPECT_TRUE(has(t, "Orbit Gardens"));
+        EXPECT_TRUE(has(t, adCreatives().at(2).line));
+        EXPECT_TRUE(has(t, adCreatives().at(2).action));
+        for (const std::string& line : t) EXPECT_EQ(line.find("unit-7"), std::string::npos) << line;
         // The close control (its key hint beside it) only once it may be used.
         EXPECT_EQ(has(t, "Esc"), c.closable) << c.count;
         EXPECT_EQ(has(t, "The game waits until the video ends"), c.kind == FullScreenKind::RewardedVideo) << c.count;
     }
+}
+
+// Each of the network's pictures stays inside the rectangle it is given, at any size, so a
+// banner's thumbnail and the advert's picture never spill onto what is around them.
+TEST(AdOverlay, EveryCreativePictureStaysInsideItsRectangle) {
+    const std::vector<Rect> rects = {{{300, 80}, {640, 320}}, {{10, 5}, {80, 40}}, {{0, 0}, {96, 48}}};
+    for (const AdCreative& c : adCreatives())
+        for (const Rect& r : rects) {
+            SCOPED_TRACE(c.title + " in " + formatFloat(r.size.x) + " x " + formatFloat(r.size.y));
+            PaintList l;
+            paintCreativePicture(c.picture, r, l);
+            ASSERT_FALSE(l.commands.empty());
+            auto inside = [&](Vec2 p, float pad) {
+                const float slack = 0.5f;
+                return p.x - pad >= r.min.x - slack && p.y - pad >= r.min.y - slack && p.x + pad <= r.max().x + slack &&
+                       p.y + pad <= r.max().y + slack;
+            };
+            for (const PaintCommand& cmd : l.commands) {
+                switch (cmd.kind) {
+                    case PaintCommand::Kind::Circle:
+                    case PaintCommand::Kind::Ring:
+                    case PaintCommand::Kind::Arc: EXPECT_TRUE(inside(cmd.a, cmd.b.x)) << "a circle at " << cmd.a.x << ", " << cmd.a.y; break;
+                    case PaintCommand::Kind::Triangle:
+                        EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0) && inside(cmd.c, 0)) << "a triangle";
+                        break;
+                    case PaintCommand::Kind::Text: break;
+                    default: EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0)) << "a shape from " << cmd.a.x << ", " << cmd.a.y; break;
+                }
+            }
+        }
 }
 
 TEST(AdOverlay, BannersAndTheConsentDialogAreDrawn) {
@@ -113,7 +148,7 @@ TEST(AdOverlay, BannersAndTheConsentDialogAreDrawn) {
     paintAds(p, kScreen, m, l);
     ASSERT_FALSE(l.commands.empty());
     EXPECT_EQ(l.commands[0].a, bannerRect(banner(1), kScreen).min);
-    EXPECT_TRUE(has(texts(l), "Sponsored  unit"));
+    EXPECT_TRUE(has(texts(l), "Skyline Kitchen")) << "the creative's title, not the unit's id";
     p.banners.clear();
     p.consentDialog = true;
     PaintList d;

@@ -3,6 +3,7 @@
 // unscaled clock, tracking a tagged target, dumps, and the state dump a harness reads.
 #include "platform/app/window/EventScript.h"
 #include "platform/app/window/ScriptPlayer.h"
+#include "platform/app/window/Overlays.h"
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/GameObject.h"
@@ -389,6 +390,41 @@ TEST(ScriptPlayer, ClickOnWaitsWhileAnAdvertCoversTheWidget) {
     StepOutput out = p.frame();
     ASSERT_EQ(actions(out), (std::vector<A>{A::MouseMove, A::MouseDown}));
     EXPECT_EQ(out.events[0].point, Vec2(100, 700));
+}
+
+// A click on the full-screen advert's close control waits for the control to show, then
+// presses its centre (in window pixels) and lets go in the next frame; the advert closes.
+TEST(ScriptPlayer, ClickOnTheAdvertsCloseControlWaitsUntilItShows) {
+    Played p;
+    AdSdk& ads = p.w.service<AdSdk>();
+    AdNetworkScript phone = AdNetworkScript::phone();
+    phone.interstitialGrace = 0;
+    ads.setSettings(phone);
+    ASSERT_TRUE(ads.start("app"));
+    p.w.runSeconds(0.5f);
+    ASSERT_TRUE(ads.registerUnits({"inter1"}, AdFormat::Interstitial));
+    ASSERT_TRUE(ads.requestInterstitial("inter1", "", ""));
+    p.w.runSeconds(0.5f);
+    ASSERT_TRUE(ads.showInterstitial("inter1"));
+    p.load("click-on advert-close max 8\n");
+    int frames = 0;
+    StepOutput out;
+    while (out.events.empty() && frames < 40) {
+        out = p.frame();
+        ++frames;
+    }
+    ASSERT_EQ(actions(out), (std::vector<A>{A::MouseMove, A::MouseDown}));
+    EXPECT_GE(frames * 0.25f, 4.75f) << "pressed only once the control showed, 5 s in";
+    EXPECT_LE(frames * 0.25f, 5.5f);
+    const Vec2 close = fullScreenCloseRect(p.screen).center() * 0.5f;  // the drawable is twice the window
+    EXPECT_EQ(out.events[1].point, close);
+    EXPECT_EQ(actions(p.frame()), std::vector<A>{A::MouseUp});
+
+    // Without an advert on screen the step runs out of time, saying why.
+    p.load("click-on advert-close max 1\n");
+    ASSERT_TRUE(ads.closeFullScreen());
+    for (int i = 0; i < 8 && out.error.empty(); ++i) out = p.frame();
+    EXPECT_NE(out.error.find("advert-close: no full-screen advert is on screen"), std::string::npos) << out.error;
 }
 
 TEST(ScriptPlayer, WaitSecondsCountsTheUnscaledClock) {

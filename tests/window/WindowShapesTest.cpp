@@ -22,7 +22,7 @@ const Shape kShapes[] = {
 };
 
 const char* kSteps[] = {
-    "01-privacy",          "02-main",         "03-settings-off",      "04-exit",  "05-garage-owned",
+    "01-privacy",          "02-main",         "02a-link-notice",      "03-settings-off",      "04-exit",  "05-garage-owned",
     "06-garage-no-coins",  "07-settings-over-garage", "08-modes",     "09-levels", "10-loading",
     "11-controls-keyboard", "12-ready",       "13-hud",               "14-hud-sight", "15-pause-focus",
     "16-controls-gamepad", "17-controls-touch",

@@ -27,18 +27,19 @@ std::string badValue(const std::string& key, const std::string& value, const cha
 const std::vector<std::string>& AdNetworkScript::keys() {
     static const std::vector<std::string> k = {"init-delay", "latency", "banner", "interstitial",
                                                "rewarded", "video-length", "interstitial-length",
-                                               "interstitial-interval", "gdpr", "consent"};
+                                               "interstitial-interval", "interstitial-grace", "gdpr", "consent"};
     return k;
 }
 
 std::string AdNetworkScript::set(const std::string& key, const std::string& value) {
     if (key == "init-delay" || key == "latency" || key == "video-length" || key == "interstitial-length" ||
-        key == "interstitial-interval") {
+        key == "interstitial-interval" || key == "interstitial-grace") {
         double v = 0;
         if (!parseSeconds(value, v)) return badValue(key, value, "seconds, a number of 0 or more");
         if (key == "init-delay") initDelay = v;
         else if (key == "latency") latency = v;
         else if (key == "interstitial-interval") interstitialInterval = v;
+        else if (key == "interstitial-grace") interstitialGrace = v;
         else if (key == "interstitial-length") interstitialLength = v;
         else videoLength = interstitialLength = v;
         return "";
@@ -75,6 +76,20 @@ std::string AdNetworkScript::set(const std::string& key, const std::string& valu
     std::string known;
     for (auto& k : keys()) known += (known.empty() ? "" : ", ") + k;
     return "ad network: unknown key \"" + key + "\" (known keys: " + known + ")";
+}
+
+void AdNetworkScript::paceInterstitialsAsAPhone() {
+    interstitialLength = 30;
+    interstitialCloseAfter = 5;
+    interstitialInterval = 120;
+    interstitialGrace = 120;
+}
+
+AdNetworkScript AdNetworkScript::phone() {
+    AdNetworkScript s;
+    s.paceInterstitialsAsAPhone();
+    s.videoLength = 15;
+    return s;
 }
 
 }  // namespace ts

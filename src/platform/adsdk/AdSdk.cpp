@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -48,6 +49,16 @@ std::string trim(const std::string& s) {
 }
 
 }  // namespace
+
+const std::vector<AdCreative>& adCreatives() {
+    static const std::vector<AdCreative> creatives = {
+        {"Harbour Lights", "Guide every ship home in a puzzle of lighthouses", "Install free", 0},
+        {"Skyline Kitchen", "Cook for a whole city, one order at a time", "Play now", 1},
+        {"Orbit Gardens", "Grow a garden on a planet the size of a park", "Install free", 2},
+        {"Summit Run", "Race the avalanche down the mountain", "Play now", 3},
+    };
+    return creatives;
+}
 
 std::optional<AdSize> adSizeOf(int sizeCode) {
     if (sizeCode < 0 || sizeCode >= static_cast<int>(kSizes.size())) return std::nullopt;
@@ -259,7 +270,7 @@ bool AdSdk::showInterstitial(const std::string& id) {
     it->second = false;
     std::uint64_t token = nextToken_++;
     showing_ = Showing{FullScreenKind::Interstitial, id, now(), script_.interstitialLength, token,
-                       script_.interstitialCloseAfter};
+                       script_.interstitialCloseAfter, shows_++};
     later(0, [this, id] { raise(interstitialShown, "interstitialShown", id); });
     later(script_.interstitialLength, [this, token] { endFullScreen(token); });
     return true;
@@ -316,7 +327,7 @@ bool AdSdk::showRewardedVideo(const std::string& id, const std::string& /*custom
     std::uint64_t token = nextToken_++;
     // No close control: it plays to its end.
     showing_ = Showing{FullScreenKind::RewardedVideo, id, now(), script_.videoLength, token,
-                       std::numeric_limits<double>::infinity()};
+                       std::numeric_limits<double>::infinity(), shows_++};
     later(0, [this, id] { raise(rewardedVideoShown, "rewardedVideoShown", id); });
     later(script_.videoLength, [this, token] { endFullScreen(token); });
     return true;
@@ -352,7 +363,13 @@ bool AdSdk::ignoredLoad(const char* op, const std::string& id, const std::set<st
     return false;
 }
 
-std::string AdSdk::paced() const {
+std::string AdSdk::paced() {
+    double grace = script_.interstitialGrace;
+    if (grace > 0) {
+        double engaged = engagedSeconds();
+        if (engaged + kDueSlack < grace)
+            return "a new user, " + seconds(engaged) + " engaged of the " + seconds(grace) + " before a first interstitial";
+    }
     double interval = script_.interstitialInterval;
     if (interval <= 0) return "";
     std::string rule = "at most one interstitial in " + seconds(interval);
@@ -384,14 +401,18 @@ bool AdSdk::closeFullScreen() {
 
 Presentation AdSdk::presentation() const {
     Presentation p;
+    const std::vector<AdCreative>& creatives = adCreatives();
     for (auto& [id, b] : banners_)
-        if (b.loaded && b.visible) p.banners.push_back({id, b.position, b.sizeCode, kSizes[static_cast<std::size_t>(b.sizeCode)]});
+        if (b.loaded && b.visible)
+            p.banners.push_back({id, b.position, b.sizeCode, kSizes[static_cast<std::size_t>(b.sizeCode)],
+                                 creatives[b.view % creatives.size()]});
     if (showing_) {
         double left = std::max(0.0, showing_->startedAt + showing_->length - now());
         double closeIn = closeControlIn();
         p.fullScreen = FullScreenAdvert{showing_->kind, showing_->id, static_cast<float>(showing_->length),
                                         static_cast<float>(left), closeIn <= 0,
-                                        static_cast<float>(std::min(closeIn, left))};
+                                        static_cast<float>(std::min(closeIn, left)),
+                                        creatives[static_cast<std::size_t>(showing_->creative) % creatives.size()]};
     }
     p.consentDialog = consentDialogOpen_;
     return p;
@@ -416,6 +437,35 @@ int AdSdk::consentStatus() {
 }
 
 void AdSdk::setConsent(int status) { world_.store().setInt(kConsentKey, status); }
+
+// ---- engagement
+
+double AdSdk::engagedSeconds() {
+    if (!engaged_) {
+        // A stored value we never write (negative) counts as none.
+        int stored = world_.store().getInt(kEngagedKey, 0);
+        engaged_ = std::max(0, stored);
+        engagedStored_ = stored;
+    }
+    return *engaged_;
+}
+
+void AdSdk::addEngagedTime(double seconds) {
+    double grace = script_.interstitialGrace;
+    if (!(grace > 0) || !(seconds > 0) || !std::isfinite(seconds)) return;
+    double engaged = engagedSeconds();
+    if (engaged >= grace) return;  // spent: nothing more to count
+    engaged_ = std::min(engaged + seconds, grace);
+    // Written every ten whole seconds and when the grace is spent: a new user's first minutes
+    // cost the store a dozen writes, and a run that ends meanwhile loses less than ten seconds.
+    constexpr int kWriteEvery = 10;
+    const double whole = std::floor(std::min(*engaged_ + kDueSlack, static_cast<double>(std::numeric_limits<int>::max())));
+    const bool spent = *engaged_ + kDueSlack >= grace;
+    if (whole > engagedStored_ && (spent || whole >= static_cast<double>(engagedStored_) + kWriteEvery)) {
+        engagedStored_ = static_cast<int>(whole);
+        world_.store().setInt(kEngagedKey, engagedStored_);
+    }
+}
 
 void AdSdk::loadConsentDialog() {
     std::uint64_t load = ++consentLoad_;

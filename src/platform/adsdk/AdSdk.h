@@ -4,7 +4,9 @@
 // thread. Its delays count the device's clock, so neither pausing the game nor a suspension
 // stops it. While it presents a full-screen advert or the consent dialog it suspends the
 // world (no game step runs, game time holds) and keeps its events until the first frame after.
-// It ignores a load for a unit already loading or holding an advert, and paces interstitials.
+// It ignores a load for a unit already loading or holding an advert, and paces interstitials:
+// an interval after the last one, and a new user's grace of engaged time, which the app
+// reports (addEngagedTime) and the SDK keeps on the device's store.
 #pragma once
 
 #include "platform/adsdk/AdEvent.h"
@@ -38,6 +40,8 @@ class AdSdk : public Service {
 public:
     // Where the consent status lives in the stored settings (not one of the game's keys).
     static constexpr const char* kConsentKey = "adsdk.consentStatus";
+    // Where the user's engaged time lives, in whole seconds, while it counts towards the grace.
+    static constexpr const char* kEngagedKey = "adsdk.engagedSeconds";
 
     explicit AdSdk(World& world);
 
@@ -86,6 +90,12 @@ public:
     void revokeConsent();
     // GDPR treated as applying for the rest of the run, whatever the script says.
     void forceGdprApplicable();
+
+    // ---- engagement: time the user spent in the app's core experience, as the app counts it
+    // (a game: its rounds of play). Counted only while the network has a grace to spend it on,
+    // up to the grace; kept on the store in whole seconds, every ten and once it is spent.
+    void addEngagedTime(double seconds);
+    double engagedSeconds();
 
     // ---- the window's controls
     // The close control of the full-screen advert (a tap on it, the back key): it closes an
@@ -140,6 +150,7 @@ private:
         double length;
         std::uint64_t token;  // which advert a pending end belongs to
         double closeAfter;    // seconds from the start to its close control
+        int creative;         // which of the network's creatives it shows
     };
 
     double now() const;
@@ -158,7 +169,7 @@ private:
     bool ignoredLoad(const char* op, const std::string& id, const std::set<std::string>& loading,
                      const std::map<std::string, bool>& loaded, const char* what);
     // Why an interstitial asked for now gets no fill; "" when it may.
-    std::string paced() const;
+    std::string paced();
     void finish(const Showing& s, bool early);
     void setConsent(int status);
 
@@ -184,6 +195,9 @@ private:
     bool consentDialogOpen_ = false;
     std::uint64_t consentLoad_ = 0;  // the newest dialog fetch
     bool badConsentWarned_ = false;
+    std::optional<double> engaged_;  // read from the store at first use
+    int engagedStored_ = -1;         // the whole seconds last written
+    int shows_ = 0;                  // full-screen adverts shown, for their creatives
 };
 
 }  // namespace ts

@@ -1,5 +1,6 @@
 // Browser: the opener started with posix_spawnp, its argument vector built here (never a
-// command line), and the finished opener reaped off the main thread.
+// command line), and the finished opener reaped off the main thread, its exit told to the
+// launch.
 #include "platform/app/Browser.h"
 
 #include <cerrno>
@@ -41,12 +42,12 @@ bool onPath(const char* program) {
 
 bool Browser::displayAvailable() { return envSet("DISPLAY") || envSet("WAYLAND_DISPLAY"); }
 
-bool Browser::open(const std::string& url) {
-    if (url.empty() || url.front() == '-' || url.find('\0') != std::string::npos) return false;
-    if (!displayAvailable() || !onPath(kOpener)) return false;
+std::shared_ptr<UrlLaunch> Browser::open(const std::string& url) {
+    if (url.empty() || url.front() == '-' || url.find('\0') != std::string::npos) return nullptr;
+    if (!displayAvailable() || !onPath(kOpener)) return nullptr;
 
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0) return false;
+    if (posix_spawn_file_actions_init(&actions) != 0) return nullptr;
     // The browser has no business reading the game's terminal.
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
@@ -56,15 +57,18 @@ bool Browser::open(const std::string& url) {
     pid_t pid = 0;
     int rc = posix_spawnp(&pid, kOpener, &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
+    if (rc != 0) return nullptr;
 
-    // The opener may stay until the browser closes; reap it whenever it ends.
-    std::thread([pid] {
+    // The opener may stay until the browser closes; reap it whenever it ends, and tell how.
+    auto launch = std::make_shared<UrlLaunch>();
+    std::thread([pid, launch] {
         int status = 0;
-        while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+        pid_t got = -1;
+        while ((got = ::waitpid(pid, &status, 0)) == -1 && errno == EINTR) {
         }
+        launch->finish(got == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }).detach();
-    return true;
+    return launch;
 }
 
 }  // namespace ts

@@ -849,7 +849,7 @@ struct ScenarioRunner::Impl {
         if (!op) throw StepError{"call " + target + ": " + c->type().name + " has no operation " + opName};
         std::any arg;
         if (t.size() == 3) {
-            if (op->arity == 0) throw StepError{"call " + target + ": the operation takes no argument"};
+            if (!op->takesArgument()) throw StepError{"call " + target + ": the operation takes no argument"};
             Token a = substitute(t[2]);
             long long wide;
             int iv;

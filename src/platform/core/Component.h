@@ -28,10 +28,19 @@ class Transform;
 class World;
 class Gizmos;
 
-// A public operation: called with no argument (an empty std::any) or one.
+// A public operation: a name with a form that takes no argument, one that takes one, or
+// both (an overloaded member). A call with an argument goes to the form that takes one and a
+// call without to the form that takes none; when the name has one form only, that form takes
+// every call (without an argument a parameter receives its type's default, and an argument
+// given to a form that takes none is dropped).
 struct Operation {
-    int arity = 0;
-    std::function<void(Component&, const std::any&)> call;
+    std::function<void(Component&)> none;                    // the form without an argument
+    std::function<void(Component&, const std::any&)> one;    // the form with one
+    bool takesArgument() const { return static_cast<bool>(one); }
+    void call(Component& c, const std::any& arg) const {
+        if (one && (arg.has_value() || !none)) one(c, arg);
+        else none(c);
+    }
 };
 
 // Which life-cycle callbacks a type overrides, so the frame loop skips the others.
@@ -107,13 +116,15 @@ template <class T>
 class OpTable {
 public:
     explicit OpTable(TypeInfo& t) : t_(t) {}
+    // Registering both forms under one name gives the name both; a form registered again
+    // replaces the earlier one.
     template <class C>
     void operator()(const std::string& name, void (C::*fn)()) {
-        t_.ops[name] = {0, [fn](Component& c, const std::any&) { (static_cast<T&>(c).*fn)(); }};
+        t_.ops[name].none = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
     }
     template <class C, class P>
     void operator()(const std::string& name, void (C::*fn)(P)) {
-        t_.ops[name] = {1, [fn](Component& c, const std::any& a) { (static_cast<T&>(c).*fn)(argAs<P>(a)); }};
+        t_.ops[name].one = [fn](Component& c, const std::any& a) { (static_cast<T&>(c).*fn)(argAs<P>(a)); };
     }
 
 private:

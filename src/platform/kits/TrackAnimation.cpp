@@ -1,4 +1,4 @@
-// TrackAnimation: the texture offset, and the tread bars that show it on the belts.
+// TrackAnimation: the texture offset, and the tread bars that follow the hull over the ground.
 #include "platform/kits/TrackAnimation.h"
 
 #include "platform/core/World.h"
@@ -104,11 +104,18 @@ void TrackAnimation::moveTrack(const Vec2& speed) {
     along = len > 0 ? along / len : Vec2(0, 1);
     Vec2 across(along.y, -along.x);
     float dt = world().time().deltaTime;
-    offset_ += (along * speed.x + across * speed.y) * (Scale * dt);
+    offset_ += (along * speed.x + across * speed.y) * dt;
     offset_.x -= std::floor(offset_.x);
     offset_.y -= std::floor(offset_.y);
-    // The tread moves as far as the offset did along the texture, in world units.
-    float moved = Scale != 0 ? speed.x * dt : 0;
+
+    // The bars show the ground the hull covered: what it drove, what the physics let it.
+    const Transform& t = transform();
+    const Vec3 at = t.position();
+    const std::int64_t frame = world().time().frameCount;
+    const bool driving = lastMoveFrame_ >= frame - 1;
+    float moved = driving ? glm::dot(at - lastPosition_, t.forward()) : 0;
+    lastPosition_ = at;
+    lastMoveFrame_ = frame;
     if (moved == 0 || !std::isfinite(moved)) return;
     travel_ += moved;
     placeBars();

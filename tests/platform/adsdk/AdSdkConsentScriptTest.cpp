@@ -111,9 +111,9 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
     };
     const Case cases[] = {
         {"init_delay", "1", "ad network: unknown key \"init_delay\" (known keys: init-delay, latency, banner, "
-                            "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, gdpr, consent)"},
+                            "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)"},
         {"", "1", "ad network: unknown key \"\" (known keys: init-delay, latency, banner, interstitial, rewarded, "
-                  "video-length, interstitial-length, interstitial-interval, gdpr, consent)"},
+                  "video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)"},
         {"latency", "-1", "ad network: bad value \"-1\" for latency (expected seconds, a number of 0 or more)"},
         {"latency", "0.2s", "ad network: bad value \"0.2s\" for latency (expected seconds, a number of 0 or more)"},
         {"init-delay", "", "ad network: bad value \"\" for init-delay (expected seconds, a number of 0 or more)"},
@@ -123,6 +123,8 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
          "ad network: bad value \"-5\" for interstitial-interval (expected seconds, a number of 0 or more)"},
         {"interstitial-interval", "2m",
          "ad network: bad value \"2m\" for interstitial-interval (expected seconds, a number of 0 or more)"},
+        {"interstitial-grace", "two minutes",
+         "ad network: bad value \"two minutes\" for interstitial-grace (expected seconds, a number of 0 or more)"},
         {"banner", "Fill", "ad network: bad value \"Fill\" for banner (expected fill or nofill)"},
         {"interstitial", "never", "ad network: bad value \"never\" for interstitial (expected fill or nofill)"},
         {"rewarded", "fail", "ad network: bad value \"fail\" for rewarded (expected fill, nofill, playfail or never)"},
@@ -142,6 +144,7 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
         EXPECT_EQ(sdk.settings().videoLength, before.videoLength);
         EXPECT_EQ(sdk.settings().interstitialLength, before.interstitialLength);
         EXPECT_EQ(sdk.settings().interstitialInterval, before.interstitialInterval);
+        EXPECT_EQ(sdk.settings().interstitialGrace, before.interstitialGrace);
         EXPECT_EQ(sdk.settings().bannerFill, before.bannerFill);
         EXPECT_EQ(sdk.settings().interstitialFill, before.interstitialFill);
         EXPECT_EQ(sdk.settings().rewarded, before.rewarded);
@@ -154,6 +157,7 @@ TEST_F(AdSdkTest, ScriptAcceptsEveryListedValue) {
     const std::pair<const char*, const char*> good[] = {
         {"init-delay", "0"}, {"init-delay", "1.25"}, {"latency", "3"},      {"video-length", "0.5"},
         {"interstitial-interval", "0"}, {"interstitial-interval", "90"}, {"interstitial-length", "7"},
+        {"interstitial-grace", "0"}, {"interstitial-grace", "45"},
         {"banner", "fill"},  {"banner", "nofill"},   {"interstitial", "fill"}, {"interstitial", "nofill"},
         {"rewarded", "fill"}, {"rewarded", "nofill"}, {"rewarded", "playfail"}, {"rewarded", "never"},
         {"gdpr", "yes"},     {"gdpr", "no"},         {"gdpr", "unknown"},   {"consent", "0"}, {"consent", "4"}};
@@ -163,6 +167,7 @@ TEST_F(AdSdkTest, ScriptAcceptsEveryListedValue) {
     EXPECT_EQ(sdk.settings().videoLength, 0.5);
     EXPECT_EQ(sdk.settings().interstitialLength, 7);
     EXPECT_EQ(sdk.settings().interstitialInterval, 90);
+    EXPECT_EQ(sdk.settings().interstitialGrace, 45);
     EXPECT_FALSE(sdk.settings().bannerFill);
     EXPECT_FALSE(sdk.settings().interstitialFill);
     EXPECT_EQ(sdk.settings().rewarded, RewardedMode::Never);
@@ -195,7 +200,7 @@ TEST_F(AdSdkTest, ScriptFromEnvironment) {
     setenv("TREADSTORM_ADS", "gdpr=yes,colour=red", 1);
     EXPECT_EQ(sdk.scriptFromEnvironment(),
               "TREADSTORM_ADS: ad network: unknown key \"colour\" (known keys: init-delay, latency, banner, "
-              "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, gdpr, consent)");
+              "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)");
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
     unsetenv("TREADSTORM_ADS");
 }

@@ -52,6 +52,19 @@ class Scheduler : public Component {
 };
 TS_REGISTER(Scheduler, Component) { ops("Fire", &Scheduler::Fire); }
 
+// One name, two forms: Shoot() and Shoot(int), as an overloaded member is registered.
+class Overloaded : public Component {
+    TS_COMPONENT(Overloaded)
+    void Shoot() { note("shoot"); }
+    void Shoot(int barrel) { note("shoot " + std::to_string(barrel)); }
+    void Aim(float degrees) { note("aim " + formatFloat(degrees)); }
+};
+TS_REGISTER(Overloaded, Component) {
+    ops("Shoot", static_cast<void (Overloaded::*)()>(&Overloaded::Shoot));
+    ops("Shoot", static_cast<void (Overloaded::*)(int)>(&Overloaded::Shoot));
+    ops("Aim", &Overloaded::Aim);
+}
+
 class Thrower : public Component {
     TS_COMPONENT(Thrower)
     Ref<GameObject> missing;
@@ -251,6 +264,38 @@ TEST_F(LifecycleTest, ZeroDelayFromADelayedCallRunsInTheNextFrame) {
     EXPECT_EQ(events, std::vector<std::string>{"fired@2"});
     w.frame();
     EXPECT_EQ(events, (std::vector<std::string>{"fired@2", "fired@3"}));
+}
+
+// A call by name reaches the form its argument asks for; a name with one form takes every
+// call. By name at once, delayed, and with an argument of another number type.
+TEST_F(LifecycleTest, AnOverloadedOperationKeepsBothFormsUnderItsName) {
+    TestWorld w;
+    auto* o = w.add<Overloaded>("O");
+    w.frame();
+    ASSERT_TRUE(o->type().findOp("Shoot")->takesArgument());
+    ASSERT_TRUE(o->type().findOp("Aim")->takesArgument());
+    struct Case {
+        const char* op;
+        std::any arg;
+        const char* heard;
+    };
+    const Case cases[] = {
+        {"Shoot", {}, "shoot"},
+        {"Shoot", std::any(2), "shoot 2"},
+        {"Shoot", std::any(3.f), "shoot 3"},
+        {"Aim", std::any(12.5f), "aim 12.5"},
+        {"Aim", {}, "aim 0"},  // its one form, with the parameter's default
+    };
+    for (const Case& c : cases) {
+        events.clear();
+        ASSERT_TRUE(w.callOperation(*o, c.op, c.arg)) << c.op;
+        EXPECT_EQ(events, std::vector<std::string>{c.heard}) << c.op;
+    }
+    events.clear();
+    o->invoke("Shoot", 0, std::any(7));
+    o->invoke("Shoot", 0);
+    w.frame();
+    EXPECT_EQ(events, (std::vector<std::string>{"shoot 7", "shoot"}));
 }
 
 TEST_F(LifecycleTest, UnknownOperationIsAnEngineError) {

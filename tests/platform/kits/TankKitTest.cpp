@@ -225,10 +225,12 @@ TEST(TrackAnimation, OffsetAdvancesBySpeedTimesFrameTimeAndWraps) {
     for (int i = 0; i < 9; ++i) track->moveTrack({1, 0});
     EXPECT_NEAR(track->offset().y, 0, 1e-5f) << "a whole texture length wraps to 0";
 
+    // Along the other texture direction, at twice the speed and backwards across it.
     track->TextureDirection = {1, 0};
-    track->Scale = 2;
-    track->moveTrack({1, 0});
+    track->moveTrack({2, 0});
     EXPECT_NEAR(track->offset().x, 0.2f, 1e-5f);
+    track->moveTrack({0, 1});
+    EXPECT_NEAR(track->offset().y, 0.9f, 1e-5f) << "across: the texture's other axis, wrapped";
     w.time().timeScale = 0;
     w.frame();
     track->moveTrack({1, 0});
@@ -250,7 +252,6 @@ Tracks makeTracks(TestWorld& w, float pitch = 0.45f) {
     w.beginBatch();
     t.root = w.createObject("Tracks");
     t.track = t.root->addComponent<TrackAnimation>();
-    t.track->Scale = 0.5f;
     t.track->TreadPitch = pitch;
     t.belt = w.createObject("Left", t.root);
     t.belt->transform().setLocalPosition({-1.3f, 0.36f, 0});
@@ -272,9 +273,9 @@ std::vector<GameObject*> barsOf(GameObject& belt) {
 }  // namespace
 
 // Each box-shaped belt carries a loop of tread bars, a pitch apart, that goes round the belt
-// as far as the offset moves the tread: the top forwards and the bottom backwards for a
-// forward speed, the other way for a backward one.
-TEST(TrackAnimation, TreadBarsGoRoundTheBeltAsTheOffsetMoves) {
+// as far as the hull went over the ground while its track moved: the top forwards and the
+// bottom backwards for a forward drive, the other way for a backward one.
+TEST(TrackAnimation, TreadBarsGoRoundTheBeltAsFarAsTheHullGoes) {
     TestWorld w;
     Tracks t = makeTracks(w);
     w.frame();
@@ -296,15 +297,41 @@ TEST(TrackAnimation, TreadBarsGoRoundTheBeltAsTheOffsetMoves) {
     ASSERT_NEAR(bottomBar->transform().localPosition().y, bottom, 1e-4f);
     Vec3 top0 = topBar->transform().localPosition(), bottom0 = bottomBar->transform().localPosition();
 
-    for (int i = 0; i < 12; ++i) t.track->moveTrack({1, 0});  // a fifth of a second at speed 1
-    EXPECT_NEAR(t.track->offset().y, 0.1f, 1e-5f);
-    EXPECT_NEAR(t.track->travel(), 0.2f, 1e-5f);
-    EXPECT_NEAR(topBar->transform().localPosition().z - top0.z, 0.2f, 1e-4f);
-    EXPECT_NEAR(bottomBar->transform().localPosition().z - bottom0.z, -0.2f, 1e-4f);
+    // A fifth of a second at 3.5 units a second, as an enemy tank drives: the offset moves at
+    // the track's speed of 1, the bars as far as the hull went, 0.7.
+    Transform& hull = t.root->transform();
+    t.track->moveTrack({1, 0});
+    for (int i = 0; i < 12; ++i) {
+        w.frame();
+        hull.setPosition(hull.position() + hull.forward() * (3.5f / 60));
+        t.track->moveTrack({1, 0});
+    }
+    EXPECT_NEAR(t.track->offset().y, 13.f / 60, 1e-5f);
+    EXPECT_NEAR(t.track->travel(), 0.7f, 1e-4f);
+    EXPECT_NEAR(topBar->transform().localPosition().z - top0.z, 0.7f, 1e-4f);
+    EXPECT_NEAR(bottomBar->transform().localPosition().z - bottom0.z, -0.7f, 1e-4f);
 
-    for (int i = 0; i < 12; ++i) t.track->moveTrack({-1, 0});
+    // Held against a wall the hull goes nowhere, and neither do the bars.
+    for (int i = 0; i < 12; ++i) {
+        w.frame();
+        t.track->moveTrack({1, 0});
+    }
+    EXPECT_NEAR(t.track->travel(), 0.7f, 1e-4f);
+
+    // Pushed back the way it came: the bars run the other way, back where they started.
+    for (int i = 0; i < 12; ++i) {
+        w.frame();
+        hull.setPosition(hull.position() - hull.forward() * (3.5f / 60));
+        t.track->moveTrack({1, 0});
+    }
     EXPECT_NEAR(topBar->transform().localPosition().z, top0.z, 1e-4f);
     EXPECT_NEAR(bottomBar->transform().localPosition().z, bottom0.z, 1e-4f);
+
+    // A hull that jumped while its track stood still (put elsewhere, not driven) moves no bar.
+    hull.setPosition(hull.position() + hull.forward() * 40.f);
+    w.runFrames(3);
+    t.track->moveTrack({1, 0});
+    EXPECT_NEAR(topBar->transform().localPosition().z, top0.z, 1e-4f);
 }
 
 TEST(TrackAnimation, ACopyKeepsItsBarsAndNoPitchDrawsNone) {

@@ -21,7 +21,8 @@ TEST(SpriteCatalogue, KnowsItsNamesInAnyCaseAndNothingElse) {
     EXPECT_TRUE(sprites::known("sound_on"));
     EXPECT_TRUE(sprites::known("Sound_Off"));
     EXPECT_TRUE(sprites::known("MUSIC_OFF"));
-    EXPECT_FALSE(sprites::known("music"));
+    EXPECT_TRUE(sprites::known("Music"));
+    EXPECT_FALSE(sprites::known("music_"));
     EXPECT_FALSE(sprites::known("sound on"));
     EXPECT_FALSE(sprites::known("sound_on "));
     EXPECT_EQ(sprites::problem("button"), "");

@@ -39,6 +39,8 @@
 //                                              frame, once it can be clicked: shown, the topmost button
 //                                              there, under no advert, the pointer not locked by the game)
 //     tap-on Canvas/HUD/PauseButton [max 10]  (the same with a finger, which no lock holds back)
+//     click-on advert-close [max 10]          (the full-screen advert's close control, once it shows;
+//                                              tap-on too)
 //     hold W 2.5                              (down now, up after 2.5 s of the window's clock)
 //     hold mouse left 2                       (where the mouse is)
 //     mouse glide 0 -1 2                      (a relative motion of 0 -1 pixels in every frame for 2 s:
@@ -101,6 +103,9 @@ struct ScriptedEvent {
 };
 
 // One line of the sequence.
+// The target of click-on and tap-on that names the full-screen advert's close control.
+inline constexpr const char* kAdvertClose = "advert-close";
+
 struct ScriptStep {
     enum class Kind {
         Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitAdvert, WaitSeconds, WaitFrames, ClickOn,

@@ -2,6 +2,8 @@
 // advert hit test. Sizes are given for a 1280 x 720 screen and scaled to the real one.
 #include "platform/app/window/Overlays.h"
 
+#include "platform/app/window/AdCreativePainter.h"
+
 #include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -95,23 +97,30 @@ namespace {
 
 void paintFullScreen(const FullScreenAdvert& a, Vec2 screen, const TextMetrics& metrics, PaintList& out) {
     const float s = adScale(screen);
-    out.rect({0, 0}, screen, {0.03f, 0.03f, 0.05f, 0.95f});
+    out.rect({0, 0}, screen, {0.03f, 0.03f, 0.05f, 1});  // the advert covers the game entirely
     bool rewarded = a.kind == FullScreenKind::RewardedVideo;
-    Vec2 c = screen * 0.5f;
-    centredText(out, metrics, {c.x, c.y - 70 * s}, 44 * s, {1, 1, 1, 1}, rewarded ? "Rewarded video" : "Advertisement");
-    centredText(out, metrics, {c.x, c.y - 10 * s}, 20 * s, {0.7f, 0.72f, 0.78f, 1}, "Ad unit " + a.id);
+    // Laid out in a 1280 x 720 box in the middle of the screen.
+    const Vec2 o = (screen - Vec2(1280, 720) * s) * 0.5f;
+    const Vec2 c = screen * 0.5f;
+    auto at = [&](float y) { return o.y + y * s; };
+    // The advert's mark and kind, top left.
+    Rect tag{{o.x + 24 * s, at(22)}, Vec2(44, 28) * s};
+    out.rect(tag.min, tag.max(), {0.95f, 0.78f, 0.2f, 1}, 4 * s);
+    centredText(out, metrics, tag.center(), 18 * s, {0.1f, 0.1f, 0.1f, 1}, "Ad");
+    out.text({tag.max().x + 12 * s, tag.min.y + 4 * s}, 18 * s, {0.7f, 0.72f, 0.78f, 1}, rewarded ? "Rewarded video" : "Advertisement");
+    paintCreative(a.creative, {{c.x - 320 * s, at(78)}, Vec2(640, 460) * s}, s, metrics, out);
     auto whole = [](float v) { return std::to_string(static_cast<int>(std::ceil(std::max(0.f, v)))); };
     // A rewarded video counts down to its reward and cannot be closed; an interstitial to its
-    // close control, then to its own end.
+    // close control, then to the moment it closes by itself.
     std::string count = rewarded     ? "Reward in " + whole(a.secondsLeft) + " s"
                         : a.closable ? "Closes in " + whole(a.secondsLeft) + " s"
                                      : "You can close this advert in " + whole(a.closeIn) + " s";
-    centredText(out, metrics, {c.x, c.y + 50 * s}, 28 * s, {0.95f, 0.78f, 0.2f, 1}, count);
+    centredText(out, metrics, {c.x, at(590)}, 24 * s, {0.95f, 0.78f, 0.2f, 1}, count);
     float done = a.length > 0 ? std::clamp(1 - a.secondsLeft / a.length, 0.f, 1.f) : 1.f;
-    Vec2 barMin{c.x - 300 * s, c.y + 100 * s}, barMax{c.x + 300 * s, c.y + 112 * s};
-    out.rect(barMin, barMax, {1, 1, 1, 0.15f}, 6 * s);
-    out.rect(barMin, {barMin.x + (barMax.x - barMin.x) * done, barMax.y}, {0.95f, 0.78f, 0.2f, 1}, 6 * s);
-    centredText(out, metrics, {c.x, c.y + 150 * s}, 18 * s, {0.7f, 0.72f, 0.78f, 1},
+    Vec2 barMin{c.x - 300 * s, at(622)}, barMax{c.x + 300 * s, at(632)};
+    out.rect(barMin, barMax, {1, 1, 1, 0.15f}, 5 * s);
+    out.rect(barMin, {barMin.x + (barMax.x - barMin.x) * done, barMax.y}, {0.95f, 0.78f, 0.2f, 1}, 5 * s);
+    centredText(out, metrics, {c.x, at(668)}, 17 * s, {0.6f, 0.62f, 0.68f, 1},
                 rewarded ? "The game waits until the video ends" : "The game waits until the advert closes");
     if (!a.closable) return;
     Rect close = fullScreenCloseRect(screen);
@@ -158,7 +167,14 @@ void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, Pa
         Rect tag{{r.min.x + 6 * s, r.center().y - size * 0.6f}, {size * 1.6f, size * 1.2f}};
         out.rect(tag.min, tag.max(), {0.95f, 0.78f, 0.2f, 1}, 3);
         centredText(out, metrics, tag.center(), size * 0.8f, {0.1f, 0.1f, 0.1f, 1}, "AD");
-        out.text({tag.max().x + 8 * s, r.center().y - size / 2}, size, {0.92f, 0.92f, 0.95f, 1}, "Sponsored  " + b.id);
+        // The creative's picture as a thumbnail, its title and, where it fits, its line.
+        float thumbHeight = std::max(0.f, r.size.y - 8 * s);
+        Rect thumb{{tag.max().x + 8 * s, r.center().y - thumbHeight / 2}, {thumbHeight * 2, thumbHeight}};
+        paintCreativePicture(b.creative.picture, thumb, out);
+        std::string words = b.creative.title;
+        float textLeft = thumb.max().x + 10 * s, room = r.max().x - textLeft - 8 * s;
+        if (metrics.measure(words + "  " + b.creative.line, size).x <= room) words += "  " + b.creative.line;
+        out.text({textLeft, r.center().y - size / 2}, size, {0.92f, 0.92f, 0.95f, 1}, words);
     }
     if (p.fullScreen) paintFullScreen(*p.fullScreen, screen, metrics, out);
     if (p.consentDialog) paintConsentDialog(screen, metrics, out);

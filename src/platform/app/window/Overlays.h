@@ -1,6 +1,6 @@
 // Overlays: what the window draws over the widgets - the tank kit's radar, the touch
 // controls, the ad network's presentation (banners at their position codes, a full-screen
-// advert with its countdown and close control, the consent dialog) and the debug overlay
+// advert - its creative, its countdown and its close control -, the consent dialog) and the debug overlay
 // (F3: frame timings, draw calls, object counts, the input the game sees). Also the hit
 // test of the advert controls, whose clicks never reach the game.
 #pragma once

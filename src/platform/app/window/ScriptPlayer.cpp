@@ -243,6 +243,16 @@ std::string clickBlocker(World& world, const GameObject* o, Vec2 screen, bool ta
     return "";
 }
 
+// Why the full-screen advert's close control cannot be pressed now ("" when it can).
+std::string advertCloseBlocker(World& world, Vec2 screen, Vec2& centre) {
+    const AdSdk* ads = world.findService<AdSdk>();
+    std::optional<FullScreenAdvert> advert = ads ? ads->presentation().fullScreen : std::nullopt;
+    if (!advert) return "no full-screen advert is on screen";
+    if (!advert->closable) return "its close control does not show yet";
+    centre = fullScreenCloseRect(screen).center();
+    return "";
+}
+
 }  // namespace
 
 // As a player would: wait until the widget can be clicked, press on its centre, release in
@@ -258,7 +268,9 @@ bool ScriptPlayer::clickOn(const ScriptStep& s, World& world, Vec2 screen, Vec2 
         return true;
     }
     Vec2 centre;
-    if (std::string why = clickBlocker(world, world.findByPath(s.target), screen, tap, centre); !why.empty()) {
+    std::string why = s.target == kAdvertClose ? advertCloseBlocker(world, screen, centre)
+                                               : clickBlocker(world, world.findByPath(s.target), screen, tap, centre);
+    if (!why.empty()) {
         if (world.time().deviceTime - startClock_ > s.max) out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
         return false;
     }

@@ -283,6 +283,8 @@ constexpr Drawing kDrawings[] = {
     {"sound_off", [](const Canvas2& k) { toggle(k, false, speaker); }},
     {"music_on", [](const Canvas2& k) { toggle(k, true, noteIcon); }},
     {"music_off", [](const Canvas2& k) { toggle(k, false, noteIcon); }},
+    // The music button's one picture: the note alone, saying neither on nor off.
+    {"music", [](const Canvas2& k) { toggle(k, true, noteIcon); }},
     {"sight", sight},
     {"mouse", mouse},
     {"gamepad", gamepad},

@@ -184,9 +184,7 @@ public:
         HostConfig config = config_;
         if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
         // Adverts as a phone's network serves them; --ads and TREADSTORM_ADS still set any key.
-        config.adNetwork.interstitialLength = 5;
-        config.adNetwork.videoLength = 15;
-        config.adNetwork.interstitialInterval = kPhoneInterstitialInterval;
+        config.adNetwork = AdNetworkScript::phone();
         try {
             host_ = std::make_unique<GameHost>(std::move(config));
         } catch (const StoreRefused& e) {
