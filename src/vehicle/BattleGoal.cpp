@@ -46,7 +46,7 @@ std::string BattleGoal::startWords(Mode mode, int target, float seconds) {
 std::string BattleGoal::hudWords(Mode mode, int target) {
     switch (mode) {
         case Mode::Normal: return "DESTROY " + std::to_string(target);
-        case Mode::Time: return "DESTROY " + std::to_string(target) + " BEFORE TIME RUNS OUT";
+        case Mode::Time: return "DESTROY " + std::to_string(target) + " IN TIME";
         case Mode::Free: return "FREE PLAY";
         case Mode::None: break;
     }

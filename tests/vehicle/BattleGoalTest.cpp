@@ -23,7 +23,7 @@ TEST(BattleGoal, TheStartPanelAndTheHudSayTheModesGoal) {
     const GoalCase cases[] = {
         {keys::normal, 0, "Goal: destroy 1 enemy", "DESTROY 1"},
         {keys::normal, 4, "Goal: destroy 5 enemies", "DESTROY 5"},
-        {keys::timelap, 2, "Goal: destroy 3 enemies in @", "DESTROY 3 BEFORE TIME RUNS OUT"},
+        {keys::timelap, 2, "Goal: destroy 3 enemies in @", "DESTROY 3 IN TIME"},
         {keys::arc, 7, "Free play: no goal and no clock", "FREE PLAY"},
         {"", 3, "", ""},
     };
