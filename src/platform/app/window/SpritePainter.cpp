@@ -140,11 +140,17 @@ void close(const Canvas2& k) {
     k.out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), k.c, 0.14f * side);
 }
 
-// A thin ring with four ticks and a dot: where the shot lands.
+// A thin ring with four ticks and a dot: where the shot lands. Each stroke lies on a dark edge,
+// so that the white reticle reads on snow and sky as well as on asphalt.
 void reticle(const Canvas2& k) {
     float side = k.side();
     Vec2 centre = k.centre();
-    float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side);
+    float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side), e = std::max(1.5f, 0.05f * side);
+    const Color edge{0.04f, 0.04f, 0.05f, 0.55f * k.c.a};
+    k.out.ring(centre, rr, edge, w + 2 * e);
+    for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
+        k.out.line(centre + d * (rr * 0.55f - e), centre + d * (rr * 1.25f + e), edge, w + 2 * e);
+    k.out.circle(centre, std::max(1.5f, 0.06f * side) + e, edge);
     k.out.ring(centre, rr, k.c, w);
     for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
         k.out.line(centre + d * (rr * 0.55f), centre + d * (rr * 1.25f), k.c, w);
