@@ -1,6 +1,6 @@
 // How hard the battles are: the automated player in normal mode with each shop vehicle, at
-// each level of a band of five (kill targets = the levels the menu shows), seeds 1 to 10,
-// revives declined. Two players: the steady one (aiming through the sticks at a rate a
+// each level of a band of five (kill targets = the levels the menu shows), ten seeds a level
+// (1000 x level + 1 to 10), revives declined. Two players: the steady one (aiming through the sticks at a rate a
 // steady thumb would, firing when on target) and the human-like one (HumanPilot: seeing only
 // the screen and the radar, 0.3 s late, its aim wandering, firing when the reticle is red).
 // One line per vehicle, band and player; the counters are the battles won and played, the
@@ -84,13 +84,15 @@ void BM_Difficulty(benchmark::State& state) {
         double seconds = 0;
         for (int level = firstLevel; level < firstLevel + kLevelsPerBand; ++level)
             for (int seed = 1; seed <= kSeeds; ++seed) {
-                Battle b = playOne(vehicle, level, static_cast<std::uint64_t>(seed), humanLike);
+                // A seed of its own for every battle: the fifty battles of a band are fifty
+                // samples, not ten played five times over with a target a kill apart.
+                Battle b = playOne(vehicle, level, static_cast<std::uint64_t>(1000 * level + seed), humanLike);
                 if (!b.error.empty()) {
                     state.SkipWithError(b.error.c_str());
                     return;
                 }
                 if (verbose)
-                    std::printf("vehicle %d level %d seed %d %s: %.1f s, %d kills\n", vehicle, level, seed,
+                    std::printf("vehicle %d level %d seed %d %s: %.1f s, %d kills\n", vehicle, level, 1000 * level + seed,
                                 b.won ? "won" : "lost", b.seconds, b.kills);
                 won += b.won ? 1 : 0;
                 if (!b.won) {
