@@ -62,7 +62,7 @@ void BattleGoal::lateUpdate() {
                 : store.getInt(keys::timelap) == 1 ? Mode::Time
                 : store.getInt(keys::arc) == 1     ? Mode::Free
                                                    : Mode::None;
-    const int target = gc->levelselected + 1;
+    const int target = gc->killTarget();
     const int whole = mode == Mode::Time ? static_cast<int>(std::floor(std::max(0.f, gc->timevalue))) : 0;
     if (mode == mode_ && target == target_ && whole == wholeSeconds_) return;
     mode_ = mode;
