@@ -16,6 +16,8 @@ ts_package(SDL2::SDL2                   "^SDL[A-Za-z0-9_]*\\.h$")
 ts_package(PkgConfig::EPOXY             "^epoxy/")
 ts_package(ImGui::ImGui                 "^imgui[a-z_]*\\.h$")
 ts_package(PkgConfig::STB               "^stb_[a-z_]*\\.h$")
+ts_package(PkgConfig::X11               "^X11/")
+ts_package(PkgConfig::ALSA              "^alsa/")
 ts_package(Threads::Threads             "^thread$")   # the standard thread header
 
 # --- The engine: core, then the services, the kits, the app layer.
@@ -36,14 +38,14 @@ ts_module(ts_app       DIRS platform/app
   DEPS ts_core ts_serial ts_input ts_ui ts_adsdk)
 # --- The window's back ends, built only with the window.
 ts_module(ts_audio_sdl DIRS platform/audio FILES SdlAudioBackend.cpp WINDOW
-  DEPS ts_audio PRIVATE SDL2::SDL2)
+  DEPS ts_audio PRIVATE SDL2::SDL2 PkgConfig::ALSA)
 ts_module(ts_input_sdl DIRS platform/input FILES SdlInputSource.cpp WINDOW
   DEPS ts_input PRIVATE SDL2::SDL2)
 ts_module(ts_render_gl DIRS platform/render FILES GlProgram.cpp GlRenderer.cpp GlWidgetRenderer.cpp Screenshot.cpp WINDOW
   DEPS ts_render PRIVATE PkgConfig::EPOXY ImGui::ImGui PkgConfig::STB)
 ts_module(ts_window    DIRS platform/app/window WINDOW
   DEPS ts_app ts_core ts_input ts_input_sdl ts_audio_sdl ts_ui ts_render ts_render_gl ts_adsdk ts_kits
-  PRIVATE SDL2::SDL2 ImGui::ImGui nlohmann_json::nlohmann_json CLI11::CLI11)
+  PRIVATE SDL2::SDL2 ImGui::ImGui nlohmann_json::nlohmann_json CLI11::CLI11 PkgConfig::X11 PkgConfig::STB)
 
 # --- The game's components, by subsystem.
 ts_module(ts_game      DIRS common ads battle enemies vehicle frontend

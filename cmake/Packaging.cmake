@@ -1,9 +1,12 @@
-# Installing the game and its Debian package: the binary in bin/, the game's data in
-# share/treadstorm, a desktop entry, the icon (SVG, and PNGs drawn from it), AppStream
-# metadata, a man page made from the game's own --help, and the package's copyright and
-# changelog. Also the `assets` link beside a build-tree binary, which is how that binary finds
-# the source tree's data without any path compiled into it.
+# Installing the game: the binary in bin/ (games/ in the Debian package, which debian/rules
+# asks for), the game's data in share/treadstorm, a desktop entry, the icon (SVG, and PNGs
+# drawn from it), AppStream metadata with the release of debian/changelog, a man page made
+# from the game's own --help, and the copyright and changelog (which the Debian package's
+# tools install themselves: TS_INSTALL_DOCS off). Also the `assets` link beside a build-tree
+# binary, which is how that binary finds the source tree's data without any path compiled
+# into it. The Debian package itself is debian/ (scripts/package builds and checks it).
 include(GNUInstallDirs)
+option(TS_INSTALL_DOCS "Install the copyright and changelog into the documentation folder" ON)
 
 set(TS_APP_ID com.treadstorm.game)
 set(TS_PACKAGING ${PROJECT_SOURCE_DIR}/packaging)
@@ -30,6 +33,16 @@ foreach(size ${TS_ICON_SIZES})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT data)
 endforeach()
 
+# The window's own icon: the 64 x 64 PNG, compiled into the window module.
+if(TS_WINDOW)
+  set(window_icon ${CMAKE_BINARY_DIR}/generated/WindowIconPng.cpp)
+  add_custom_command(OUTPUT ${window_icon}
+    COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_BINARY_DIR}/icons/64x64/${TS_APP_ID}.png -DOUT=${window_icon}
+            -DNAME=kWindowIconPng -P ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake
+    DEPENDS ${CMAKE_BINARY_DIR}/icons/64x64/${TS_APP_ID}.png ${PROJECT_SOURCE_DIR}/cmake/EmbedBytes.cmake VERBATIM)
+  target_sources(ts_window PRIVATE ${window_icon})
+endif()
+
 # The man page, from what `treadstorm --help` and `--version` print, so it never drifts from
 # the command line; section 6, games. The environment and files sections come from the include.
 set(man ${CMAKE_BINARY_DIR}/man/treadstorm.6)
@@ -45,55 +58,34 @@ list(APPEND generated ${man}.gz)
 set(changelog ${CMAKE_BINARY_DIR}/doc/changelog)
 add_custom_command(OUTPUT ${changelog}.gz
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/doc
-  COMMAND ${CMAKE_COMMAND} -E copy ${TS_PACKAGING}/changelog ${changelog}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/debian/changelog ${changelog}
   COMMAND ${TS_GZIP} -9nf ${changelog}
-  DEPENDS ${TS_PACKAGING}/changelog VERBATIM)
+  DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog VERBATIM)
 list(APPEND generated ${changelog}.gz)
 add_custom_target(ts_install_files ALL DEPENDS ${generated})
+
+# The AppStream metadata's release is the changelog's newest.
+set(metainfo ${CMAKE_BINARY_DIR}/${TS_APP_ID}.metainfo.xml)
+configure_file(${TS_PACKAGING}/${TS_APP_ID}.metainfo.xml.in ${metainfo} @ONLY)
 
 # Debian's usual hardening of the installed program: read-only relocations, bound at start.
 target_link_options(treadstorm PRIVATE -Wl,-z,relro -Wl,-z,now)
 
-# The binary goes to bin/; in the Debian package to games/, where Debian keeps games' programs.
-# The data is found the same way from either (../share/treadstorm).
+# The binary goes to bin/ (games/ in the Debian package, where Debian keeps games' programs);
+# the data is found the same way from either (../share/treadstorm).
 install(TARGETS treadstorm RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(TARGETS treadstorm RUNTIME DESTINATION games COMPONENT debian-program EXCLUDE_FROM_ALL)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/assets/ DESTINATION ${CMAKE_INSTALL_DATADIR}/treadstorm COMPONENT data)
 install(FILES ${TS_PACKAGING}/${TS_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT data)
-install(FILES ${TS_PACKAGING}/${TS_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
+install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT data)
 install(FILES ${icon_svg} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT data)
 install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT data)
-install(FILES ${TS_PACKAGING}/copyright ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT data)
-
-# The Debian package (`cpack -G DEB` in the build folder, or scripts/package). Library
-# dependencies come from dpkg-shlibdeps; what the game opens at run time rather than links
-# (OpenGL through libepoxy, the DejaVu font, the browser opener) is named here.
-set(CPACK_GENERATOR DEB)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_COMPONENTS_ALL data debian-program)
-set(CPACK_PACKAGE_NAME treadstorm)
-set(CPACK_PACKAGE_VENDOR "The Treadstorm team")
-set(CPACK_PACKAGE_CONTACT "The Treadstorm team <team@treadstorm.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D vehicle shooter against a chasing swarm")
-set(CPACK_PACKAGE_DESCRIPTION "Treadstorm is a single-player 3D vehicle shooter. Buy and pick a
-vehicle in the shop, choose a mode and hold out on the battlefield while
-enemies chase you across it and bite. Normal mode asks for a number of kills,
-time mode the same before a countdown ends, free mode has no goal. Kills pay
-coins, won battles raise the level, and progress is kept between runs.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, libgl1")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libgl1-mesa-dri, xdg-utils")
-include(CPack)
+if(TS_INSTALL_DOCS)
+  install(FILES ${PROJECT_SOURCE_DIR}/debian/copyright ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT data)
+endif()
 
 # `cmake --install` into a temporary root, checked as a new user meets it (the package itself
 # is checked by scripts/package). The sanitizer build's binary is not one to install.
-if(NOT TS_SANITIZE)
+if(TS_TESTS AND NOT TS_SANITIZE)
   add_test(NAME install.layout
     COMMAND bash ${PROJECT_SOURCE_DIR}/tests/install/check_install.sh install ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
 endif()

@@ -123,7 +123,7 @@ void GameController::start() {
     archade = store.getInt(keys::arc);
     normalmode = store.getInt(keys::normal);
     timermode = store.getInt(keys::timelap);
-    levelselected = storedLevel(store);
+    levelselected = storedLevel(store, w.log());
 
     writeSpawnerLimits();
 
@@ -135,7 +135,7 @@ void GameController::start() {
 
     invoke("loadingwait", 0);
 
-    Enemieskilled = store.getInt(keys::Enemykilled, 0);
+    Enemieskilled = storedCarriedKills(store, killTarget(), w.log());
     store.setInt(keys::Enemykilled, 0);
     setUp = true;
 }
@@ -383,7 +383,7 @@ void GameController::Complete() {
     panel(BattlePanels::Play).setActive(false);
     panel(BattlePanels::Completion).setActive(true);
     Map->setEnabled(false);
-    store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
+    store.setInt(keys::Level, nextLevel(store, w.log()));
     int earned = creditKills();
     at(GameOverText, 0)->text = outcomeSummary(earned, "");
 }
@@ -391,7 +391,7 @@ void GameController::Complete() {
 int GameController::creditKills() {
     SettingsStore& store = world().store();
     int earned = mulSaturating(Enemieskilled, kCoinsPerKill);
-    store.setInt(keys::Coins, addSaturating(store.getInt(keys::Coins), earned));
+    store.setInt(keys::Coins, addSaturating(storedCoins(store, world().log()), earned));
     store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
     return earned;
 }

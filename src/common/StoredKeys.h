@@ -74,13 +74,62 @@ inline int storedValue(const ts::SettingsStore& store, const std::string& key) {
     return store.getInt(key, StoredKeys::defaultFor(key));
 }
 
-// Reads of stored values that an edited or older store can leave outside what the game can
-// use. Every other stored value is used as stored.
+// Reads of stored values that an edited, damaged or older store can leave outside what any
+// play makes. Each such value is read as the nearest one play can make, said in one log
+// line; the store keeps what it holds until the game next writes the key. Every other stored
+// value is used as stored (a "Sound" or "Music" other than 0 and 1 does what the menu says).
 
-// "Level", a negative one read as 0.
-inline int storedLevel(const ts::SettingsStore& store) {
+// The highest level the game plays. Its battle asks for 1,000 kills, about 35 minutes of the
+// spawners' steady stream, where a level of 2147483647 would ask for more kills than any
+// battle could see; the menu's level labels stay four digits. Completing or skipping a level
+// at the cap leaves it there.
+inline constexpr int kLevelCap = 999;
+
+// "Level": a negative one read as 0, one past kLevelCap as the cap.
+inline int storedLevel(const ts::SettingsStore& store, ts::Log& log) {
     int level = store.getInt(keys::Level, 0);
-    return level < 0 ? 0 : level;
+    if (level < 0) {
+        log.write("Stored level " + std::to_string(level) + " is below 0: level 0 is used");
+        return 0;
+    }
+    if (level > kLevelCap) {
+        log.write("Stored level " + std::to_string(level) + " is past the highest level, " + std::to_string(kLevelCap) +
+                  ": level " + std::to_string(kLevelCap) + " is used");
+        return kLevelCap;
+    }
+    return level;
+}
+
+// "Level" once one more level is completed or skipped: one more, up to kLevelCap.
+inline int nextLevel(const ts::SettingsStore& store, ts::Log& log) {
+    int level = storedLevel(store, log);
+    return level < kLevelCap ? level + 1 : kLevelCap;
+}
+
+// "Coins": a negative balance read as 0.
+inline int storedCoins(const ts::SettingsStore& store, ts::Log& log) {
+    int coins = store.getInt(keys::Coins, 0);
+    if (coins >= 0) return coins;
+    log.write("Stored coins " + std::to_string(coins) + " are below 0: 0 is used");
+    return 0;
+}
+
+// "Enemykilled", the kills carried into a battle whose kill target is `target`: below 0 read
+// as 0; in a battle with a goal (normal or time mode), past the target as the target (its
+// revive carries fewer). Free mode has no goal, and a revive there carries any count.
+inline int storedCarriedKills(const ts::SettingsStore& store, int target, ts::Log& log) {
+    int kills = store.getInt(keys::Enemykilled, 0);
+    if (kills < 0) {
+        log.write("Stored carried kills " + std::to_string(kills) + " are below 0: 0 are used");
+        return 0;
+    }
+    const bool goal = store.getInt(keys::normal, 0) == 1 || store.getInt(keys::timelap, 0) == 1;
+    if (goal && kills > target) {
+        log.write("Stored carried kills " + std::to_string(kills) + " are past the battle's target of " +
+                  std::to_string(target) + ": " + std::to_string(target) + " are used");
+        return target;
+    }
+    return kills;
 }
 
 // "weapon" when it names one of `count` vehicles; otherwise vehicle 0, said in one log line.

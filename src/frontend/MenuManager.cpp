@@ -108,7 +108,7 @@ void MenuManager::click() {
 void MenuManager::setSoundPicture(int index) { componentOn<Image>(*Soundbtn).sprite = at(SoundsImage, index); }
 
 void MenuManager::refreshLevelLabels() {
-    int level = storedLevel(world().store());
+    int level = storedLevel(world().store(), world().log());
     componentOn<Text>(at(Levels, 0)->child(0)).text = std::to_string(addSaturating(level, 1));
     componentOn<Text>(at(Levels, 1)->child(0)).text = std::to_string(addSaturating(level, 2));
 }
@@ -120,7 +120,7 @@ void MenuManager::start() {
 
     if (storedValue(store, keys::privacypolicy) == 0) panel(MenuPanels::Privacy).setActive(true);
 
-    Coinstext->text = std::to_string(storedValue(store, keys::Coins));
+    Coinstext->text = std::to_string(storedCoins(store, world().log()));
     Killstext->text = std::to_string(storedValue(store, keys::TotalKills));
 
     Gunindex = storedVehicle(store, static_cast<int>(Guns.size()), world().log());
@@ -160,10 +160,10 @@ void MenuManager::pollReward() {
     int outcome = storedValue(store, keys::reward);
     if (outcome == 1) {
         if (Rewrd == 1) {
-            store.setInt(keys::Level, addSaturating(storedLevel(store), 1));
+            store.setInt(keys::Level, nextLevel(store, world().log()));
             refreshLevelLabels();
         } else if (Rewrd == 0) {
-            int coins = addSaturating(storedValue(store, keys::Coins), kRewardCoins);
+            int coins = addSaturating(storedCoins(store, world().log()), kRewardCoins);
             store.setInt(keys::Coins, coins);
             Coinstext->text = std::to_string(coins);
         }
@@ -326,7 +326,7 @@ void MenuManager::Previousveh() {
 void MenuManager::Buyweapon() {
     click();
     SettingsStore& store = world().store();
-    int coins = storedValue(store, keys::Coins);
+    int coins = storedCoins(store, world().log());
     int price = at(Gunprice, Gunindex);
     if (coins < price) return;
     int balance = addSaturating(coins, -static_cast<long long>(price));

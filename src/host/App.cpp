@@ -10,6 +10,7 @@
 #include "platform/app/GameHost.h"
 #include "platform/app/ScenarioRunner.h"
 #include "platform/core/DataPaths.h"
+#include "platform/core/Printable.h"
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/serial/SceneFiles.h"
 #ifdef TS_WINDOW
@@ -22,10 +23,32 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <sstream>
 
 namespace ts {
 
 namespace {
+
+// Every line the game itself writes to stderr says whose it is.
+constexpr const char* kErrorPrefix = "treadstorm: ";
+
+// The command line's refusals, in one line like the game's other errors.
+std::string parseFailure(const CLI::App*, const CLI::Error& e) {
+    return kErrorPrefix + printable(e.what(), 1000) + " (treadstorm --help lists the options)\n";
+}
+
+// A scenario file: its output on stdout, the line of a step that cannot be carried out on
+// stderr (it ends the run).
+int runScenarioCommand(const std::string& file, const std::string& store) {
+    HostConfig config = HostConfig::forScenes(gameBuildList());
+    config.echoPrefix = kErrorPrefix;
+    std::ostringstream errors;
+    int code = runScenarioFile(std::move(config), file, store, std::cout, errors);
+    std::cout.flush();
+    std::istringstream lines(errors.str());
+    for (std::string line; std::getline(lines, line);) std::cerr << kErrorPrefix << line << "\n";
+    return code;
+}
 
 std::uint64_t clockSeed() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
@@ -68,6 +91,7 @@ int runApp(int argc, char** argv) {
     std::string store, seedText;
     std::vector<std::string> ads;
     int autoplay = 0;
+    cli.failure_message(parseFailure);
     cli.set_version_flag("--version", std::string("treadstorm ") + TS_VERSION, "Print the game's version and exit");
     cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
     cli.add_option("--seed", seedText, "Seed of the game's random generator, 0 to 2^64-1 (default: from the clock)")
@@ -105,7 +129,7 @@ int runApp(int argc, char** argv) {
 
     try {
         if (scenario->parsed())
-            return runScenarioFile(HostConfig::forScenes(gameBuildList()), scenarioFile, scenarioStore, std::cout);
+            return runScenarioCommand(scenarioFile, scenarioStore);
 
         HostConfig config;
         config.buildList = gameBuildList();
@@ -115,6 +139,7 @@ int runApp(int argc, char** argv) {
         config.ads = ads;
         config.echoLog = verbose;
         config.echoProblems = true;
+        config.echoPrefix = kErrorPrefix;
         config.logFile = defaultLogPath();
         if (autoplay > 0) return runAutoplay(config, autoplay, std::cout);
         if (headless || frames >= 0) return runHeadless(config, frames);
@@ -124,16 +149,16 @@ int runApp(int argc, char** argv) {
         return runHeadless(config, frames);
 #endif
     } catch (const StoreRefused& e) {
-        std::cerr << "treadstorm: " << e.what()
+        std::cerr << kErrorPrefix << printable(e.what(), 1000)
                   << (e.inUse() ? "; close that copy first, or choose another file with --store PATH"
                                 : "; choose another file with --store PATH (or TREADSTORM_STORE)")
                   << "\n";
         return 2;
     } catch (const SceneLoadError& e) {
-        std::cerr << "treadstorm: cannot load the game's data: " << e.what() << "\n";
+        std::cerr << kErrorPrefix << "cannot load the game's data: " << printable(e.what(), 1000) << "\n";
         return 2;
     } catch (const std::exception& e) {
-        std::cerr << "treadstorm: " << e.what() << "\n";
+        std::cerr << kErrorPrefix << printable(e.what(), 1000) << "\n";
         return 2;
     }
 }

@@ -442,12 +442,12 @@ TEST_F(Battle, StoredSumsSaturate) {
     mode(keys::normal);
     w.store().setInt(keys::Coins, INT_MAX - 10);
     w.store().setInt(keys::TotalKills, INT_MAX);
-    w.store().setInt(keys::Level, INT_MAX);
+    w.store().setInt(keys::Level, kLevelCap);
     GameController& c = started();
-    EXPECT_EQ(c.killTarget(), INT_MAX);
+    EXPECT_EQ(c.killTarget(), kLevelCap + 1);
     c.Enemieskilled = INT_MAX;
     call("Complete");
-    EXPECT_EQ(stored(keys::Level), INT_MAX);
+    EXPECT_EQ(stored(keys::Level), kLevelCap);  // the highest level stays the highest
     EXPECT_EQ(stored(keys::Coins), INT_MAX);
     EXPECT_EQ(stored(keys::TotalKills), INT_MAX);
 }

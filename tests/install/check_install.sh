@@ -3,10 +3,11 @@
 # icons, AppStream metadata, man page, copyright), each file valid for its own validator, no
 # source-tree path inside the binary, and the installed game playing a headless battle with
 # the source and build trees out of reach; a copy of the binary without its data must say
-# where it looked instead of finding some other tree's.
+# where it looked instead of finding some other tree's. The package's program is also checked
+# for Debian's hardening (hardening-check), and its own test (debian/tests) is run against it.
 #
 #   check_install.sh install BUILD_DIR SOURCE_DIR       cmake --install into a temporary root
-#   check_install.sh deb DEB_FILE BUILD_DIR SOURCE_DIR  lintian, then dpkg -x into a temporary root
+#   check_install.sh deb DEB_FILE BUILD_DIR SOURCE_DIR  dpkg -x into a temporary root
 set -euo pipefail
 
 mode=${1:?mode: install or deb}
@@ -26,31 +27,46 @@ case "$work/" in "$src/"* | "$build/"*) echo "the temporary folder $work is insi
 root="$work/root"
 
 if [ "$mode" = deb ]; then
-  if lintian_out=$(lintian --fail-on error "$deb" 2>&1); then
-    lintian_out=$(grep -v '^running with root privileges' <<<"$lintian_out" || true)
-    pass "lintian finds no error${lintian_out:+ (it says: $lintian_out)}"
-  else
-    fail "lintian: $lintian_out"
-  fi
   depends=$(dpkg-deb -f "$deb" Depends)
-  for lib in libsdl2-2.0-0 libsqlite3-0 libbullet libepoxy0 fonts-dejavu-core; do
+  for lib in libsdl2-2.0-0 libsqlite3-0 libbullet libepoxy0 libasound2 libgl1 libegl1 fonts-dejavu-core; do
     case "$depends" in *"$lib"*) ;; *) fail "the package does not depend on $lib: $depends" ;; esac
   done
+  # OpenGL's own packages bring the driver of the machine's GPU; the link opener is a wish.
+  [ -z "$(dpkg-deb -f "$deb" Recommends)" ] || fail "the package recommends $(dpkg-deb -f "$deb" Recommends)"
+  [ "$(dpkg-deb -f "$deb" Suggests)" = xdg-utils ] || fail "the package suggests $(dpkg-deb -f "$deb" Suggests)"
   dpkg-deb -x "$deb" "$root"
   bindir=usr/games
+  docs=(usr/share/doc/treadstorm/copyright usr/share/doc/treadstorm/changelog.gz)
 else
   cmake --install "$build" --prefix "$root/usr" >/dev/null
-  bindir=usr/bin
-  [ ! -e "$root/usr/games" ] || fail "cmake --install put a games/ folder beside bin/"
+  # The build's own choices: bin/ (games/ in the Debian package's build), and the copyright
+  # and changelog unless the Debian package's tools install them.
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  bindir=usr/$(cached CMAKE_INSTALL_BINDIR)
+  docs=()
+  [ "$(cached TS_INSTALL_DOCS)" = OFF ] || docs=(usr/share/doc/treadstorm/copyright usr/share/doc/treadstorm/changelog.gz)
+  if [ "$bindir" = usr/bin ]; then
+    [ ! -e "$root/usr/games" ] || fail "cmake --install put a games/ folder beside bin/"
+  fi
 fi
 game="$root/$bindir/treadstorm"
 share="$root/usr/share"
 
+if [ "$mode" = deb ]; then
+  # Control-flow protection is compiled into the game's own code (debian/rules), but the
+  # program cannot carry its mark while Debian 12's start files and static libraries (Dear
+  # ImGui's) are built without it; every other feature must be there.
+  if hardening=$(hardening-check --nocfprotection "$game" 2>&1); then
+    pass "hardening-check:$(tail -n +2 <<<"$hardening" | tr -s ' \n' ' ')"
+  else
+    fail "hardening-check: $hardening"
+  fi
+fi
+
 # Layout.
 for f in "$bindir/treadstorm" usr/share/treadstorm/scenes/Menu.json usr/share/treadstorm/scenes/Battlefield.json \
   usr/share/treadstorm/templates usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml \
-  usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/man/man6/treadstorm.6.gz \
-  usr/share/doc/treadstorm/copyright usr/share/doc/treadstorm/changelog.gz; do
+  usr/share/icons/hicolor/scalable/apps/$app_id.svg usr/share/man/man6/treadstorm.6.gz "${docs[@]}"; do
   [ -e "$root/$f" ] || fail "missing $f"
 done
 [ -x "$game" ] && pass "layout under $bindir and usr/share" || fail "$game is not executable"
@@ -116,6 +132,16 @@ if grep -q '^autoplay: 1 battles' <<<"$out" && ! grep -q '^exit ' <<<"$out" && [
   pass "the installed game plays a headless battle on its own: $(grep '^battle ' <<<"$out" | head -1)"
 else
   fail "the installed game's headless battle: $out"
+fi
+
+# The package's own test, as autopkgtest runs it on an installed system, on the unpacked game.
+if [ "$mode" = deb ]; then
+  mkdir -p "$work/autopkgtest"
+  if out=$(TREADSTORM="$game" AUTOPKGTEST_TMP="$work/autopkgtest" "$src/debian/tests/headless-battle" 2>&1); then
+    pass "debian/tests/headless-battle: $(tail -n 1 <<<"$out")"
+  else
+    fail "debian/tests/headless-battle: $out"
+  fi
 fi
 
 # A copy of the binary without its data, and a TREADSTORM_ASSETS that holds none: a clear

@@ -90,7 +90,7 @@ void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
 std::vector<BadScript> badScripts() {
     const std::string children = repeat(".child[0]", kNestedDepth);
     return {
-        {"BinaryGarbage", "load Menu\n\xff\xfe\x00\x01 binary"s + garbage(4096) + "\n", "ERROR line 2: unknown step '\xff\xfe"},
+        {"BinaryGarbage", "load Menu\n\xff\xfe\x00\x01 binary"s + garbage(4096) + "\n", "ERROR line 2: unknown step '\\xff\\xfe\\x00\\x01'"},
         {"NulBytesOnly", "load Menu\n" + std::string(64, '\0') + "\n", "ERROR line 2: unknown step '"},
         {"GarbageAfterAStep", "load Menu\nframes 1" + garbage(300) + "\n", "ERROR line 2: "},
         {"VeryLongUnknownStep", "load Menu\n\n" + std::string(1 << 20, 'x') + "\n", "ERROR line 3: unknown step 'xxxx"},
@@ -178,9 +178,9 @@ TEST(ScenarioBadInput, ABinaryFileGivenToTheCommandExitsTwo) {
     TempFolder dir;
     fs::path file = dir.path() / "garbage.scenario";
     writeFile(file, "\x7f" "ELF\x02\x01\x01" + garbage(20000));
-    std::ostringstream out;
-    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out), 2);
-    EXPECT_THAT(out.str(), StartsWith("ERROR line 1: "));
+    std::ostringstream out, errors;
+    EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out, errors), 2);
+    EXPECT_THAT(errors.str(), StartsWith("ERROR line 1: "));
 }
 
 struct BudgetCase {

@@ -1,6 +1,7 @@
 // Stored-settings files that are empty, cut short, garbage or read-only, made from a real
 // store of the game's keys. A damaged store that is still plainly the game's gives one line
-// naming it and where it was set aside (bytes kept, never deleted) and a fresh store starts;
+// naming it and where it was set aside (bytes kept, never deleted) and a fresh store starts
+// with the rows that can still be read, each as it was;
 // a file that cannot be told to be the game's is refused and left exactly as it was; a
 // journal cut short loses only the commits it cut; a read-only store gives its values and
 // keeps new ones until they can land.
@@ -66,34 +67,44 @@ std::vector<fs::path> setAside(const fs::path& folder) {
     return out;
 }
 
-// After opening a broken `file`: one line named it and the place it was moved to, and that
-// place holds the exact bytes.
-void expectSetAside(const fs::path& folder, const fs::path& file, const std::string& bytes, const CapturedLog& log) {
+// After opening a broken `file`: one line named it, the place it was moved to and the values
+// salvaged, and that place holds the exact bytes.
+void expectSetAside(const fs::path& folder, const fs::path& file, const std::string& bytes, const CapturedLog& log,
+                    std::size_t salvaged) {
     std::vector<fs::path> aside = setAside(folder);
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(readFile(aside[0]), bytes);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_THAT(log.lines[0], HasSubstr(file.string() + " cannot be used ("));
-    EXPECT_THAT(log.lines[0], HasSubstr("moved it aside to " + aside[0].string() + " and started a fresh store"));
+    EXPECT_THAT(log.lines[0], HasSubstr("moved it aside to " + aside[0].string() + " and started a fresh store with the " +
+                                        std::to_string(salvaged) + " value(s) that could still be read"));
 }
 
-// The fresh store at `file` takes a value and keeps it.
-void expectFreshStoreKeeps(const fs::path& file) {
+// The fresh store at `file` holds what was salvaged, takes a value and keeps both.
+void expectFreshStoreKeeps(const fs::path& file, Values salvaged) {
     CapturedLog log;
     {
         SqliteSettingsStore store(file, log.fn());
-        store.setInt(keys::Coins, 5);
+        store.setInt("fresh", 5);
         EXPECT_EQ(store.pendingWrites(), 0u);
     }
-    EXPECT_EQ(reopened(file, log), (Values{{keys::Coins, 5}}));
+    salvaged["fresh"] = 5;
+    EXPECT_EQ(reopened(file, log), salvaged);
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
-void expectSetAsideAndFresh(const fs::path& folder, const fs::path& file, const std::string& bytes) {
+// Sets the damaged store aside and starts a fresh one that holds the values salvaged from
+// it, each exactly as `original` had it; returns them.
+Values expectSetAsideAndFresh(const fs::path& folder, const fs::path& file, const std::string& bytes, const Values& original) {
     CapturedLog log;
-    EXPECT_TRUE(reopened(file, log).empty());
-    expectSetAside(folder, file, bytes, log);
-    expectFreshStoreKeeps(file);
+    Values salvaged = reopened(file, log);
+    for (const auto& [key, value] : salvaged) {
+        auto it = original.find(key);
+        EXPECT_TRUE(it != original.end() && it->second == value) << "salvaged " << key << "=" << value << ", not what it held";
+    }
+    expectSetAside(folder, file, bytes, log, salvaged.size());
+    expectFreshStoreKeeps(file, salvaged);
+    return salvaged;
 }
 
 TEST(StoreBadInput, AnEmptyFileIsAnEmptyStoreThatTakesAndKeepsValues) {
@@ -138,7 +149,7 @@ void expectRefusedUntouched(const fs::path& folder, const fs::path& file, const 
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
-TEST(StoreBadInput, ARealStoreCutShortIsSetAsideOnceItsTableListIsWholeAndLeftAloneBefore) {
+TEST(StoreBadInput, ARealStoreCutShortIsSetAsideWithTheRowsItStillHoldsOnceItsTableListIsWholeAndLeftAloneBefore) {
     TempFolder source;
     const fs::path real = source.path() / "settings.db";
     writeStore(real, playerValues());
@@ -163,9 +174,17 @@ TEST(StoreBadInput, ARealStoreCutShortIsSetAsideOnceItsTableListIsWholeAndLeftAl
         fs::path file = dir.path() / "settings.db";
         writeFile(file, bytes.substr(0, cut.at));
         // Even a cut that leaves every page's structure readable (the database would read
-        // the missing bytes as zeros and give a wrong value) is set aside.
-        if (cut.refusedFor) expectRefusedUntouched(dir.path(), file, cut.refusedFor);
-        else expectSetAsideAndFresh(dir.path(), file, bytes.substr(0, cut.at));
+        // the missing bytes as zeros and give a wrong value) is set aside, with only the rows
+        // none of whose bytes are missing.
+        if (cut.refusedFor) {
+            expectRefusedUntouched(dir.path(), file, cut.refusedFor);
+            continue;
+        }
+        Values salvaged = expectSetAsideAndFresh(dir.path(), file, bytes.substr(0, cut.at), playerValues());
+        // A cut of one byte loses the one row whose last byte it was.
+        if (cut.at == bytes.size() - 1) {
+            EXPECT_EQ(salvaged.size(), playerValues().size() - 1);
+        }
     }
     // The store the cuts were taken from was never touched and still holds everything.
     CapturedLog log;

@@ -1,9 +1,13 @@
 // The real binary on real stores in temporary folders: one running copy per store (a second
-// is refused at once, naming the file, and nothing of the first is lost; a copy killed with
-// SIGKILL blocks nobody); paths that are not a store refused and left as they were; progress
+// is refused at once, naming the file, whatever path or link it comes by, and nothing of the
+// first is lost; a copy killed with SIGKILL blocks nobody); paths that are not a store refused
+// and left as they were; a damaged store at the game's own place salvaged into a fresh one
+// and kept aside; progress
 // that cannot be saved (a full disk, a read-only folder, a folder that cannot be made) said in
 // the lines and the exit code; a store deleted while the game runs written afresh; and a
 // quiet terminal with the whole log in the log file.
+#include "ProgressLines.h"
+
 #include "platform/core/SqliteSettingsStore.h"
 #include "support/GameProcess.h"
 
@@ -12,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sys/mount.h>
@@ -20,56 +25,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace reliability;
 using ts::test::GameProcess;
 using ts::test::TempFolder;
 using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
-
-struct Progress {
-    int coins = 0, level = 0, totalKills = 0, owned = 0;
-    std::string unsaved;
-};
-
-std::optional<Progress> parseProgress(const std::string& line) {
-    static const std::regex re(
-        R"(^battle \d+/\d+ \w+ [a-z ]+: kills \d+, coins (-?\d+), level (\d+) \(total kills (\d+), vehicles owned (\d+)\)(; not saved: (.*))?$)");
-    std::smatch m;
-    if (!std::regex_match(line, m, re)) return std::nullopt;
-    return Progress{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), m[6]};
-}
-
-std::optional<Progress> lastProgress(const GameProcess& game) {
-    std::optional<Progress> last;
-    for (const std::string& line : game.lines())
-        if (auto p = parseProgress(line)) last = p;
-    return last;
-}
-
-std::map<std::string, int> storedValues(const fs::path& file) {
-    ts::SqliteSettingsStore store(file, nullptr);
-    auto all = store.all();
-    return {all.begin(), all.end()};
-}
-
-int ownedIn(const std::map<std::string, int>& values) {
-    int n = 0;
-    for (int i = 0; i < 10; ++i) {
-        auto it = values.find("weapon" + std::to_string(i));
-        n += it != values.end() && it->second == 1 ? 1 : 0;
-    }
-    return n;
-}
-
-// The store holds what the line said was stored.
-void expectStoreSays(const fs::path& file, const Progress& p) {
-    auto values = storedValues(file);
-    EXPECT_EQ(values["Coins"], p.coins);
-    EXPECT_EQ(values["Level"], p.level);
-    EXPECT_EQ(values["TotalKills"], p.totalKills);
-    EXPECT_EQ(ownedIn(values), p.owned);
-}
 
 std::string readFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -124,7 +86,12 @@ TEST_F(StoredProgressRun, ASecondCopyIsRefusedAtOnceAndALockLeftByAKilledCopyBlo
     first->killNow();
     std::optional<Progress> last = lastProgress(*first);
     ASSERT_TRUE(last);
-    expectStoreSays(store, *last);
+    // The kill may land after a later battle's writes and before its line: the store holds at
+    // least what was printed.
+    auto held = storedValues(store);
+    EXPECT_GE(held["TotalKills"], last->totalKills);
+    EXPECT_GE(held["Level"], last->level);
+    EXPECT_GE(ownedIn(held), last->owned);
 
     // The lock went with the killed copy: the next one plays on the same progress.
     auto third = start({"--headless", "--autoplay", "1", "--seed", "4", "--store", store.string()});
@@ -134,6 +101,145 @@ TEST_F(StoredProgressRun, ASecondCopyIsRefusedAtOnceAndALockLeftByAKilledCopyBlo
     EXPECT_GE(after->totalKills, last->totalKills);
     EXPECT_GE(after->level, last->level);
     EXPECT_EQ(third->errors(), "");
+}
+
+struct OtherPath {
+    const char* name;
+    // Makes another way to the store at `store` (or takes one away) and returns it.
+    std::function<fs::path(const fs::path& store)> make;
+    bool namesTheFile;  // the refusal says which file the path reaches
+};
+
+TEST_F(StoredProgressRun, ASecondCopyIsRefusedWhateverPathReachesTheStore) {
+    const fs::path store = home_.path() / "data" / "settings.db";
+    // Long enough to outlast the second copies, short enough to end by itself: what it said
+    // last is then what it stored last.
+    auto first = start({"--headless", "--autoplay", "12", "--seed", "3", "--store", store.string()});
+    std::optional<Progress> seen;
+    for (auto deadline = Clock::now() + std::chrono::seconds(120); !seen;) {
+        auto line = first->nextLine(deadline);
+        ASSERT_TRUE(line) << "the first copy printed no progress line\n" << first->errors();
+        seen = parseProgress(*line);
+    }
+    const OtherPath paths[] = {
+        {"a symbolic link to the store",
+         [](const fs::path& s) {
+             fs::path link = s.parent_path().parent_path() / "link.db";
+             fs::create_symlink(s, link);
+             return link;
+         },
+         true},
+        {"a symbolic link to its folder",
+         [](const fs::path& s) {
+             fs::path folder = s.parent_path().parent_path() / "data-link";
+             fs::create_directory_symlink(s.parent_path(), folder);
+             return folder / "settings.db";
+         },
+         true},
+        {"a hard link to the store",
+         [](const fs::path& s) {
+             fs::path hard = s.parent_path() / "hard.db";
+             fs::create_hard_link(s, hard);
+             return hard;
+         },
+         false},
+        {"the path with a lock file an older game kept beside it deleted",
+         [](const fs::path& s) {
+             fs::remove(s.string() + ".lock");
+             return s;
+         },
+         false},
+    };
+    for (const OtherPath& c : paths) {
+        SCOPED_TRACE(c.name);
+        fs::path other = c.make(store);
+        auto second = start({"--headless", "--autoplay", "1", "--store", other.string()});
+        EXPECT_EQ(second->finish(std::chrono::seconds(60)), 2);
+        std::string refusal = other.string() + " is in use: another running copy of the game uses it (process " +
+                              std::to_string(first->pid()) + ")";
+        if (c.namesTheFile) refusal += "; it is the file " + fs::canonical(store).string();
+        EXPECT_THAT(second->errors(), HasSubstr(refusal + "; close that copy first"));
+        EXPECT_EQ(second->output().find("battle "), std::string::npos) << second->output();
+    }
+    // The first copy played on to its end, and its progress is what it said.
+    EXPECT_TRUE(first->running()) << "the first copy ended before the second copies were tried";
+    EXPECT_EQ(first->finish(), 0) << first->errors();
+    std::optional<Progress> last = lastProgress(*first);
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->unsaved, "");
+    expectStoreSays(store, *last);
+}
+
+struct Damage {
+    const char* name;
+    std::function<std::string(std::string bytes)> apply;
+    // The first page, its table list, is gone: at a path the player named nothing says the
+    // file is the game's, so there it is refused and left as it was.
+    bool firstPage;
+    bool everyValueSalvaged;  // else all but the row the damage took
+};
+
+// The game's own store, in the data folder where no --store or TREADSTORM_STORE points: ours
+// by its place, so whatever damage makes it unreadable, it is set aside and the game goes on
+// with what could still be read. A path the player named is still refused.
+TEST_F(StoredProgressRun, ADamagedStoreAtTheGamesOwnPlaceIsSalvagedIntoAFreshOneAndKeptAside) {
+    const fs::path folder = home_.path() / "data" / "treadstorm";
+    const fs::path store = folder / "settings.db";
+    auto make = start({"--headless", "--autoplay", "2", "--seed", "1"});
+    ASSERT_EQ(make->finish(), 0) << make->errors();
+    const std::optional<Progress> made = lastProgress(*make);
+    ASSERT_TRUE(made);
+    const std::string bytes = readFile(store);
+    ASSERT_GE(bytes.size(), 8192u);
+    const auto original = storedValues(store);
+
+    const Damage damages[] = {
+        {"its first page overwritten",
+         [](std::string b) {
+             for (std::size_t i = 0; i < 4096; ++i) b[i] = static_cast<char>((i * 37 + 11) % 256);
+             return b;
+         },
+         true, true},
+        {"its header zeroed", [](std::string b) { return std::string(100, '\0') + b.substr(100); }, true, true},
+        {"cut by one byte", [](std::string b) { return b.substr(0, b.size() - 1); }, false, false},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        for (const auto& e : fs::directory_iterator(folder)) fs::remove(e.path());
+        const std::string damaged = d.apply(bytes);
+        {
+            std::ofstream out(store, std::ios::binary);
+            out << damaged;
+        }
+        if (d.firstPage) {
+            auto named = start({"--headless", "--frames", "5", "--store", store.string()});
+            EXPECT_EQ(named->finish(), 2);
+            EXPECT_THAT(named->errors(), HasSubstr("cannot use " + store.string() + " for the stored settings: "));
+            EXPECT_EQ(readFile(store), damaged);
+        }
+
+        auto game = start({"--headless", "--autoplay", "1", "--seed", "2"});
+        EXPECT_EQ(game->finish(), 0) << game->errors();
+        std::vector<fs::path> aside;
+        for (const auto& e : fs::directory_iterator(folder))
+            if (e.path().filename().string().rfind("settings.db.broken-", 0) == 0) aside.push_back(e.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(readFile(aside[0]), damaged);
+        const std::size_t salvaged = d.everyValueSalvaged ? original.size() : original.size() - 1;
+        EXPECT_THAT(game->errors(), HasSubstr(store.string() + " cannot be used ("));
+        EXPECT_THAT(game->errors(), HasSubstr("moved it aside to " + aside[0].string() +
+                                              " and started a fresh store with the " + std::to_string(salvaged) +
+                                              " value(s) that could still be read"));
+        // The battle played on the progress salvaged.
+        std::optional<Progress> after = lastProgress(*game);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->unsaved, "");
+        expectStoreSays(store, *after);
+        if (d.everyValueSalvaged) {
+            EXPECT_GE(after->totalKills, made->totalKills);
+            EXPECT_GE(after->level, made->level);
+        }
+    }
 }
 
 TEST_F(StoredProgressRun, TwoCopiesStartedTogetherOnAMissingStoreNeverSetOneAside) {

@@ -2,6 +2,9 @@
 // XDG_STATE_HOME and XDG_CONFIG_HOME in a temporary folder, so nothing reaches the real home
 // - with its standard output read line by line as it comes, its standard error kept in a
 // file, optionally as another user, and killed (with everything it started) at a deadline.
+// Another user runs a copy of the binary and its data in a folder it may read: the build tree
+// may sit in a folder only its owner can enter (a checkout under /root, a clone in a folder
+// made by mktemp -d).
 #pragma once
 
 #include "support/TempFolder.h"
@@ -47,6 +50,7 @@ public:
     GameProcess(const std::string& binary, const std::vector<std::string>& args, const fs::path& home,
                 GameOptions options = {})
         : errors_(home / ("stderr-" + std::to_string(++runs()) + ".txt")) {
+        const std::string program = options.user ? readableCopy(binary) : binary;
         int fds[2];
         if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
         pid_ = fork();
@@ -64,10 +68,10 @@ public:
             unsetenv("TREADSTORM_ADS");
             for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
             if (options.user && (setgid(*options.user) != 0 || setuid(*options.user) != 0)) _exit(126);
-            std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(binary.c_str(), argv.data());
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         close(fds[1]);
@@ -167,11 +171,31 @@ public:
     }
 
 private:
+    // The binary and the data folder beside it (the build tree's `assets` link, followed),
+    // copied into a fresh folder that every user may enter and read.
+    std::string readableCopy(const std::string& binary) {
+        copy_.emplace("ts-game-copy");
+        const fs::path& dir = copy_->path();
+        fs::permissions(dir, fs::perms(0755));
+        const fs::path program = dir / "treadstorm";
+        fs::copy_file(binary, program);
+        fs::permissions(program, fs::perms(0755));
+        const fs::path data = fs::path(binary).parent_path() / "assets";
+        if (fs::exists(data)) {
+            fs::copy(fs::canonical(data), dir / "assets", fs::copy_options::recursive);
+            for (const auto& e : fs::recursive_directory_iterator(dir / "assets"))
+                fs::permissions(e.path(), e.is_directory() ? fs::perms(0755) : fs::perms(0644));
+            fs::permissions(dir / "assets", fs::perms(0755));
+        }
+        return program.string();
+    }
+
     static int& runs() {
         static int n = 0;
         return n;
     }
 
+    std::optional<TempFolder> copy_;  // what another user runs
     fs::path errors_;
     pid_t pid_ = -1;
     int fd_ = -1;

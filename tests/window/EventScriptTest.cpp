@@ -91,7 +91,7 @@ TEST(EventScript, RefusesABadLineWithItsNumber) {
 TEST(EventScript, AMissingFileIsRefused) {
     std::string error;
     EXPECT_FALSE(EventScript::load("/nonexistent/events.txt", error));
-    EXPECT_EQ(error, "/nonexistent/events.txt: cannot be read");
+    EXPECT_EQ(error, "/nonexistent/events.txt: it cannot be read (No such file or directory)");
 }
 
 ScriptedEvent one(const std::string& line) {

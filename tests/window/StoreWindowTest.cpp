@@ -1,5 +1,6 @@
 // The stored settings as the window shows them, in the real binary under Xvfb: a store that
-// another running copy holds is a dialog naming the file in place of the game (and exit 2);
+// another running copy holds, by whatever path, is a dialog naming the file in place of the
+// game (and exit 2);
 // progress that cannot be saved is a notice over the game while it lasts, in the frame and in
 // the state dump, and a run that ends with it unsaved exits 3.
 #include "WindowHarness.h"
@@ -50,6 +51,24 @@ TEST_F(StoreWindow, AStoreAnotherCopyHoldsIsADialogNamingTheFile) {
     EXPECT_GT(b.b, b.r + 60) << "the button is not blue";
     // Nothing was written over the holder's progress.
     EXPECT_EQ(holder.readBack("Coins"), 900);
+}
+
+TEST_F(StoreWindow, AStoreReachedThroughALinkWhileAnotherCopyHoldsItIsTheSameDialog) {
+    fs::path out = outputDir("store-in-use-through-a-link");
+    fs::path store = out / "settings.db";
+    SqliteSettingsStore holder(store, nullptr);
+    holder.setInt("Coins", 700);
+    fs::path link = out / "elsewhere.db";
+    fs::create_symlink(store, link);
+    RunResult r = play(out, link, {"--window-frames", "20", "--screenshot-every", "20"});
+    ASSERT_FALSE(r.timedOut) << r.output;
+    EXPECT_EQ(r.exitCode, 2) << r.output;
+    EXPECT_THAT(r.output, HasSubstr(link.string() + " is in use: another running copy of the game uses it (process " +
+                                    std::to_string(getpid()) + "); it is the file " + fs::canonical(store).string()));
+    Picture p;
+    ASSERT_TRUE(p.load(out / "frame-000020.png"));
+    EXPECT_GT(p.brightness(300, 130, 500, 160), 200) << "no dialog";
+    EXPECT_EQ(holder.readBack("Coins"), 700);
 }
 
 TEST_F(StoreWindow, ProgressThatCannotBeSavedIsANoticeOverTheGameAndExitThree) {

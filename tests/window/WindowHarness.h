@@ -151,13 +151,17 @@ inline std::string windowSanitizerOptions() {
 // side by side start their search for a free display at different numbers, and a display
 // taken by another at the last moment is tried once more. The server does not reset when the
 // game disconnects: the signal a reset sends xvfb-run can land in its clean-up and turn the
-// game's exit code into xvfb-run's 5.
+// game's exit code into xvfb-run's 5. `launcher` (such as env(1) with settings for the game
+// alone, not the server) goes before the game binary.
 inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen, const std::vector<std::string>& gameArgs,
                                std::vector<std::pair<std::string, std::string>> env, const fs::path& log,
-                               std::chrono::seconds timeout = std::chrono::seconds(240)) {
+                               std::chrono::seconds timeout = std::chrono::seconds(240),
+                               const std::vector<std::string>& launcher = {}) {
     env.emplace_back("ASAN_OPTIONS", windowSanitizerOptions());
     std::vector<std::string> args = {xvfb.string(), "-n", std::to_string(100 + ::getpid() % 800), "-a", "-s",
-                                     "-screen 0 " + screen + " -noreset", gameBinary().string()};
+                                     "-screen 0 " + screen + " -noreset"};
+    args.insert(args.end(), launcher.begin(), launcher.end());
+    args.push_back(gameBinary().string());
     args.insert(args.end(), gameArgs.begin(), gameArgs.end());
     RunResult r = run(args, env, log, timeout);
     if (!r.timedOut && r.exitCode != 0 && r.output.find("Xvfb failed to start") != std::string::npos)

@@ -57,12 +57,19 @@ TEST(WindowOptions, UnusableValuesAreRefusedByName) {
         const char* message;
     };
     const Case cases[] = {
-        {{"--max-fps", "-1"}, "--max-fps must be between 0 and 1000, not -1"},
-        {{"--max-fps", "1001"}, "--max-fps must be between 0 and 1000, not 1001"},
-        {{"--msaa", "17"}, "--msaa must be between 0 and 16, not 17"},
-        {{"--window-frames", "0"}, "--window-frames must be 1 or more"},
-        {{"--screenshot-every", "-2"}, "--screenshot-every must be 0 or more, not -2"},
+        {{"--max-fps", "-1"}, "--max-fps: must be a whole number from 0 to 1000, not \"-1\""},
+        {{"--max-fps", "1001"}, "--max-fps: must be a whole number from 0 to 1000, not \"1001\""},
+        {{"--max-fps", "0x10"}, "--max-fps: must be a whole number from 0 to 1000, not \"0x10\""},
+        {{"--msaa", "17"}, "--msaa: must be a whole number from 0 to 16, not \"17\""},
+        {{"--window-frames", "0"}, "--window-frames: must be a whole number from 1 to 9223372036854775807, not \"0\""},
+        // Past the type: refused, not cut to its largest value.
+        {{"--window-frames", "99999999999999999999"},
+         "--window-frames: must be a whole number from 1 to 9223372036854775807, not \"99999999999999999999\""},
+        {{"--screenshot-every", "-2"}, "--screenshot-every: must be a whole number from 0 to 2147483647, not \"-2\""},
         {{"--size", "32x32"}, "the window size must be between 64 and 16384 pixels each way, not 32x32"},
+        // Past an int: refused, not wrapped round to a size that passes.
+        {{"--size", "99999999999x1"}, "--size: each side must be between 64 and 16384 pixels, not 99999999999x1"},
+        {{"--size", "4294968576x720"}, "--size: each side must be between 64 and 16384 pixels, not 4294968576x720"},
     };
     for (const Case& c : cases) {
         WindowOptions o;
@@ -70,6 +77,9 @@ TEST(WindowOptions, UnusableValuesAreRefusedByName) {
     }
     WindowOptions o;
     EXPECT_NE(check({"--size", "big"}, o).find("expected WIDTHxHEIGHT"), std::string::npos);
+    // Decimal, whatever its leading zeros.
+    ASSERT_EQ(check({"--msaa", "010"}, o), "");
+    EXPECT_EQ(o.msaa, 10);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // not be blank, and must change where the input should have changed them - the button's
 // click shows an object, keys, mouse, touches and a controller move what the game sees,
 // losing the focus presses "Pause", the window resizes and goes fullscreen. A crowd of 200
-// models must cost a handful of draw calls.
+// models must cost a handful of draw calls. More samples than the display gives fall to fewer;
+// a screenshot the disk cannot take is said and leaves no empty picture.
 #include "WindowHarness.h"
 
 #include "platform/app/window/Overlays.h"
@@ -11,6 +12,7 @@
 #include "platform/render/Camera.h"
 #include "platform/serial/SceneFiles.h"
 
+#include "support/SmallDisk.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 
 namespace ts::test::window {
 namespace {
+
+using ts::test::SmallDisk;
 
 class WindowRun : public XvfbGameTest<> {
 protected:
@@ -198,6 +202,44 @@ TEST_F(WindowRun, F11AndAltEnterToggleFullscreen) {
         EXPECT_EQ(p.height(), c.height) << c.frame;
         EXPECT_GT(p.brightnessSpread(), 12) << c.frame;
     }
+}
+
+TEST_F(WindowRun, MoreSamplesThanTheDisplayGivesFallToFewerAndTheGameIsDrawn) {
+    fs::path out = outputDir("msaa-fallback");
+    // Software OpenGL under Xvfb gives 4 samples at most.
+    RunResult r = runGame(out, fixtures() / "assets", {"--msaa", "16", "--window-frames", "10", "--screenshot-every", "10"});
+    EXPECT_NE(r.log.find("Window: 16 samples per pixel could not be had; "), std::string::npos) << r.log;
+    EXPECT_GT(frame(out, "frame-000010").brightnessSpread(), 12);
+}
+
+TEST_F(WindowRun, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoEmptyPicture) {
+    fs::path out = outputDir("screenshot-full-disk");
+    SmallDisk disk(out / "disk", 256);
+    if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+    const fs::path shots = disk.path() / "shots";
+    fs::create_directories(shots);
+    disk.fill(disk.path() / "filler");
+    auto play = [&](const char* frames) {
+        RunResult r = runGameInXvfb(*xvfb_, "1280x720x24",
+                                    {"--store", ":memory:", "--no-vsync", "--msaa", "0", "--window-frames", frames,
+                                     "--screenshot-every", "3", "--screenshot-dir", shots.string()},
+                                    {{"TREADSTORM_ASSETS", (fixtures() / "assets").string()},
+                                     {"XDG_CONFIG_HOME", (out / "config").string()}},
+                                    out / "output.txt");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        return r;
+    };
+    RunResult r = play("6");
+    for (const char* name : {"frame-000003.png", "frame-000006.png"})
+        EXPECT_NE(r.output.find("treadstorm: screenshot " + (shots / name).string() +
+                                ": cannot write the file (No space left on device); nothing was kept"),
+                  std::string::npos)
+            << r.output;
+    EXPECT_TRUE(fs::is_empty(shots));
+    // Room again: the pictures come.
+    fs::remove(disk.path() / "filler");
+    play("3");
+    EXPECT_GT(frame(shots, "frame-000003").brightnessSpread(), 12);
 }
 
 // A bad script is refused before any window opens, so this needs no display.

@@ -20,6 +20,7 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     world_ = std::make_unique<World>();
     World& w = *world_;
     w.log().setEcho(config_.echoLog ? LogEcho::Everything : config_.echoProblems ? LogEcho::Problems : LogEcho::Nothing);
+    w.log().setEchoPrefix(config_.echoPrefix);
     if (!config_.logFile.empty()) {
         auto file = std::make_shared<LogFile>(config_.logFile);
         if (file->ok()) w.log().setFile(std::move(file));
@@ -35,9 +36,12 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (!err.empty()) throw std::invalid_argument(err);
     if (config_.store != ":memory:") {
         std::filesystem::path file = config_.store.empty() ? defaultStorePath() : std::filesystem::path(config_.store);
+        // The game's own place is ours whatever lies there; a path the player named is ours
+        // only when it is plainly the game's store.
+        StorePlace place = config_.store.empty() && !storeNamedByEnvironment() ? StorePlace::Default : StorePlace::Named;
         Log* log = &w.log();
         try {
-            w.setStore(std::make_shared<SqliteSettingsStore>(file, [log](const std::string& line) { log->warning(line); }));
+            w.setStore(std::make_shared<SqliteSettingsStore>(file, [log](const std::string& line) { log->warning(line); }, place));
         } catch (const StoreRefused& e) {
             log->write(std::string("Stored settings: ") + e.what());  // the caller shows it
             throw;

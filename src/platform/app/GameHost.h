@@ -28,6 +28,7 @@ struct HostConfig {
     std::vector<std::string> ads;   // KEY=VALUE lines for the simulated ad network
     bool echoLog = true;            // every engine log line to stderr
     bool echoProblems = false;      // without echoLog: the warnings and errors to stderr
+    std::string echoPrefix;         // before each echoed line ("treadstorm: " in the game)
     std::filesystem::path logFile;  // every line also to this bounded file (the game's log)
 
     // The defaults with these scenes.

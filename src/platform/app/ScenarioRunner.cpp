@@ -4,6 +4,8 @@
 #include "platform/app/ScenarioRunner.h"
 
 #include "platform/adsdk/AdSdk.h"
+#include "platform/core/InputFile.h"
+#include "platform/core/Printable.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
@@ -929,7 +931,7 @@ ScenarioRunner::~ScenarioRunner() = default;
 GameHost& ScenarioRunner::host() { return impl_->host; }
 void ScenarioRunner::setFrameBudget(std::uint64_t frames) { impl_->frameBudget = frames; }
 
-int ScenarioRunner::run(std::istream& in, std::ostream& out) {
+int ScenarioRunner::run(std::istream& in, std::ostream& out, std::ostream& errors) {
     std::string line;
     impl_->lineNo = 0;
     while (std::getline(in, line)) {
@@ -939,32 +941,35 @@ int ScenarioRunner::run(std::istream& in, std::ostream& out) {
             if (t.empty()) continue;
             impl_->step(t, out);
         } catch (const ExpectFailure& f) {
-            out << f.message << "\n";
+            out << printable(f.message, 1000) << "\n";
             return 1;
         } catch (const StepError& e) {
-            out << "ERROR line " << impl_->lineNo << ": " << e.message << "\n";
+            errors << "ERROR line " << impl_->lineNo << ": " << printable(e.message, 1000) << "\n";
             return 2;
         } catch (const std::exception& e) {
             // A scene that cannot be loaded, for example: the step cannot be carried out.
-            out << "ERROR line " << impl_->lineNo << ": " << e.what() << "\n";
+            errors << "ERROR line " << impl_->lineNo << ": " << printable(e.what(), 1000) << "\n";
             return 2;
         }
     }
     return 0;
 }
 
-int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out) {
-    std::ifstream in(file);
-    if (!in) {
-        out << "ERROR line 0: cannot read " << file << "\n";
+int runScenarioFile(HostConfig config, const std::string& file, const std::string& store, std::ostream& out,
+                    std::ostream& errors) {
+    std::string problem;
+    std::optional<std::string> text = readInputFile(file, kScenarioFile, problem);
+    if (!text) {
+        errors << "ERROR line 0: " << printable(file, 1000) << ": " << problem << "\n";
         return 2;
     }
+    std::istringstream in(std::move(*text));
     config.store = store.empty() ? ":memory:" : store;
     config.seed = 1;
     const char* echo = std::getenv("TREADSTORM_ECHO_LOG");
     config.echoLog = echo && *echo == '1';
     ScenarioRunner runner(std::move(config));
-    return runner.run(in, out);
+    return runner.run(in, out, errors);
 }
 
 }  // namespace ts

@@ -3,6 +3,7 @@
 #include "platform/audio/SdlAudioBackend.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 
@@ -15,6 +16,10 @@ constexpr std::size_t kBytesPerFrame = kChannels * sizeof(float);
 // A jump in the sound (after a gap or a drop) is eased in over this many frames.
 constexpr std::size_t kFadeInFrames = 64;
 
+// ALSA's library writes its own lines to the terminal when it finds no device (eight of them
+// on a machine without sound); SDL hands its failure on, and the game says it in one line.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 }  // namespace
 
 std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& error, const SdlAudioOptions& options) {
@@ -22,6 +27,7 @@ std::unique_ptr<SdlAudioBackend> SdlAudioBackend::open(std::string& error, const
         error = "bad audio options";
         return nullptr;
     }
+    snd_lib_error_set_handler(quietAlsa);  // the library SDL loads is this one
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = SDL_GetError();
         return nullptr;

@@ -2,8 +2,10 @@
 // home folder, with the folder created on the way) and where the log file goes.
 #include "platform/core/DataPaths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <string>
 #include <system_error>
 #include <unistd.h>
@@ -35,6 +37,8 @@ std::filesystem::path xdgFolder(const char* variable, const char* homeDefault) {
 
 std::filesystem::path defaultLogPath() { return xdgFolder("XDG_STATE_HOME", ".local/state") / "treadstorm" / "treadstorm.log"; }
 
+bool storeNamedByEnvironment() { return !env("TREADSTORM_STORE").empty(); }
+
 std::filesystem::path defaultStorePath() {
     std::filesystem::path file;
     if (std::string explicitFile = env("TREADSTORM_STORE"); !explicitFile.empty()) {
@@ -44,9 +48,21 @@ std::filesystem::path defaultStorePath() {
     }
     if (file.has_parent_path()) {
         std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
+        createPrivateFolders(file.parent_path(), ec);
     }
     return file;
+}
+
+bool createPrivateFolders(const std::filesystem::path& folder, std::error_code& ec) {
+    ec.clear();
+    if (folder.empty() || std::filesystem::is_directory(folder, ec)) return true;
+    const std::filesystem::path parent = folder.parent_path();
+    if (!parent.empty() && parent != folder && !createPrivateFolders(parent, ec)) return false;
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        ec = std::error_code(errno, std::generic_category());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ts

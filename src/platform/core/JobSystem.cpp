@@ -46,8 +46,9 @@ int JobSystem::defaultThreadCount() {
         errno = 0;
         const long n = std::strtol(env, &end, 10);
         if (errno == 0 && end && *end == '\0' && n >= 1 && n <= kMaxThreads) return static_cast<int>(n);
-        std::fprintf(stderr, "TREADSTORM_THREADS: '%s' is not a thread count from 1 to %d; using the machine's\n", env,
-                     kMaxThreads);
+        std::fprintf(stderr,
+                     "treadstorm: TREADSTORM_THREADS: '%s' is not a thread count from 1 to %d; using the machine's\n",
+                     env, kMaxThreads);
     }
     const unsigned cores = std::thread::hardware_concurrency();
     return clampThreads(std::min<long>(cores ? static_cast<long>(cores) : 1, kDefaultMaxThreads));

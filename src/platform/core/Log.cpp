@@ -18,6 +18,7 @@ void Log::write(LogLevel level, const std::string& line) {
     lines_.push_back(line);
     if (file_) file_->write(line);
     if (echo_ == LogEcho::Everything || (echo_ == LogEcho::Problems && level != LogLevel::Info)) {
+        std::fwrite(echoPrefix_.data(), 1, echoPrefix_.size(), stderr);
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }

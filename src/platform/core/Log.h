@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ts {
@@ -31,6 +32,8 @@ public:
     // true: every line (the old default of the game); false: none.
     void setEcho(bool every) { echo_ = every ? LogEcho::Everything : LogEcho::Nothing; }
     LogEcho echo() const { return echo_; }
+    // Put before every echoed line (the program's name, so the terminal says whose line it is).
+    void setEchoPrefix(std::string prefix) { echoPrefix_ = std::move(prefix); }
     // Every line also goes to this file from now on (nullptr: none).
     void setFile(std::shared_ptr<LogFile> file) { file_ = std::move(file); }
     const LogFile* file() const { return file_.get(); }
@@ -48,6 +51,7 @@ private:
     std::vector<std::string> lines_;
     std::size_t dropped_ = 0;
     LogEcho echo_ = LogEcho::Nothing;
+    std::string echoPrefix_;
     std::shared_ptr<LogFile> file_;
     std::function<void(const std::string&)> sink_;
 };

@@ -1,13 +1,15 @@
 // LogFile: the game's log on disk, kept to a bounded size. When a line would take the file
 // past its limit, the file is renamed to NAME.1 (replacing the one before) and a fresh file
-// starts, so the two together never hold much more than twice the limit. Each line is one
-// append, so what was written before a crash is there after it.
+// starts, so the two together never hold much more than twice the limit - also when several
+// copies of the game write it at once (the rotation is agreed under a lock on the file). Each
+// line is one append, so lines never mix and what was written before a crash is there after.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ts {
 
@@ -34,13 +36,14 @@ public:
 
 private:
     bool openFile(std::string& error);
-    void rotate();
+    void rotate(std::size_t incoming);
 
     std::filesystem::path file_;
     std::uintmax_t limit_;
     int fd_ = -1;
     std::uintmax_t size_ = 0;
     std::string error_;
+    std::error_code folderError_;  // why the folder could not be made, when it could not
     std::string buffer_;
 };
 

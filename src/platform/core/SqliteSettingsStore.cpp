@@ -1,7 +1,11 @@
-// The SQLite stored settings: telling the game's own file from anything else, the lock that
-// keeps a second running copy out, opening (and setting aside a damaged store of our own), the
-// write-through upsert, and the pending writes kept in memory while the disk refuses them.
+// The SQLite stored settings: telling the game's own file from anything else, the lock on the
+// store file that keeps a second running copy out, opening (salvaging a damaged store of our
+// own into a fresh one and setting it aside), the write-through upsert, the journal kept
+// small, and the pending writes kept in memory while the disk refuses them.
 #include "platform/core/SqliteSettingsStore.h"
+
+#include "platform/core/DataPaths.h"
+#include "platform/core/Printable.h"
 
 #include <sqlite3.h>
 
@@ -12,8 +16,11 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -44,6 +51,18 @@ std::string describe(sqlite3* db, int rc) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     if (int e = systemErrno(db, rc)) text += " (" + std::string(std::strerror(e)) + ")";
     return text;
+}
+
+// Whether the file (or, while it is missing, the nearest folder above it) is on a disk
+// mounted read-only.
+bool onReadOnlyDisk(const fs::path& file) {
+    fs::path p = file.empty() ? fs::path(".") : file;
+    struct statvfs vfs{};
+    while (::statvfs(p.c_str(), &vfs) != 0) {
+        if (!p.has_parent_path() || p.parent_path() == p) return false;
+        p = p.parent_path();
+    }
+    return (vfs.f_flag & ST_RDONLY) != 0;
 }
 
 // Why a write cannot land, in words a player can act on.
@@ -219,6 +238,108 @@ Schema readFirstPageSchema(const fs::path& file) {
     return s;
 }
 
+// ---- salvage: the rows a damaged store still gives
+
+// The rows of the game's table in a database image, read in key order from each end, so a
+// damaged page in the middle stops neither scan before it: every row that reads is kept.
+std::map<std::string, int> rowsOfImage(std::vector<unsigned char>& image) {
+    std::map<std::string, int> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_deserialize(db, "main", image.data(), static_cast<sqlite3_int64>(image.size()),
+                            static_cast<sqlite3_int64>(image.size()), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return rows;
+    }
+    for (const char* order : {"ASC", "DESC"}) {
+        Statement select;
+        std::string sql = std::string("SELECT key, value FROM settings ORDER BY key ") + order;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &select.s, nullptr) != SQLITE_OK) break;
+        while (sqlite3_step(select.s) == SQLITE_ROW) {
+            const unsigned char* k = sqlite3_column_text(select.s, 0);
+            sqlite3_int64 v = sqlite3_column_int64(select.s, 1);
+            if (!k || sqlite3_column_type(select.s, 1) != SQLITE_INTEGER || v < INT_MIN || v > INT_MAX) continue;
+            rows[std::string(reinterpret_cast<const char*>(k), static_cast<std::size_t>(sqlite3_column_bytes(select.s, 0)))] =
+                static_cast<int>(v);
+        }
+    }
+    sqlite3_close_v2(db);
+    return rows;
+}
+
+// Whether the image's first page names the game's table.
+bool tableListReads(std::vector<unsigned char>& image) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+              sqlite3_deserialize(db, "main", image.data(), static_cast<sqlite3_int64>(image.size()),
+                                  static_cast<sqlite3_int64>(image.size()), SQLITE_DESERIALIZE_READONLY) == SQLITE_OK &&
+              schemaOf(db, SQLITE_OK).gameTable;
+    sqlite3_close_v2(db);
+    return ok;
+}
+
+// The first page of a store as the game makes it - its table list, with the game's table at
+// page 2 - for an image of `pages` pages of `pageSize` bytes.
+std::vector<unsigned char> freshFirstPage(std::uint32_t pageSize, std::uint32_t pages) {
+    std::vector<unsigned char> page;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        std::string sql = "PRAGMA page_size=" + std::to_string(pageSize) +
+                          "; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+        sqlite3_int64 size = 0;
+        unsigned char* bytes = nullptr;
+        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+            (bytes = sqlite3_serialize(db, "main", &size, 0)) != nullptr && size >= static_cast<sqlite3_int64>(pageSize))
+            page.assign(bytes, bytes + pageSize);
+        sqlite3_free(bytes);
+    }
+    sqlite3_close_v2(db);
+    if (page.size() == pageSize)
+        for (int i = 0; i < 4; ++i) page[28 + i] = static_cast<unsigned char>(pages >> (24 - 8 * i));
+    return page;
+}
+
+// The rows of a damaged store of the game's that can still be trusted. Its pages are read as
+// SQLite would; a first page that no longer gives the table list is replaced by the one the
+// game writes; bytes missing from a file cut short are taken once as zeros and once as ones,
+// and only a row that reads the same both ways (so none of its bytes is missing) is kept.
+std::map<std::string, int> salvageRows(const fs::path& file) {
+    const std::uintmax_t size = sizeOf(file);
+    if (size > SqliteSettingsStore::kMostBytes) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    std::ifstream in(file, std::ios::binary);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    std::uint32_t pageSize = bytes.size() >= 18 ? (std::uint32_t{bytes[16]} << 8) | bytes[17] : 0;
+    if (pageSize == 1) pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) pageSize = 4096;  // what the game writes
+    const std::uint32_t pages = static_cast<std::uint32_t>((bytes.size() + pageSize - 1) / pageSize);
+    if (pages < 2) return {};  // the table's rows live from page 2 on
+    const bool cut = bytes.size() % pageSize != 0;
+
+    std::vector<unsigned char> zeros = bytes, ones = bytes;
+    zeros.resize(std::size_t{pages} * pageSize, 0x00);
+    ones.resize(std::size_t{pages} * pageSize, 0xff);
+    for (auto* image : {&zeros, &ones}) {
+        (*image)[18] = (*image)[19] = 1;  // read as a plain file: an in-memory copy has no journal
+        for (int i = 0; i < 4; ++i) (*image)[28 + i] = static_cast<unsigned char>(pages >> (24 - 8 * i));
+    }
+    if (!tableListReads(zeros)) {
+        std::vector<unsigned char> first = freshFirstPage(pageSize, pages);
+        if (first.empty()) return {};
+        std::copy(first.begin(), first.end(), zeros.begin());
+        std::copy(first.begin(), first.end(), ones.begin());
+    }
+    std::map<std::string, int> rows = rowsOfImage(zeros);
+    if (!cut) return rows;
+    std::map<std::string, int> other = rowsOfImage(ones);
+    std::erase_if(rows, [&](const auto& row) {
+        auto it = other.find(row.first);
+        return it == other.end() || it->second != row.second;
+    });
+    return rows;
+}
+
 // Whether the header carries a program's application id or schema version, which SQLite
 // leaves at 0 and this game never sets.
 bool markedByAProgram(const fs::path& file) {
@@ -257,6 +378,11 @@ OpenFailure configure(sqlite3* db, const fs::path& file, bool existed, bool read
     if (readOnly) return {};
     if (int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
     if (int rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
+    // The journal folded back every few commits and cut back when it starts over, so it stays
+    // small on a nearly full disk (SQLite's own defaults let it reach 4 MB first).
+    const std::string bounds = "PRAGMA wal_autocheckpoint=" + std::to_string(SqliteSettingsStore::kCheckpointPages) +
+                               "; PRAGMA journal_size_limit=" + std::to_string(SqliteSettingsStore::kJournalBytes);
+    if (int rc = sqlite3_exec(db, bounds.c_str(), nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
     return {};
 }
 
@@ -339,23 +465,26 @@ StoreRefused::StoreRefused(const fs::path& file, const std::string& reason, bool
       reason_(reason),
       inUse_(inUse) {}
 
-SqliteSettingsStore::SqliteSettingsStore(fs::path file, LogFn log) : file_(std::move(file)), log_(std::move(log)) {
-    // What the path is can be told before taking the lock, so nothing is made beside a path
-    // that is plainly not a store; its tables are read under the lock, where no other copy
-    // can be half-way through making it.
-    if (Verdict v = inspectKind(); v.kind == Verdict::Kind::Foreign) throw StoreRefused(file_, v.reason, false);
+SqliteSettingsStore::SqliteSettingsStore(fs::path file, LogFn log, StorePlace place)
+    : file_(std::move(file)), log_(std::move(log)), place_(place) {
+    // What the path is can be told before taking the lock, so nothing is made at a path that
+    // is plainly not a store; its tables are read under the lock, where no other copy can be
+    // half-way through making it.
+    if (Verdict v = inspectKind(); refuses(v)) throw StoreRefused(file_, v.reason, false);
     std::string detail;
     if (takeLock(detail) == LockState::Busy) throw StoreRefused(file_, detail, true);
-    if (Verdict v = inspect(); v.kind == Verdict::Kind::Foreign) {
-        releaseLock(true);
+    if (Verdict v = inspect(); refuses(v)) {
+        releaseLock();
         throw StoreRefused(file_, v.reason, false);
     }
-    // Without a lock file (a folder that cannot be written) the store still opens to be read;
-    // writes wait until the lock can be had.
+    // Without the lock (a missing store in a folder that cannot be written) the store still
+    // opens to be read; writes wait until the lock can be had.
     if (!open(true)) {
         // Already reported by open(); every write waits in memory for the retry.
         failing_ = true;
         lastAttempt_ = Clock::now();
+    } else if (!pending_.empty()) {
+        attempt();  // what was salvaged from a damaged store goes into the fresh one now
     }
 }
 
@@ -365,10 +494,9 @@ SqliteSettingsStore::~SqliteSettingsStore() {
         attempt();
         if (!pending_.empty() || clearPending_)
             say("Stored settings: could not save " + std::to_string(pendingWrites()) + " change(s) to " + file_.string() +
-                " (" + lastReason_ + "): " + unsavedChanges());
+                " (" + failureText() + "): " + unsavedChanges());
     }
-    closeDb();
-    releaseLock(false);
+    releaseLock();
 }
 
 // ---- whose file it is
@@ -384,15 +512,18 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspectKind() const {
         return {Kind::Foreign, "it cannot be read (" + std::string(std::strerror(errno)) + ")"};
     // An empty file is what a first start cut short leaves: it holds nothing.
     if (st.st_size == 0) return {Kind::Fresh, ""};
+    if (static_cast<std::uintmax_t>(st.st_size) > kMostBytes)
+        return {Kind::Foreign, "it is " + std::to_string(st.st_size) + " bytes, far more than the game's store ever holds (at most " +
+                                   std::to_string(kMostBytes >> 20) + " MiB)"};
     char header[16] = {};
     int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {Kind::Foreign, "it cannot be read (" + std::string(std::strerror(errno)) + ")"};
     ssize_t n = ::read(fd, header, sizeof header);
     ::close(fd);
     if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-        return {Kind::Foreign, "it is not an SQLite database"};
+        return {Kind::Damaged, "it is not an SQLite database"};
     if (st.st_size < 100)
-        return {Kind::Foreign, "it is an SQLite file too short to hold a table (" + std::to_string(st.st_size) + " bytes)"};
+        return {Kind::Damaged, "it is an SQLite file too short to hold a table (" + std::to_string(st.st_size) + " bytes)"};
     return {Kind::Ours, ""};  // as far as the header goes
 }
 
@@ -410,7 +541,7 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
         Schema first = readFirstPageSchema(file_);
         if (first.read) s = std::move(first);
     }
-    if (!s.read) return {Kind::Foreign, "its tables cannot be read, so it cannot be told to be the game's (" + s.error + ")"};
+    if (!s.read) return {Kind::Damaged, "its tables cannot be read, so it cannot be told to be the game's (" + s.error + ")"};
     if (s.gameTable) return {Kind::Ours, ""};
     if (s.settings) return {Kind::Foreign, "its table \"settings\" is not the game's (no key and value columns)"};
     // A database with no table at all, and no mark of a program in its header, holds
@@ -425,73 +556,91 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
 
 // ---- the lock
 
+namespace {
+
+// The process that holds an flock on the file, from the kernel's table of locks
+// ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a request still waiting has "->"); 0
+// when it cannot be told (no /proc, or a holder the table shows in no pid of ours).
+long flockHolder(const struct stat& st) {
+    std::ifstream in("/proc/locks");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, kind, mode, access, where;
+        long pid = 0;
+        if (!(fields >> id >> kind) || kind != "FLOCK" || !(fields >> mode >> access >> pid >> where)) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
+        if (major == major(st.st_dev) && minor == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino))
+            return pid > 0 ? pid : 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+bool SqliteSettingsStore::refuses(const Verdict& v) const {
+    return v.kind == Verdict::Kind::Foreign || (v.kind == Verdict::Kind::Damaged && place_ == StorePlace::Named);
+}
+
+// The lock is an flock on the store file itself, so every path that reaches the file (a
+// symbolic link, a hard link, another spelling of its folder) meets the same lock, and there
+// is nothing beside the store that could be deleted to get round it. A missing store is made
+// here, empty (an empty file is a fresh store), so that it is locked before SQLite writes it.
 SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail) {
     if (lockFd_ >= 0) return LockState::Held;
-    const fs::path path = lockFile();
-    std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
-    // Never through a link left at the name.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    bool created = fd >= 0;
-    if (fd < 0 && errno == EEXIST) fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    // A folder made read-only still lets its lock file be locked for reading the store.
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    std::error_code folderError;
+    if (file_.has_parent_path()) createPrivateFolders(file_.parent_path(), folderError);
+    int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+    int e = fd < 0 ? errno : 0;
+    // A store that may only be read (its file or its folder read-only) is still locked.
+    if (fd < 0 && (e == EACCES || e == EPERM || e == EROFS)) fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        int e = lockErrno_ = errno;
-        detail = lockDetail_ = "cannot make the lock file " + path.string() + " (" + std::strerror(e) + ")";
-        lastProblem_ = plainReason(0, e, detail);
+        // "No such file" says nothing when the folder could not be made, or the file could
+        // not be made in it: the first refusal is the true one.
+        if (errno != ENOENT || e == 0) e = errno;
+        if (e == ENOENT && folderError) e = folderError.value();
+        lockErrno_ = e;
+        detail = lockDetail_ = "cannot open " + file_.string() + " to lock it (" + std::strerror(e) + ")";
+        lastProblem_ = problemFor(0, e, detail);
         return LockState::Unavailable;
     }
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         lockErrno_ = 0;
-        detail = lockDetail_ = "the lock file " + path.string() + " is not a regular file";
-        lastProblem_ = detail;
+        detail = lockDetail_ = file_.string() + " is not a regular file";
+        lastProblem_ = "the file there is no longer the game's store";
         return LockState::Unavailable;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        int e = errno;
-        std::string holder;
-        char text[32] = {};
-        if (::pread(fd, text, sizeof text - 1, 0) > 0) {
-            long pid = std::strtol(text, nullptr, 10);
-            if (pid > 0) holder = " (process " + std::to_string(pid) + ")";
-        }
+        e = errno;
         ::close(fd);
         if (e == EWOULDBLOCK) {
-            detail = "another running copy of the game uses it" + holder;
+            long holder = flockHolder(st);
+            detail = "another running copy of the game uses it" +
+                     (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
+            std::error_code ec;
+            fs::path real = fs::canonical(file_, ec);
+            if (!ec && real != fs::absolute(file_, ec).lexically_normal()) detail += "; it is the file " + real.string();
             lastProblem_ = "another running copy of the game uses it";
             return LockState::Busy;
         }
         lockErrno_ = e;
-        detail = lockDetail_ = "cannot lock " + path.string() + " (" + std::strerror(e) + ")";
+        detail = lockDetail_ = "cannot lock " + file_.string() + " (" + std::strerror(e) + ")";
         lastProblem_ = detail;
         return LockState::Unavailable;
     }
-    // Who holds it, for the message the next copy gives.
-    std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) (void)!::pwrite(fd, pid.data(), pid.size(), 0);
     lockFd_ = fd;
-    lockCreated_ = created;
     return LockState::Held;
 }
 
-void SqliteSettingsStore::releaseLock(bool removeFile) {
+void SqliteSettingsStore::releaseLock() {
     if (lockFd_ < 0) return;
-    // Only a lock file this store made, for a path it refused: nothing else of ours is left there.
-    if (removeFile && lockCreated_) ::unlink(lockFile().c_str());
+    closeDb();  // first: closing our descriptor would take SQLite's locks on the file with it
     ::close(lockFd_);  // lets go of the lock
     lockFd_ = -1;
-    lockCreated_ = false;
-}
-
-bool SqliteSettingsStore::lockStillOurs() const {
-    if (lockFd_ < 0) return false;
-    struct stat held{}, there{};
-    return ::fstat(lockFd_, &held) == 0 && ::stat(lockFile().c_str(), &there) == 0 && held.st_dev == there.st_dev &&
-           held.st_ino == there.st_ino;
 }
 
 // ---- values
@@ -586,17 +735,29 @@ bool SqliteSettingsStore::checkIdentity() {
     // the new store made at the path.
     if (db_) sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     closeDb();
-    // A deleted folder took the lock file along: take a new one before writing again.
-    if (!lockStillOurs()) releaseLock(false);
+    // The lock was on the file that went: the next write locks what is at the path now.
+    releaseLock();
     for (const auto& [key, value] : values_) pending_[key] = value;
     return true;
+}
+
+// The plain words first, then SQLite's or the system's, which may name a symptom ("No such
+// file") rather than the cause.
+std::string SqliteSettingsStore::failureText() const {
+    return lastProblem_.empty() || lastProblem_ == lastReason_ ? lastReason_ : lastProblem_ + ": " + lastReason_;
+}
+
+// On a disk mounted read-only, that is what stops every write, whatever SQLite passed on (a
+// WAL store there fails first for want of its journal index: "No such file").
+std::string SqliteSettingsStore::problemFor(int code, int sysErrno, const std::string& technical) const {
+    return plainReason(code, onReadOnlyDisk(file_) ? EROFS : sysErrno, technical);
 }
 
 void SqliteSettingsStore::fail(const std::string& reason, const std::string& problem) {
     lastReason_ = reason;
     lastProblem_ = problem;
     if (!failing_) {
-        say("Stored settings: cannot write " + file_.string() + " (" + reason + "); keeping changes in memory and retrying");
+        say("Stored settings: cannot write " + file_.string() + " (" + failureText() + "); keeping changes in memory and retrying");
         failing_ = true;
     }
 }
@@ -619,19 +780,37 @@ bool SqliteSettingsStore::attempt() {
     }
     std::string reason;
     int code = 0, sysErrno = 0;
-    if (!commitPending(reason, code, sysErrno)) {
-        fail(reason, plainReason(code, sysErrno, reason));
+    if (!commitOrMakeRoom(reason, code, sysErrno)) {
+        fail(reason, problemFor(code, sysErrno, reason));
         return false;
     }
     std::size_t saved = pendingWrites();
     pending_.clear();
     clearPending_ = false;
     if (failing_) {
+        // Whatever the journal grew to while the disk refused it goes back to the disk.
+        shrinkJournal();
         say("Stored settings: " + file_.string() + " is writable again; saved " + std::to_string(saved) +
             " pending change(s)");
         failing_ = false;
     }
     return true;
+}
+
+// A commit the disk has no room for is tried once more after the journal has been folded
+// into the file and cut to nothing: what that frees is about what the commit needs.
+bool SqliteSettingsStore::commitOrMakeRoom(std::string& reason, int& code, int& sysErrno) {
+    if (commitPending(reason, code, sysErrno)) return true;
+    if ((code & 0xff) != SQLITE_FULL && sysErrno != ENOSPC && sysErrno != EDQUOT) return false;
+    shrinkJournal();
+    return commitPending(reason, code, sysErrno);
+}
+
+// Folds the whole journal into the file and cuts it to nothing (a journal left by a copy that
+// was killed, or one that grew while the disk was full). A failure leaves it as it was.
+void SqliteSettingsStore::shrinkJournal() {
+    if (db_ && sqlite3_db_readonly(db_, "main") == 0)
+        sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 bool SqliteSettingsStore::commitPending(std::string& reason, int& code, int& sysErrno) {
@@ -678,7 +857,7 @@ bool SqliteSettingsStore::commitPending(std::string& reason, int& code, int& sys
 bool SqliteSettingsStore::open(bool first) {
     if (!first) {
         // Whatever took the place of the store since is looked at as at the start.
-        if (Verdict v = inspect(); v.kind == Verdict::Kind::Foreign) {
+        if (Verdict v = inspect(); refuses(v)) {
             lastReason_ = file_.string() + " is no longer the game's store: " + v.reason;
             lastProblem_ = "the file there is no longer the game's store";
             return false;
@@ -697,6 +876,7 @@ bool SqliteSettingsStore::open(bool first) {
     readOnlyFallback_ = false;
     std::error_code ec;
     if (r.outcome == Outcome::Broken) {
+        std::map<std::string, int> salvaged = salvageRows(file_);
         fs::path aside;
         std::string error;
         if (!moveAside(aside, error)) {
@@ -708,12 +888,22 @@ bool SqliteSettingsStore::open(bool first) {
             return false;
         }
         say("Stored settings: " + file_.string() + " cannot be used (" + r.reason + "); moved it aside to " +
-            aside.string() + " and started a fresh store");
+            aside.string() + " and started a fresh store with the " + std::to_string(salvaged.size()) +
+            " value(s) that could still be read");
         rows.clear();
-        r = connect(false, rows, first);
+        if (lockFd_ >= 0) {
+            r = connect(false, rows, first);
+        } else {
+            r = Result{Outcome::Unavailable, 0, lockErrno_, lockDetail_};
+        }
+        // They go into the fresh store with the next write (or wait with this run's own
+        // changes, which win), unless this run cleared the store.
+        if (!clearPending_)
+            for (const auto& [key, value] : salvaged)
+                if (values_.emplace(key, value).second) pending_[key] = value;
         if (r.outcome != Outcome::Ok) {
             lastReason_ = r.reason;
-            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+            lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
             say("Stored settings: cannot create a fresh store at " + file_.string() + " (" + r.reason +
                 "); running on memory only, changes are kept and retried");
             return false;
@@ -725,7 +915,7 @@ bool SqliteSettingsStore::open(bool first) {
         std::map<std::string, int> readOnlyRows;
         if (connect(true, readOnlyRows, first).outcome == Outcome::Ok) {
             lastReason_ = r.reason;
-            lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+            lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
             readOnlyFallback_ = true;
             r.outcome = Outcome::Ok;
             rows = std::move(readOnlyRows);
@@ -733,7 +923,7 @@ bool SqliteSettingsStore::open(bool first) {
     }
     if (r.outcome != Outcome::Ok) {
         lastReason_ = r.reason;
-        lastProblem_ = plainReason(r.code, r.sysErrno, r.reason);
+        lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
         if (first)
             say("Stored settings: cannot open " + file_.string() + " (" + r.reason +
                 "); running on memory only, changes are kept and retried");
@@ -751,7 +941,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     rows.clear();
     std::error_code ec;
     bool existed = fs::exists(file_, ec);
-    if (!existed && file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
+    if (!existed && file_.has_parent_path()) createPrivateFolders(file_.parent_path(), ec);
     if (!immutable && existed && writable(file_)) repairJournalPermissions(file_);
 
     sqlite3* db = nullptr;
@@ -769,7 +959,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
         // Not something this game wrote; left on disk untouched until the key is written.
         if (first)
             for (const std::string& key : ignored)
-                say("Stored settings: ignoring key \"" + key + "\" in " + file_.string() +
+                say("Stored settings: ignoring key \"" + printable(key) + "\" in " + file_.string() +
                     ": its value is not a 32-bit integer");
     }
     sqlite3_stmt* upsert = nullptr;
@@ -780,6 +970,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     }
     db_ = db;
     upsert_ = upsert;
+    shrinkJournal();
     // The file this connection has, to notice another in its place later.
     struct stat st{};
     identityKnown_ = ::stat(file_.c_str(), &st) == 0;
@@ -839,6 +1030,10 @@ bool SqliteSettingsStore::moveAside(fs::path& aside, std::string& error) {
         fs::rename(from, aside.string() + suffix, ec);
         if (ec) fs::remove(from, ec);
     }
+    // The lock went aside with the file: the fresh store at the path is locked before it is made.
+    releaseLock();
+    std::string detail;
+    takeLock(detail);
     return true;
 }
 

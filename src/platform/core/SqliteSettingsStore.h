@@ -1,12 +1,15 @@
 // The stored settings on disk: one SQLite table of key to 32-bit integer, all read into memory
-// at open, every write committed before setInt returns. Only the game's own file is ever
-// changed: a path that is a folder, a device, a FIFO, a socket, another program's file or
-// database, or a file the game may not read is refused (StoreRefused) and left as it was, and
-// so is a store another running copy of the game holds (through NAME.lock beside it, locked
-// for as long as the copy runs; the kernel lets go when the process ends, however it ends).
-// A damaged store of the game's own is moved aside and a fresh one started; writes the disk
-// refuses stay in memory and are retried by flushPending(); a store deleted or replaced under
-// the running game is noticed and written afresh.
+// at open, every write committed before setInt returns, the write-ahead journal folded back
+// often and kept small. Only the game's own file is ever changed: a path that is a folder, a
+// device, a FIFO, a socket, another program's file or database, or a file the game may not
+// read is refused (StoreRefused) and left as it was, and so is a store another running copy
+// of the game holds (an flock on the store file itself, held for as long as the copy runs,
+// met by every path and link that reaches the file; the kernel lets go when the process ends,
+// however it ends). A damaged store of the game's own - verifiably the game's, or any
+// unreadable file at the game's own place - has the rows that can still be read salvaged into
+// a fresh one and is moved aside; writes the disk refuses stay in memory and are retried by
+// flushPending(); a store deleted or replaced under the running game is noticed and written
+// afresh.
 #pragma once
 
 #include "platform/core/SettingsStore.h"
@@ -39,12 +42,25 @@ private:
     bool inUse_;
 };
 
+// Whose the path is. `Named`: a file the player chose (--store, TREADSTORM_STORE): what cannot
+// be told to be the game's store is refused. `Default`: the game's own place in the data
+// folder, where a file that cannot be read as a database is the game's, damaged.
+enum class StorePlace { Named, Default };
+
 class SqliteSettingsStore final : public SettingsStore {
 public:
     using LogFn = std::function<void(const std::string&)>;
 
+    // A file far larger than any store of the game's is refused rather than read.
+    static constexpr std::uintmax_t kMostBytes = 16u << 20;
+    // The write-ahead journal is folded back into the file once it holds this many pages,
+    // and cut back to kJournalBytes when it starts over: about 100 KiB on disk in all, with
+    // the file and the journal's index, however long the game runs.
+    static constexpr int kCheckpointPages = 8;
+    static constexpr int kJournalBytes = 64 * 1024;
+
     // Throws StoreRefused when the path is not the game's store or another copy holds it.
-    SqliteSettingsStore(std::filesystem::path file, LogFn log);
+    SqliteSettingsStore(std::filesystem::path file, LogFn log, StorePlace place = StorePlace::Named);
     ~SqliteSettingsStore() override;
     SqliteSettingsStore(const SqliteSettingsStore&) = delete;
     SqliteSettingsStore& operator=(const SqliteSettingsStore&) = delete;
@@ -66,7 +82,6 @@ public:
     // looks at whether the file is still there (1 s by default).
     void setRetryInterval(std::chrono::milliseconds interval) { retryInterval_ = interval; }
     const std::filesystem::path& file() const { return file_; }
-    std::filesystem::path lockFile() const { return file_.string() + ".lock"; }
 
 private:
     enum class Outcome { Ok, Broken, Unavailable };
@@ -79,9 +94,10 @@ private:
         std::string reason;
     };
     // What is at the path: nothing yet, a store to start (an empty file or database), the
-    // game's own store, or something else (with why).
+    // game's own store, a regular file that cannot be read as a database (the game's own only
+    // at the default place), or something else (with why).
     struct Verdict {
-        enum class Kind { Missing, Fresh, Ours, Foreign } kind = Kind::Missing;
+        enum class Kind { Missing, Fresh, Ours, Damaged, Foreign } kind = Kind::Missing;
         std::string reason;
     };
     enum class LockState { Held, Busy, Unavailable };
@@ -90,28 +106,35 @@ private:
     Verdict inspectKind() const;
     // inspectKind(), then the database's tables; called while holding the lock.
     Verdict inspect() const;
+    // Refused at this place: foreign, or damaged where only a verifiable store is ours.
+    bool refuses(const Verdict& v) const;
     LockState takeLock(std::string& detail);
-    void releaseLock(bool removeFile);
-    bool lockStillOurs() const;
+    void releaseLock();
 
     Result connect(bool immutable, std::map<std::string, int>& rows, bool first);
     static Result failure(sqlite3* db, int code, const std::string& reason);
     bool open(bool first);
     bool moveAside(std::filesystem::path& aside, std::string& error);
     bool commitPending(std::string& reason, int& code, int& sysErrno);
+    bool commitOrMakeRoom(std::string& reason, int& code, int& sysErrno);
+    void shrinkJournal();
     bool attempt();
     bool checkIdentity();
     void closeDb();
     void say(const std::string& line) const;
+    std::string problemFor(int code, int sysErrno, const std::string& technical) const;
+    std::string failureText() const;
     void fail(const std::string& reason, const std::string& problem);
 
     std::filesystem::path file_;
     LogFn log_;
+    StorePlace place_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
 
+    // The store file itself, open and flocked for the store's life. It closes only after the
+    // connection has: closing any descriptor of the file would drop SQLite's own locks on it.
     int lockFd_ = -1;
-    bool lockCreated_ = false;  // this store made the lock file (and may take it away on refusal)
     std::string lockDetail_;    // why the lock could not be had, when it could not
     int lockErrno_ = 0;
     bool readOnlyFallback_ = false;  // the file is read as unchanging; writes wait for a real open

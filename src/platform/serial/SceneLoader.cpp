@@ -4,6 +4,7 @@
 // error leaves here, so nothing half-loaded can wake.
 #include "platform/serial/SceneLoader.h"
 
+#include "platform/core/InputFile.h"
 #include "platform/serial/FieldValues.h"
 #include "platform/serial/SceneFiles.h"
 
@@ -19,6 +20,19 @@ using nlohmann::json;
 namespace {
 
 std::string inQuotes(const std::string& s) { return "\"" + s + "\""; }
+
+// An object and everything under it.
+std::size_t treeSize(const GameObject& root) {
+    std::size_t n = 0;
+    std::vector<const GameObject*> open{&root};
+    while (!open.empty()) {
+        const GameObject* o = open.back();
+        open.pop_back();
+        ++n;
+        for (const auto& child : o->children()) open.push_back(child.get());
+    }
+    return n;
+}
 
 // Where in a file a problem is: object path, component, field.
 struct Where {
@@ -142,11 +156,10 @@ std::size_t firstTooDeep(const std::string& text) {
 }
 
 json parseFile(const fs::path& full, const std::string& rel) {
-    std::ifstream in(full, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in.good() && !in.eof()) throw SceneLoadError(rel + ": the file cannot be read");
-    std::string text = ss.str();
+    std::string problem;
+    std::optional<std::string> read = readInputFile(full, kSceneFile, problem);
+    if (!read) throw SceneLoadError(rel + ": " + problem);
+    const std::string& text = *read;
     DocumentBuilder doc;
     if (json::sax_parse(text, &doc)) return std::move(doc.root);
     if (doc.tooDeep)
@@ -250,6 +263,7 @@ private:
         checkKeys(j, {"name", "tag", "active", "position", "rotation", "scale", "components", "children"}, w,
                   "an object");
 
+        loader_.countObjects(1, failer(w));
         GameObject* o = asTemplate_ ? world_.createTemplateObject(name, parent) : world_.createObject(name, parent);
         noteMade(o, top);
         applyCommon(*o, j, w);
@@ -338,6 +352,7 @@ private:
             FileBuilder inner(loader_, entry.file, true);
             o = inner.buildTemplate(entry.doc, parent);
         } else {
+            loader_.countObjects(treeSize(*entry.root), failer(w));
             o = world_.instantiate(*entry.root);
             if (parent) o->setParent(parent, false);
         }
@@ -445,6 +460,13 @@ private:
 
 }  // namespace
 
+void SceneLoader::countObjects(std::size_t n, const Fail& fail) {
+    objectsMade_ += n;
+    if (objectsMade_ > kMostObjects)
+        fail("the load would make more than " + std::to_string(kMostObjects) +
+             " objects (templates placed inside each other multiply); the game's own scenes make far fewer");
+}
+
 SceneLoader::SceneLoader(World& world, fs::path assetsRoot)
     : world_(world), root_(std::move(assetsRoot)), cache_(world.service<TemplateCache>()) {}
 
@@ -463,7 +485,10 @@ std::string SceneLoader::check(const std::string& rel, Resolved& out) const {
     // Never opened: reading a FIFO would wait for a writer, a device might never end.
     if (fs::is_fifo(st)) return "this is a FIFO (named pipe), not a file";
     if (fs::is_character_file(st) || fs::is_block_file(st)) return "this is a device, not a file";
+    if (fs::is_socket(st)) return "this is a socket, not a file";
     if (!fs::is_regular_file(st)) return "this is not a regular file";
+    // Past its size it is not read at all (parseFile would refuse it too, after the open).
+    if (std::string problem = inputFileProblem(out.full, kSceneFile); !problem.empty()) return problem;
     fs::path realRoot = fs::weakly_canonical(root_, ec);
     fs::path real = fs::canonical(out.full, ec);
     if (ec) return "the path cannot be followed: " + ec.message();

@@ -29,6 +29,14 @@ public:
 
     World& world() { return world_; }
 
+    // The most objects one load makes, templates and their copies included: far above the
+    // game's own scenes (the battle makes about 3,000), low enough that templates placed
+    // inside each other, ten of the next each, are stopped in well under a second.
+    static constexpr std::size_t kMostObjects = 100000;
+    // Counts `n` more objects of this load; past kMostObjects, `fail` says so.
+    void countObjects(std::size_t n, const Fail& fail);
+    std::size_t objectsMade() const { return objectsMade_; }
+
 private:
     struct Resolved {
         std::filesystem::path full;
@@ -43,6 +51,7 @@ private:
     TemplateCache& cache_;
     std::vector<std::string> chain_;      // template files being built, outermost first
     std::vector<std::string> chainKeys_;
+    std::size_t objectsMade_ = 0;
 };
 
 }  // namespace ts

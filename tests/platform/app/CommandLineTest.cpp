@@ -1,8 +1,10 @@
 // The command line's values, through the real binary: out-of-range or malformed numbers and ad
 // network settings (on the command line or in TREADSTORM_ADS) are refused with a message
 // naming the option and exit 2 before anything runs; the values at the edges of each range
-// are taken.
+// are taken; every error line names the game on stderr, apart from a scenario's output.
 #include "support/GameProcess.h"
+
+#include <fstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,6 +53,47 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedByNameAndTheEdgesAreTaken) {
         if (c.exitCode != 0) {
             EXPECT_EQ(game.output(), "");
         }
+    }
+}
+
+// Every error line the game writes names it and goes to stderr; what a scenario prints, its
+// failed expectation included, is its output on stdout.
+TEST(CommandLine, ErrorLinesGoToStderrNamingTheGameAndAScenariosOutputToStdout) {
+    const std::string binary = ts::test::gameBinaryPath();
+    if (binary.empty()) GTEST_SKIP() << "TS_BINARY names the game binary (ctest sets it)";
+    ts::test::TempFolder home;
+    auto scenario = [&](const std::string& name, const std::string& text) {
+        std::ofstream(home.path() / name) << text;
+        return (home.path() / name).string();
+    };
+    struct StreamCase {
+        const char* name;
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;     // all of stdout
+        std::string errors;  // all of stderr
+    };
+    const StreamCase cases[] = {
+        {"an option that does not exist", {"--headless", "--bogus"}, 2, "",
+         "treadstorm: The following argument was not expected: --bogus (treadstorm --help lists the options)\n"},
+        {"a value out of range", {"--headless", "--frames", "-5"}, 2, "",
+         "treadstorm: --frames: must be a whole number of frames, 0 or more, not \"-5\" (treadstorm --help lists "
+         "the options)\n"},
+        {"a scenario step that cannot run", {"scenario", scenario("bad.scenario", "load Menu\nprint scene\nfly away\n")},
+         2, "scene = Menu\n", "treadstorm: ERROR line 3: unknown step 'fly'\n"},
+        {"a scenario's failed expectation",
+         {"scenario", scenario("fails.scenario", "load Menu\nexpect scene == \"GameOver\"\n")}, 1,
+         "FAIL line 2: scene = Menu, expected == \"GameOver\"\n", ""},
+        {"a scenario file that is not there", {"scenario", (home.path() / "missing.scenario").string()}, 2, "",
+         "treadstorm: ERROR line 0: " + (home.path() / "missing.scenario").string() +
+             ": it cannot be read (No such file or directory)\n"},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameProcess game(binary, c.args, home.path());
+        EXPECT_EQ(game.finish(std::chrono::seconds(60)), c.exitCode);
+        EXPECT_EQ(game.output(), c.out);
+        EXPECT_EQ(game.errors(), c.errors);
     }
 }
 

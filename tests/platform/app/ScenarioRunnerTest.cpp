@@ -219,7 +219,41 @@ TEST(ScenarioUsage, AStepWrittenWronglyIsRefusedWithHowItIsWritten) {
     }
 }
 
-TEST(ScenarioFile, MissingFileExitsTwo) {
-    std::ostringstream out;
-    EXPECT_EQ(runScenarioFile(HostConfig::forScenes(kFixtureScenes), "/nonexistent/x.scenario", "", out), 2);
+// What the steps print and a failed expectation are the run's output; a step that cannot be
+// carried out is an error, apart from it.
+TEST(ScenarioStreams, PrintsAndFailuresAreOutputAndAStepThatCannotRunIsAnError) {
+    struct StreamCase {
+        const char* script;
+        int code;
+        const char* out;
+        const char* errors;
+    };
+    const StreamCase cases[] = {
+        {"load Menu\nprint Gadget.count\nfly away\n", 2, "Gadget.count = 3\n", "ERROR line 3: unknown step 'fly'\n"},
+        {"load Menu\nprint Gadget.count\nexpect Gadget.count == 4\n", 1,
+         "Gadget.count = 3\nFAIL line 3: Gadget.count = 3, expected == 4\n", ""},
+        {"load Menu\nexpect Gadget.count == 3\n", 0, "", ""},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.script);
+        HostConfig config;
+        config.buildList = kFixtureScenes;
+        config.assets = std::filesystem::path(std::getenv("TS_SOURCE_DIR") ? std::getenv("TS_SOURCE_DIR") : ".") /
+                        "tests/platform/app/fixtures/assets";
+        config.store = ":memory:";
+        config.echoLog = false;
+        ScenarioRunner runner(config);
+        std::istringstream in(c.script);
+        std::ostringstream out, errors;
+        EXPECT_EQ(runner.run(in, out, errors), c.code);
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(errors.str(), c.errors);
+    }
+}
+
+TEST(ScenarioFile, MissingFileExitsTwoWithAnErrorLine) {
+    std::ostringstream out, errors;
+    EXPECT_EQ(runScenarioFile(HostConfig::forScenes(kFixtureScenes), "/nonexistent/x.scenario", "", out, errors), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(errors.str(), "ERROR line 0: /nonexistent/x.scenario: it cannot be read (No such file or directory)\n");
 }

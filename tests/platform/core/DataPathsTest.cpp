@@ -1,5 +1,5 @@
 // Where the store file goes (the explicit override, the XDG data folder, the home folder,
-// and the folder created on the way) and where the log file goes (the XDG state folder, the
+// and the folder created on the way, the user's alone) and where the log file goes (the XDG state folder, the
 // home folder; nothing created).
 #include "platform/core/DataPaths.h"
 #include "support/TempFolder.h"
@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -64,6 +65,26 @@ TEST(DataPaths, StorePathComesFromTheEnvironment) {
     }
     EXPECT_FALSE(fs::exists("relative"));
     fs::remove_all(root);
+}
+
+// The folders the game makes for its files are the user's alone; one that was there keeps
+// the mode it had.
+TEST(DataPaths, FoldersMadeForTheStoreAreTheUsersAlone) {
+    const ts::test::TempFolder folder("ts-paths");
+    const fs::path existing = folder.path() / "shared";
+    fs::create_directory(existing);
+    fs::permissions(existing, fs::perms(0755));
+    EnvVar store("TREADSTORM_STORE", std::nullopt), xdg("XDG_DATA_HOME", (existing / "new" / "data").string());
+    const fs::path file = ts::defaultStorePath();
+    ASSERT_EQ(file, existing / "new" / "data" / "treadstorm" / "settings.db");
+    for (const fs::path& made : {existing / "new", existing / "new" / "data", file.parent_path()})
+        EXPECT_EQ(fs::status(made).permissions() & fs::perms::all, fs::perms::owner_all) << made;
+    EXPECT_EQ(fs::status(existing).permissions() & fs::perms::all, fs::perms(0755));
+
+    std::error_code ec;
+    std::ofstream(folder.path() / "a-file") << "not a folder";
+    EXPECT_FALSE(ts::createPrivateFolders(folder.path() / "a-file" / "below", ec));
+    EXPECT_TRUE(ec);
 }
 
 TEST(DataPaths, LogPathComesFromTheStateFolder) {

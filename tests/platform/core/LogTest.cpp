@@ -129,6 +129,31 @@ TEST(LogFile, AppendsToWhatAnEarlierRunLeftAndRotatesItWhenFull) {
     EXPECT_EQ(linesOf(dir.path() / "treadstorm.log.1"), (std::vector<std::string>{"first run", "second run"}));
 }
 
+TEST(LogFile, TwoWritersOfOneFileRotateItOnceBetweenThemAndKeepItWithinTheLimit) {
+    test::TempFolder dir("ts-log");
+    const fs::path path = dir.path() / "treadstorm.log";
+    constexpr std::uintmax_t kLimit = 1000;
+    std::vector<std::string> written;
+    {
+        // Two copies of the game, each with the file open on its own.
+        LogFile a(path, kLimit), b(path, kLimit);
+        for (int i = 0; i < 400; ++i) {
+            written.push_back((i % 2 ? "b " : "a ") + std::to_string(i) + std::string(static_cast<std::size_t>(i % 13), '.'));
+            (i % 2 ? b : a).write(written.back());
+            // One writer may add its line before it sees the other's: no more than that.
+            ASSERT_LE(fs::file_size(path), kLimit + 20) << "line " << i;
+        }
+    }
+    ASSERT_TRUE(fs::exists(dir.path() / "treadstorm.log.1"));
+    EXPECT_LE(fs::file_size(dir.path() / "treadstorm.log.1"), kLimit + 20);
+    // The newest lines, whole and in the order written: nothing rotated twice or lost between.
+    std::vector<std::string> kept = linesOf(dir.path() / "treadstorm.log.1");
+    for (const std::string& l : linesOf(path)) kept.push_back(l);
+    ASSERT_GT(kept.size(), 30u);
+    std::vector<std::string> newest(written.end() - static_cast<std::ptrdiff_t>(kept.size()), written.end());
+    EXPECT_EQ(kept, newest);
+}
+
 TEST(LogFile, ALineLongerThanTheLimitIsCutToIt) {
     test::TempFolder dir("ts-log");
     const fs::path path = dir.path() / "treadstorm.log";

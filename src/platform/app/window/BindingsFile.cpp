@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include "platform/core/InputFile.h"
+
 #include <fstream>
 #include <sstream>
 
@@ -121,16 +123,16 @@ std::filesystem::path defaultBindingsPath() {
 
 BindingsLoad loadBindings(const std::filesystem::path& file) {
     std::error_code ec;
+    // Nothing there: the defaults, with nothing to say.
     if (!std::filesystem::exists(file, ec)) return {};
-    std::ifstream in(file);
-    if (!in) {
+    std::string problem;
+    std::optional<std::string> text = readInputFile(file, kBindingsFile, problem);
+    if (!text) {
         BindingsLoad r;
-        r.problems.push_back(file.string() + ": cannot be read; the default bindings apply");
+        r.refused = file.string() + ": " + problem;
         return r;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    BindingsLoad r = parseBindings(ss.str(), file.string());
+    BindingsLoad r = parseBindings(*text, file.string());
     r.fileFound = true;
     return r;
 }

@@ -34,6 +34,9 @@ struct BindingsLoad {
     InputBindings bindings = InputBindings::defaults();
     std::vector<std::string> problems;  // "FILE:LINE: what; the line is skipped"
     bool fileFound = false;
+    // "FILE: why" when the path is no file to read (a folder, a device, a FIFO, too large,
+    // unreadable): the window does not start on it.
+    std::string refused;
 };
 
 std::filesystem::path defaultBindingsPath();

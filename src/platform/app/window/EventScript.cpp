@@ -1,6 +1,7 @@
 // EventScript: reading the script and building the SDL events a line stands for.
 #include "platform/app/window/EventScript.h"
 
+#include "platform/core/InputFile.h"
 #include "platform/input/SdlInputSource.h"
 
 #include <SDL.h>
@@ -468,14 +469,13 @@ std::optional<EventScript> EventScript::parse(const std::string& text, const std
 }
 
 std::optional<EventScript> EventScript::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file.string() + ": cannot be read";
+    std::string problem;
+    std::optional<std::string> text = readInputFile(file, kEventScriptFile, problem);
+    if (!text) {
+        error = file.string() + ": " + problem;
         return std::nullopt;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string(), error);
+    return parse(*text, file.string(), error);
 }
 
 std::vector<const ScriptedEvent*> EventScript::at(long frame) const {

@@ -9,14 +9,17 @@
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/app/window/BindingsFile.h"
+#include "platform/app/window/DisplayCheck.h"
 #include "platform/app/window/EventScript.h"
 #include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
 #include "platform/app/window/StoreNotice.h"
+#include "platform/app/window/WindowIcon.h"
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Printable.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/GlRenderer.h"
@@ -30,6 +33,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <iostream>
@@ -157,21 +161,10 @@ public:
             if (!script_) return fail("events: " + error);
             player_.emplace(*script_);
         }
-        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0)
-            return fail(std::string("cannot start SDL video: ") + SDL_GetError());
-        sdlStarted_ = true;
-
-        // The desktop profile first unless ES is asked for; ES 3.0, which every phone has, when
-        // the desktop one cannot be had.
-        std::string why;
-        if (!openWindow(opt_.gles, why)) {
-            if (opt_.gles || !window_) return fail(why);
-            std::string desktop = why;
-            if (!openWindow(true, why)) return fail(desktop + "; " + why);
-            fallbackReason_ = desktop;
-        }
+        // Read before any window opens, so a path that is no file is refused at once.
+        bindings_ = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
+        if (!bindings_.refused.empty()) return fail("key bindings: " + bindings_.refused);
+        if (!startVideo() || !openContext()) return false;
         vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
         if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
 
@@ -197,13 +190,16 @@ public:
         }
         World& w = host_->world();
         if (!warning.empty()) w.log().warning("Window: " + warning);
+        if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
+        if (opt_.msaa > 1 && samples_ != opt_.msaa)
+            w.log().write("Window: " + std::to_string(opt_.msaa) + " samples per pixel could not be had; " +
+                          (samples_ > 1 ? std::to_string(samples_) + " are used" : "multisampling is off"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
 
-        BindingsLoad bindings = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
-        for (const std::string& p : bindings.problems) w.log().warning("Key bindings: " + p);
-        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings.bindings));
+        for (const std::string& p : bindings_.problems) w.log().warning("Key bindings: " + printable(p, 1000));
+        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings_.bindings));
         UiService& ui = w.service<UiService>();
         input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
         input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
@@ -321,8 +317,47 @@ private:
         return 2;
     }
 
+    // SDL's video, on a display someone sees; false with the reason on stderr.
+    bool startVideo() {
+        SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        // Set before SDL's video starts, so that SDL's own X error handler passes errors on to it.
+        displayErrors_.emplace();
+        // The OpenGL driver loaders' own lines would come before the one that says what is
+        // wrong and what to install; LIBGL_DEBUG or EGL_LOG_LEVEL set by the player still have
+        // their say.
+        setenv("LIBGL_DEBUG", "quiet", 0);
+        setenv("EGL_LOG_LEVEL", "fatal", 0);
+        skipUnreachableWayland();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+            std::string error = SDL_GetError();
+            std::string missing = missingDisplayProblem(nullptr);
+            return fail(missing.empty() ? "cannot start SDL video: " + error : missing);
+        }
+        sdlStarted_ = true;
+        if (std::string missing = missingDisplayProblem(SDL_GetCurrentVideoDriver()); !missing.empty())
+            return fail(missing);
+        return true;
+    }
+
+    // The window with its context: the desktop profile first unless ES is asked for; ES 3.0,
+    // which every phone has, when the desktop one cannot be had. False with the reason on stderr.
+    bool openContext() {
+        std::string why;
+        if (!openWindow(opt_.gles, why)) {
+            if (opt_.gles || !window_) return fail(noOpenGlProblem(why, displayErrors_->firstError()));
+            std::string desktop = why;
+            if (!openWindow(true, why))
+                return fail(noOpenGlProblem(desktop + "; " + why, displayErrors_->firstError()));
+            fallbackReason_ = desktop;
+        }
+        displayErrors_.reset();  // from here on, X errors take their usual course
+        iconProblem_ = setWindowIcon(window_);
+        return true;
+    }
+
     bool fail(const std::string& why) {
-        std::cerr << "treadstorm: " << why << "\n";
+        std::cerr << "treadstorm: " << printable(why, 1000) << "\n";
         return false;
     }
 
@@ -343,7 +378,14 @@ private:
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (opt_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        for (int samples : {opt_.msaa > 1 ? opt_.msaa : 0, 0}) {
+        // The samples asked for, then 4 and 2 where fewer, then none: a display that cannot
+        // give 8 may well give 4.
+        std::vector<int> tries;
+        if (opt_.msaa > 1) tries.push_back(opt_.msaa);
+        for (int fewer : {4, 2})
+            if (fewer < opt_.msaa) tries.push_back(fewer);
+        tries.push_back(0);
+        for (int samples : tries) {
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 1 ? 1 : 0);
             SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples > 1 ? samples : 0);
             if (window_) SDL_DestroyWindow(window_);
@@ -351,10 +393,14 @@ private:
                                        opt_.height, flags);
             if (!window_) {
                 why = std::string("cannot open the window: ") + SDL_GetError();
+                if (samples > 1) continue;  // no pixel format with that many samples
                 return false;
             }
             context_ = SDL_GL_CreateContext(window_);
-            if (context_) break;
+            if (context_) {
+                samples_ = samples;
+                break;
+            }
             if (samples <= 1) break;  // multisampling was not the problem
         }
         if (!context_) {
@@ -527,7 +573,7 @@ private:
         if (!out.error.empty()) {
             // What the window showed when the script gave up.
             shots.emplace_back("step-failed");
-            std::cerr << "treadstorm: events: " << out.error << "\n";
+            std::cerr << "treadstorm: events: " << printable(out.error, 1000) << "\n";
             exitCode_ = 1;
             quit = true;
         }
@@ -587,10 +633,13 @@ private:
     HostConfig config_;
     WindowOptions opt_;
     bool sdlStarted_ = false;
+    std::optional<DisplayErrorTrap> displayErrors_;  // while the window and its context are made
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
+    int samples_ = 0;              // multisampling had: --msaa, or fewer when that could not be had
     std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
+    std::string iconProblem_;      // why the window has no icon of the game's, when it has none
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
     GlRenderer* gl_ = nullptr;
@@ -599,6 +648,7 @@ private:
     LayerState layer_;
     std::optional<EventScript> script_;
     std::optional<ScriptPlayer> player_;
+    BindingsLoad bindings_;
     int exitCode_ = 0;
     std::string refused_, refusedTitle_;  // why the store cannot be used, when it cannot
     ReplayTarget replay_;

@@ -3,18 +3,57 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cctype>
+#include <charconv>
 #include <cstdio>
+#include <functional>
+#include <limits>
 
 namespace ts {
+
+namespace {
+
+// An option taking a whole number from `lo` to `hi` in decimal digits, read whole: one past
+// its type is refused, never cut to the type's largest, and "010" is ten, not eight.
+template <class T>
+CLI::Option* addWholeNumber(CLI::App& cli, const std::string& name, T& target, T lo, T hi, const std::string& help) {
+    auto* option = cli.add_option_function<std::string>(
+        name,
+        [&target, name, lo, hi](const std::string& text) {
+            T v = 0;
+            const char* end = text.data() + text.size();
+            auto [ptr, ec] = std::from_chars(text.data(), end, v);
+            if (text.empty() || text[0] == '+' || ec != std::errc() || ptr != end || v < lo || v > hi)
+                throw CLI::ValidationError(name, "must be a whole number from " + std::to_string(lo) + " to " +
+                                                     std::to_string(hi) + ", not \"" + text + "\"");
+            target = v;
+        },
+        help);
+    option->type_name("N");
+    option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);  // given twice, the last counts, as for the others
+    return option;
+}
+
+}  // namespace
 
 void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     auto* size = cli.add_option_function<std::string>(
         "--size",
         [&o](const std::string& s) {
+            // Digits only, each side read whole: a number past an int is refused, never wrapped.
+            std::size_t x = s.find_first_of("xX");
             int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(s.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X'))
-                throw CLI::ValidationError("--size", "expected WIDTHxHEIGHT, for example 1280x720, not " + s);
+            auto side = [&](std::size_t from, std::size_t to, int& v) {
+                if (from >= to || !std::isdigit(static_cast<unsigned char>(s[from]))) return false;
+                auto [end, ec] = std::from_chars(s.data() + from, s.data() + to, v);
+                return ec == std::errc() && end == s.data() + to;
+            };
+            if (x == std::string::npos || !side(0, x, w) || !side(x + 1, s.size(), h)) {
+                bool digits = x != std::string::npos && x > 0 && x + 1 < s.size() &&
+                              s.find_first_not_of("0123456789", 0) == x && s.find_first_not_of("0123456789", x + 1) == std::string::npos;
+                throw CLI::ValidationError("--size", digits ? "each side must be between 64 and 16384 pixels, not " + s
+                                                            : "expected WIDTHxHEIGHT, for example 1280x720, not \"" + s + "\"");
+            }
             o.width = w;
             o.height = h;
         },
@@ -26,13 +65,17 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
                  "cannot be had)");
     cli.add_flag_function("--no-vsync", [&o](std::int64_t) { o.vsync = false; },
                           "Do not wait for the display; the game's target frame rate caps the loop");
-    cli.add_option("--msaa", o.msaa, "Multisampling: samples per pixel (0 for none; default 4)");
+    addWholeNumber(cli, "--msaa", o.msaa, 0, 16,
+                   "Multisampling: samples per pixel, 0 to 16 (0 for none; default 4); where a display cannot give "
+                   "as many, 4, then 2, then none");
     cli.add_option("--bindings", o.bindings, "Key bindings file (default: $XDG_CONFIG_HOME/treadstorm/bindings.ini)");
     cli.add_option("--screenshot-dir", o.screenshotDir, "Folder for screenshots (default ./screenshots)");
-    cli.add_option("--screenshot-every", o.screenshotEvery, "Save a PNG every N frames (0: none)");
+    addWholeNumber(cli, "--screenshot-every", o.screenshotEvery, 0, std::numeric_limits<int>::max(),
+                   "Save a PNG every N frames (0: none)");
     cli.add_option("--events", o.events, "Replay the input events of this file into the window and play its steps");
-    cli.add_option("--window-frames", o.frames, "Close the window after this many frames");
-    cli.add_option("--max-fps", o.maxFps,
+    addWholeNumber(cli, "--window-frames", o.frames, 1L, std::numeric_limits<long>::max(),
+                   "Close the window after this many frames");
+    addWholeNumber(cli, "--max-fps", o.maxFps, 0, 1000,
                    "Without vsync, at most this many frames a second (default: the game's own cap, if any)");
     cli.add_flag("--fixed-step", o.fixedStep,
                  "Advance the game 1/60 s a frame however long it took, so a scripted run repeats exactly on any "
