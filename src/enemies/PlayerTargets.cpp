@@ -5,13 +5,16 @@
 
 using namespace ts;
 
-void PlayerTargets::add(GameObject& enemy) {
-    const bool listed = std::any_of(targets_.begin(), targets_.end(), [&](const Ref<GameObject>& r) { return r.get() == &enemy; });
-    if (!listed) targets_.emplace_back(&enemy);
-}
+// Each target enters once per enable and leaves once per disable, so the roster needs no look
+// for doubles; leaving swaps the last entry into the gap (order does not matter to readers).
+void PlayerTargets::add(GameObject& enemy) { targets_.emplace_back(&enemy); }
 
 void PlayerTargets::remove(const GameObject& enemy) {
-    std::erase_if(targets_, [&](const Ref<GameObject>& r) { return r.empty() || r.get() == &enemy; });
+    for (std::size_t i = targets_.size(); i-- > 0;) {
+        if (targets_[i].get() != &enemy && !targets_[i].empty()) continue;
+        targets_[i] = targets_.back();
+        targets_.pop_back();
+    }
 }
 
 void PlayerTargets::noteHit(bool killed) {

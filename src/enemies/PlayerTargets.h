@@ -17,8 +17,8 @@ public:
 
     void add(ts::GameObject& enemy);
     void remove(const ts::GameObject& enemy);
-    // The enemies in the roster, in the order they came (entries may read as empty only
-    // within the frame their object went).
+    // The enemies in the roster, in no particular order (an entry may read as empty only
+    // within the frame its object went).
     const std::vector<ts::Ref<ts::GameObject>>& targets() const { return targets_; }
 
     // One hit the player landed; `killed` when it destroyed what it hit.
