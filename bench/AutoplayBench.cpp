@@ -63,7 +63,20 @@ struct HundredEnemyBattle {
         for (int i = 0; i < 30; ++i) frame();
     }
 
-    GameObject* player() const { return w.findWithTag("Player"); }
+    // The driver finds what it steers by as the game's frame code does: from the World's
+    // index of tags, not a search of the scene, so that the figure is the game's.
+    GameObject* player() const {
+        GameObject* found = nullptr;
+        w.forEachWithTag("Player", [&](GameObject& o) {
+            if (!found) found = &o;
+        });
+        return found;
+    }
+    int enemies() const {
+        int n = 0;
+        w.forEachWithTag("Enemy", [&](GameObject&) { ++n; });
+        return n;
+    }
 
     // Tops the field up to 100 enemies, on a ring around the player, and the player's hit
     // points up to full: off the clock.
@@ -73,7 +86,7 @@ struct HundredEnemyBattle {
         if (Component* hull = p->getComponent(*Registry::instance().find("Tank"))) {
             if (int* hp = typedField<int>(*hull, "HP")) *hp = 100000;
         }
-        int alive = static_cast<int>(w.findAllWithTag("Enemy").size());
+        int alive = enemies();
         Vec3 centre = p->transform().position();
         std::uniform_real_distribution<float> angle(0, 6.2831853f), radius(25, 60);
         for (int i = alive; i < kEnemies; ++i) {
@@ -90,10 +103,10 @@ struct HundredEnemyBattle {
             const Transform& t = p->transform();
             GameObject* nearest = nullptr;
             float best = 1e9f;
-            for (GameObject* e : w.findAllWithTag("Enemy")) {
-                float d = glm::length(e->transform().position() - t.position());
-                if (d < best) best = d, nearest = e;
-            }
+            w.forEachWithTag("Enemy", [&](GameObject& e) {
+                float d = glm::length(e.transform().position() - t.position());
+                if (d < best) best = d, nearest = &e;
+            });
             float steer = 0;
             if (nearest) {
                 Vec3 to = nearest->transform().position() - t.position();

@@ -9,6 +9,7 @@
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
 #include "platform/anim/AnimationService.h"
+#include "platform/core/JobSystem.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/serial/SceneFiles.h"
@@ -276,6 +277,7 @@ void BM_BattleFrame(benchmark::State& state) {
     std::int64_t iterations = 0, frame = 0;
     NavMeshService& nav = b.w.service<NavMeshService>();
     const NavPathStats before = nav.pathStats();
+    const JobSystem::Tally loopsBefore = JobSystem::instance().tally();
     for (auto _ : state) {
         if (++frame % kWaveFrames == 0) b.restartWave();
         const auto begin = Clock::now();
@@ -302,14 +304,20 @@ void BM_BattleFrame(benchmark::State& state) {
     state.counters["anim_ms"] = phases.animation * ms;
     state.counters["rest_ms"] = phases.rest * ms;
     state.counters["bites"] = b.player->hits;
+    // Crowd loops per frame handed to the workers, and those that finished later than the
+    // caller alone would have (their sites then share with fewer workers).
+    const JobSystem::Tally loops = JobSystem::instance().tally();
+    state.counters["shared_loops"] = static_cast<double>(loops.shared - loopsBefore.shared) / static_cast<double>(iterations);
+    state.counters["lost_loops"] = static_cast<double>(loops.lost - loopsBefore.lost) / static_cast<double>(iterations);
     // Broad-phase pairs after the last frame: the enemies' colliders pair with nothing.
     state.counters["pairs"] = static_cast<double>(b.w.service<PhysicsWorld>().broadphasePairCount());
     if (const double bare = bareMeans().median(n); bare > 0) state.counters["x_bare"] = mean / bare;
     if (const double ref = battleMeans().median(1000); n > 1000 && n <= 5000 && ref > 0) state.counters["x_1000"] = mean / ref;
-    if (const double ref = battleMeans().median(5000); n > 5000 && ref > 0) state.counters["x_5000"] = mean / ref;
+    if (const double ref = battleMeans().median(5000); n > 5000 && n <= 10000 && ref > 0) state.counters["x_5000"] = mean / ref;
+    if (const double ref = battleMeans().median(20000); n > 20000 && ref > 0) state.counters["x_20000"] = mean / ref;
 }
 BENCHMARK(BM_BattleFrame)
-    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)
     ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
     ->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -348,6 +356,25 @@ void BM_BattleFrameAllocations(benchmark::State& state) {
     state.counters["bites"] = b.player->hits;
 }
 BENCHMARK(BM_BattleFrameAllocations)->Arg(1000)->Arg(10000)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+
+// Tearing down a battle's world of N enemies after a few frames: every enemy's components
+// leave their services (target: linear; 40,000 enemies in under 0.5 s).
+void BM_WorldTeardown(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto b = std::make_unique<Battle>(n);
+        if (!b->error.empty()) {
+            state.SkipWithError(b->error.c_str());
+            return;
+        }
+        for (int i = 0; i < 10; ++i) b->w.frame();
+        state.ResumeTiming();
+        b.reset();
+    }
+    state.counters["enemies"] = n;
+}
+BENCHMARK(BM_WorldTeardown)->Arg(10000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Objects in a tree, the root included.
 int objectsIn(const GameObject& o) {

@@ -15,6 +15,7 @@ using namespace ts;
 TS_REGISTER(Ai_Damaged, ts::Component) {
     ops("Get_Damage", &Ai_Damaged::Get_Damage);
     ops("HitFlashOff", &Ai_Damaged::HitFlashOff);
+    ops.listEnabled();  // the battle HUD's health bars
 }
 
 namespace {

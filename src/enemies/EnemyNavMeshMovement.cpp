@@ -18,6 +18,7 @@ bool EnemyNavMeshMovement::ApplyDamageToPlayer = false;
 TS_STATIC_RESET(EnemyNavMeshMovement) { EnemyNavMeshMovement::ApplyDamageToPlayer = false; }
 
 TS_REGISTER(EnemyNavMeshMovement, ts::Component) {
+    ops.listEnabled();  // the battle HUD reads the bites landed
     ops("Damage", &EnemyNavMeshMovement::Damage);
     ops("BloodOff", &EnemyNavMeshMovement::BloodOff);
 }

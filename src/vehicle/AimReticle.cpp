@@ -31,7 +31,7 @@ void AimReticle::hide() {
 
 void AimReticle::lateUpdate() {
     World& w = world();
-    if (!controller_) controller_ = w.findObjectOfType<::TankController>();
+    if (!controller_) controller_ = w.firstEnabled<::TankController>();
     Tank* tank = controller_ ? controller_->TargetTank.get() : nullptr;
     WeaponController* weapon = tank ? tank->weapon.get() : nullptr;
     WeaponLauncher* launcher = weapon ? weapon->currentWeapon() : nullptr;

@@ -44,7 +44,7 @@ void DangerHud::noteBites(const GameObject* vehicle) {
     World& w = world();
     const std::int64_t frame = w.time().frameCount;
     int bites = 0;
-    for (EnemyNavMeshMovement* e : w.findObjectsOfType<EnemyNavMeshMovement>()) {
+    for (EnemyNavMeshMovement* e : w.enabled<EnemyNavMeshMovement>()) {
         if (e->lastBiteFrame() != frame) continue;
         ++bites;
         // The oldest slot takes the new bite.
@@ -100,7 +100,7 @@ void DangerHud::layBars(const GameObject* vehicle, const View& view, Vec2 screen
     std::vector<Wounded> wounded;
     if (vehicle) {
         const Vec3 at = vehicle->transform().position();
-        for (Ai_Damaged* h : w.findObjectsOfType<Ai_Damaged>()) {
+        for (Ai_Damaged* h : w.enabled<Ai_Damaged>()) {
             const float f = h->healthFraction();
             if (!(f > 0 && f < 1)) continue;
             const float d = glm::length(h->transform().position() - at);
@@ -135,7 +135,7 @@ void DangerHud::layBars(const GameObject* vehicle, const View& view, Vec2 screen
 
 void DangerHud::lateUpdate() {
     World& w = world();
-    if (!controller_) controller_ = w.findObjectOfType<::TankController>();
+    if (!controller_) controller_ = w.firstEnabled<::TankController>();
     Tank* tank = controller_ ? controller_->TargetTank.get() : nullptr;
     const GameObject* vehicle = tank ? &tank->gameObject() : nullptr;
 
@@ -150,7 +150,6 @@ void DangerHud::lateUpdate() {
     const UiRect* any = !Markers.empty() ? Markers.front().get() : !HealthBars.empty() ? HealthBars.front().get() : nullptr;
     for (const GameObject* o = any ? &any->gameObject() : nullptr; o; o = o->parent())
         if (const auto* canvas = o->getComponent<Canvas>()) scale = canvas->scaleFactor(screen);
-    // One look for the active camera serves both: it walks the whole scene.
     const View view = Camera::activeView(w, screen.y > 0 ? screen.x / screen.y : 1.f);
     layMarkers(vehicle, view, screen, scale);
     layBars(vehicle, view, screen, scale);

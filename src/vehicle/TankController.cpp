@@ -10,7 +10,7 @@
 
 using namespace ts;
 
-TS_REGISTER(TankController, Component) {}
+TS_REGISTER(TankController, Component) { ops.listEnabled(); }
 
 void TankController::start() {
     tankCamera = getComponent<TankCamera>();
@@ -20,14 +20,17 @@ void TankController::start() {
 }
 
 void TankController::update() {
-    // Searching costs a scene walk, so it runs only while no vehicle is under control.
+    // Only while no vehicle is under control.
     if (!TargetTank) findPlayer();
     if (radar && TargetTank) radar->centre = &TargetTank->gameObject();
     readInput();
 }
 
 void TankController::findPlayer() {
-    TankPlayer* p = world().findObjectOfType<TankPlayer>();
+    // The first marker in scene order, from the world's list of enabled ones.
+    TankPlayer* p = nullptr;
+    for (TankPlayer* m : world().enabled<TankPlayer>())
+        if (!p || world().sceneOrderBefore(m->gameObject(), p->gameObject())) p = m;
     if (!p || !p->IsMine || !p->tank) return;
     TargetTank = p->tank;
     if (!tankCamera) return;

@@ -3,9 +3,13 @@
 
 using namespace ts;
 
-TS_REGISTER(TankPlayer, Component) {}
+TS_REGISTER(TankPlayer, Component) { ops.listEnabled(); }
 
 void TankPlayer::awake() { tank = getComponent<Tank>(); }
+
+void TankPlayer::onEnable() { world().service<KitHooks>().playerVehicles.push_back(this); }
+
+void TankPlayer::onDisable() { std::erase(world().service<KitHooks>().playerVehicles, this); }
 
 GameObject* TankPlayer::vehicleObject() const {
     Tank* t = tank.get();

@@ -20,6 +20,8 @@ class TankPlayer : public ts::Component, public ts::PlayerVehicleInfo {
         f("tank", tank);
     }
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
 
     ts::GameObject* vehicleObject() const override;
     ts::GameObject* mainGun() const override;

@@ -55,6 +55,7 @@ constexpr int kFrames = 150;
 
 BattleRecord play(int threads) {
     JobSystem::instance().setThreadCount(threads);
+    JobSystem::instance().setAlwaysShare(true);  // small crowds too, with every thread
     EnemyWorld w;
     w.ground({120, 1, 120});
     for (int i = 0; i < 4; ++i) {
@@ -110,7 +111,10 @@ BattleRecord play(int threads) {
 
 class EnemyCrowdThreadsTest : public ::testing::TestWithParam<int> {
 protected:
-    void TearDown() override { JobSystem::instance().setThreadCount(JobSystem::defaultThreadCount()); }
+    void TearDown() override {
+        JobSystem::instance().setThreadCount(JobSystem::defaultThreadCount());
+        JobSystem::instance().setAlwaysShare(false);
+    }
 };
 
 TEST_P(EnemyCrowdThreadsTest, PlaysLikeOneThreadFrameByFrame) {

@@ -36,6 +36,7 @@ TEST(WindowOptions, ValuesReachTheOptions) {
     EXPECT_EQ(o.height, 450);
     EXPECT_FALSE(o.vsync);
     EXPECT_EQ(o.msaa, 0);
+    EXPECT_TRUE(o.msaaGiven);
     EXPECT_TRUE(o.fixedStep);
     EXPECT_EQ(o.maxFps, 30);
     EXPECT_EQ(o.frames, 100);
@@ -49,6 +50,8 @@ TEST(WindowOptions, ValuesReachTheOptions) {
     EXPECT_FALSE(defaults.gles) << "the desktop profile first";
     EXPECT_EQ(defaults.maxFps, 0);
     EXPECT_TRUE(defaults.stateDump.empty());
+    EXPECT_EQ(defaults.msaa, 4);
+    EXPECT_FALSE(defaults.msaaGiven) << "4 samples unless the renderer draws on the processor";
 }
 
 TEST(WindowOptions, UnusableValuesAreRefusedByName) {

@@ -177,6 +177,29 @@ TEST_F(WindowRun, TwoHundredModelsCostAHandfulOfDrawCalls) {
     std::cout << r.output;
 }
 
+// Drawn on the processor (Xvfb's Mesa llvmpipe), where multisampling nearly doubles the
+// frame time, the window draws without it unless --msaa asks for it.
+TEST_F(WindowRun, ASoftwareRasterizerDrawsWithoutMultisamplingUnlessAsked) {
+    struct Case {
+        std::vector<std::string> msaa;
+        const char* expected;
+    };
+    for (const Case& c : {Case{{}, " 0 samples a pixel"}, Case{{"--msaa", "4"}, " 4 samples a pixel"},
+                          Case{{"--msaa", "0"}, " 0 samples a pixel"}}) {
+        fs::path out = outputDir("samples" + std::to_string(c.msaa.empty() ? -1 : std::stoi(c.msaa[1])));
+        std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--no-vsync", "--window-frames", "20",
+                                         "--screenshot-dir", out.string(), "--window-stats"};
+        args.insert(args.end(), c.msaa.begin(), c.msaa.end());
+        RunResult r = runGameInXvfb(*xvfb_, "1280x720x24", args,
+                                    {{"TREADSTORM_ASSETS", (fixtures() / "assets").string()},
+                                     {"XDG_CONFIG_HOME", (out / "config").string()}},
+                                    out / "output.txt");
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ASSERT_NE(r.output.find("llvmpipe"), std::string::npos) << "not the software rasterizer: " << r.output;
+        EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
+    }
+}
+
 TEST_F(WindowRun, F11AndAltEnterToggleFullscreen) {
     fs::path out = outputDir("fullscreen");
     std::ofstream(out / "events.txt") << R"(5 screenshot windowed

@@ -68,6 +68,9 @@ public:
     static void setBoolOnChild(GameObject& obj, int childIndex, std::string_view name, bool value);
 
 private:
+    friend class AnimationService;
+    static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
+    std::size_t serviceSlot_ = kNoSlot;  // its place in the service's list while registered
     struct Tinted {
         Ref<Component> part;
         Color original;

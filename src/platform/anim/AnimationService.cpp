@@ -11,18 +11,36 @@
 namespace ts {
 
 void AnimationService::add(AnimationController* c) {
-    if (std::find(controllers_.begin(), controllers_.end(), c) != controllers_.end()) return;
+    if (c->serviceSlot_ != AnimationController::kNoSlot) return;
+    c->serviceSlot_ = controllers_.size();
     controllers_.push_back(c);
     // Two controllers posing one object would write its pose at once: then step in order.
     for (const auto& other : c->gameObject().components())
         if (other.get() != c && dynamic_cast<AnimationController*>(other.get())) shared_ = true;
 }
 
-void AnimationService::remove(AnimationController* c) { std::erase(controllers_, c); }
+void AnimationService::remove(AnimationController* c) {
+    if (c->serviceSlot_ == AnimationController::kNoSlot) return;
+    controllers_[c->serviceSlot_] = nullptr;
+    c->serviceSlot_ = AnimationController::kNoSlot;
+    ++gaps_;
+}
+
+void AnimationService::shutdown() {
+    for (AnimationController* c : controllers_)
+        if (c) c->serviceSlot_ = AnimationController::kNoSlot;
+    controllers_.clear();
+    gaps_ = 0;
+}
 
 void AnimationService::phase(Phase p) {
     if (p != Phase::Animation) return;
     const float dt = world_.time().deltaTime;
+    if (gaps_ > 0) {
+        std::erase(controllers_, nullptr);
+        for (std::size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->serviceSlot_ = i;
+        gaps_ = 0;
+    }
     // A step calls no game code and changes no registration, so the list holds still.
     const std::size_t n = controllers_.size();
     flashing_.assign(n, 0);
@@ -33,7 +51,7 @@ void AnimationService::phase(Phase p) {
         }
     };
     if (shared_) motions(0, n, 0);
-    else JobSystem::instance().parallelFor(n, kGrain, motions);
+    else JobSystem::instance().crowdFor(n, n, kGrain, motions);
     for (std::size_t i = 0; i < n; ++i)
         if (flashing_[i]) controllers_[i]->applyFlash();
 }

@@ -15,16 +15,19 @@ class AnimationService : public Service {
 public:
     explicit AnimationService(World& world) : world_(world) {}
     void phase(Phase p) override;
-    void shutdown() override { controllers_.clear(); }
+    void shutdown() override;
 
+    // Constant time each (a crowd of 40,000 comes and goes in linear time): a controller
+    // knows its place in the list; a removed one leaves a gap, closed in order at the next step.
     void add(AnimationController* c);
     void remove(AnimationController* c);
-    std::size_t count() const { return controllers_.size(); }
+    std::size_t count() const { return controllers_.size() - gaps_; }
 
 private:
     static constexpr std::size_t kGrain = 256;  // controllers per chunk of the job system's loop
     World& world_;
-    std::vector<AnimationController*> controllers_;
+    std::vector<AnimationController*> controllers_;  // null: a gap left by a removed one
+    std::size_t gaps_ = 0;
     std::vector<unsigned char> flashing_;  // per controller this frame: its flash needs applying
     bool shared_ = false;  // some object has two controllers (kept for the world's life)
 };

@@ -74,17 +74,42 @@ void AudioMixer::cut(Pred which) {
 }
 
 void AudioMixer::add(AudioSource* s) {
-    for (auto& f : sources_)
-        if (f.source.get() == s) return;
-    sources_.push_back({Ref<AudioSource>(s), s->starts, s->oneShots});
+    if (s->followed_) return;
+    s->followed_ = ++serial_;
+    sources_.push_back({Ref<AudioSource>(s), s->starts, s->oneShots, s->followed_});
     // A source already playing when it is enabled (play on awake) sounds from now.
     if (s->isPlaying())
-        if (auto c = clip(s->clip)) voices_.push_back({Ref<AudioSource>(s), c, 0, true});
+        if (auto c = clip(s->clip)) {
+            voices_.push_back({Ref<AudioSource>(s), s->followed_, c, 0, true});
+            sources_.back().sounding = true;
+        }
 }
 
+// Costs nothing now, so that a world of 40,000 sources is torn down in linear time: the
+// next frame (or a look at the voices) drops the source and cuts its voices.
 void AudioMixer::remove(AudioSource* s) {
-    std::erase_if(sources_, [&](const Followed& f) { return f.source.get() == s || f.source.empty(); });
-    cut([&](const Voice& v) { return v.source.get() == s || v.source.empty(); });
+    if (!s->followed_) return;
+    s->followed_ = 0;
+    ++removed_;
+}
+
+bool AudioMixer::live(const Voice& v) {
+    const AudioSource* s = v.source.get();
+    return s && s->followed_ == v.serial;
+}
+
+void AudioMixer::settle() {
+    if (removed_ == 0) return;
+    removed_ = 0;
+    std::erase_if(sources_, [](const Followed& f) {
+        const AudioSource* s = f.source.get();
+        return !s || s->followed_ != f.serial;
+    });
+    cut([](const Voice& v) { return !live(v); });
+}
+
+std::size_t AudioMixer::voiceCount() const {
+    return static_cast<std::size_t>(std::count_if(voices_.begin(), voices_.end(), live));
 }
 
 void AudioMixer::setListener(AudioListener* l) { listener_ = l; }
@@ -99,17 +124,23 @@ void AudioMixer::follow(Followed& f) {
     auto ownClip = [&](const Voice& v) { return v.main && v.source.get() == &s; };
     if (s.starts != f.starts) {
         f.starts = s.starts;
-        cut(ownClip);
+        if (f.sounding) cut(ownClip);
+        f.sounding = false;
         if (s.isPlaying())
-            if (auto c = clip(s.clip)) voices_.push_back({Ref<AudioSource>(&s), c, 0, true});
-    } else if (!s.isPlaying()) {
+            if (auto c = clip(s.clip)) {
+                voices_.push_back({Ref<AudioSource>(&s), f.serial, c, 0, true});
+                f.sounding = true;
+            }
+    } else if (!s.isPlaying() && f.sounding) {
+        // (A silent source costs no look through the voices: a crowd's are mostly silent.)
         cut(ownClip);
+        f.sounding = false;
     }
     if (s.oneShots != f.oneShots) {
         int n = s.oneShots - f.oneShots;
         f.oneShots = s.oneShots;
         if (auto c = clip(s.lastOneShot))
-            for (int i = 0; i < n; ++i) voices_.push_back({Ref<AudioSource>(&s), c, 0, false});
+            for (int i = 0; i < n; ++i) voices_.push_back({Ref<AudioSource>(&s), f.serial, c, 0, false});
     }
 }
 
@@ -132,6 +163,7 @@ Vec2 AudioMixer::gains(const AudioSource& s) const {
 
 void AudioMixer::phase(Phase p) {
     if (p != Phase::Render) return;
+    settle();
     std::erase_if(sources_, [](const Followed& f) { return f.source.empty(); });
     for (auto& f : sources_) follow(f);
     cut([](const Voice& v) { return v.source.empty(); });

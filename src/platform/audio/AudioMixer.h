@@ -68,7 +68,7 @@ public:
     void clearListener(AudioListener* l);
 
     // Voices sounding now (a playing source's clip, and every one-shot still running).
-    std::size_t voiceCount() const { return voices_.size(); }
+    std::size_t voiceCount() const;
     // The loudest sample of the last mix (0 with the silent back end).
     float lastPeak() const { return lastPeak_; }
     // Left and right gains of a source as the listener hears it now.
@@ -79,6 +79,7 @@ public:
 private:
     struct Voice {
         Ref<AudioSource> source;
+        std::uint64_t serial = 0;  // the following of the source it sounds for
         std::shared_ptr<const AudioClip> clip;
         double position = 0;  // in the clip's samples
         bool main = false;    // the source's own clip (loops with it, ends its playing)
@@ -101,7 +102,13 @@ private:
         Ref<AudioSource> source;
         int starts = 0;
         int oneShots = 0;
+        std::uint64_t serial = 0;  // this following of the source (its mark while it lasts)
+        bool sounding = false;     // its own clip may have a voice
     };
+    // A voice whose source is still followed as when the voice started.
+    static bool live(const Voice& v);
+    // Drops the sources that were removed and cuts their voices.
+    void settle();
     std::shared_ptr<const AudioClip> clip(const std::string& name);
     void follow(Followed& f);
     // Drops the voices `which` picks, fading out those already heard.
@@ -111,6 +118,8 @@ private:
     World& world_;
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Followed> sources_;
+    std::uint64_t serial_ = 0;  // of the last following
+    std::size_t removed_ = 0;   // sources removed since the last settle
     Ref<AudioListener> listener_;
     std::vector<Voice> voices_;
     std::vector<Release> releases_;

@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 
+#include <cstdint>
 #include <string>
 
 namespace ts {
@@ -66,7 +67,9 @@ class AudioSource : public Component {
     std::string lastOneShot;
 
 private:
+    friend class AudioMixer;
     bool playing = false;
+    std::uint64_t followed_ = 0;  // the mixer's mark while it follows the source (0: not followed)
 };
 
 }  // namespace ts

@@ -11,6 +11,7 @@
 
 #include <any>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -56,10 +57,16 @@ struct TypeInfo {
     std::unique_ptr<Component> (*create)() = nullptr;
     unsigned callbacks = 0;
     std::unordered_map<std::string, Operation> ops;
+    int enabledList = -1;  // the World keeps a list of its enabled components (listEnabled), or -1
 
     const Operation* findOp(const std::string& op) const;
     bool isA(const TypeInfo& other) const;
 };
+
+// Gives a type its list in every World (EnabledLists.h).
+void listEnabledComponents(TypeInfo& type);
+template <class T> class EnabledView;
+class EnabledLists;
 
 class Registry {
 public:
@@ -126,6 +133,9 @@ public:
     void operator()(const std::string& name, void (C::*fn)(P)) {
         t_.ops[name].one = [fn](Component& c, const std::any& a) { (static_cast<T&>(c).*fn)(argAs<P>(a)); };
     }
+    // Every World keeps a list of this type's enabled components (World::enabled<T>()), so
+    // that code running every frame finds them without searching the scene.
+    void listEnabled() { listEnabledComponents(t_); }
 
 private:
     TypeInfo& t_;
@@ -188,7 +198,10 @@ public:
 private:
     friend class GameObject;
     friend class World;
+    friend class EnabledLists;
+    template <class T> friend class EnabledView;
     GameObject* object_ = nullptr;
+    std::uint64_t enableSerial_ = 0;  // the enabling its entries in the World's lists stand for; 0 while disabled
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
 #include <unordered_map>
 
 namespace ts {
@@ -206,6 +205,7 @@ void World::awakeAndEnable(Component& c) {
 void World::enableComponent(Component& c) {
     if (c.enableCalled_) return;
     c.enableCalled_ = true;
+    enabledLists_.enabled(c);
     guarded(&c, "onEnable", [&] { c.onEnable(); });
     if (!c.started_) queueStart(c);
 }
@@ -213,6 +213,7 @@ void World::enableComponent(Component& c) {
 void World::disableComponent(Component& c) {
     if (!c.enableCalled_) return;
     c.enableCalled_ = false;
+    enabledLists_.disabled(c);
     guarded(&c, "onDisable", [&] { c.onDisable(); });
 }
 
@@ -294,76 +295,6 @@ void World::destroy(Component* c) {
 
 void World::surviveLoads(GameObject* obj) {
     if (obj) obj->root().surviveLoads_ = true;
-}
-
-static GameObject* findTag(const GameObject& o, const std::string& tag) {
-    if (!o.activeSelf()) return nullptr;
-    if (o.tag == tag) return const_cast<GameObject*>(&o);
-    for (auto& ch : o.children())
-        if (auto f = findTag(*ch, tag)) return f;
-    return nullptr;
-}
-
-GameObject* World::findWithTag(const std::string& tag) const {
-    for (auto& r : roots_)
-        if (auto f = findTag(*r, tag)) return f;
-    return nullptr;
-}
-
-std::vector<GameObject*> World::findAllWithTag(const std::string& tag) const {
-    std::vector<GameObject*> out;
-    auto walk = [&](auto& self, const GameObject& o) -> void {
-        if (!o.activeSelf()) return;
-        if (o.tag == tag) out.push_back(const_cast<GameObject*>(&o));
-        for (auto& ch : o.children()) self(self, *ch);
-    };
-    for (auto& r : roots_) walk(walk, *r);
-    return out;
-}
-
-GameObject* World::findByPath(const std::string& path) const {
-    std::stringstream ss(path);
-    std::string part;
-    GameObject* cur = nullptr;
-    bool first = true;
-    while (std::getline(ss, part, '/')) {
-        if (first) {
-            first = false;
-            for (auto& r : roots_)
-                if (r->name == part) { cur = r.get(); break; }
-        } else if (cur) {
-            cur = cur->findChild(part);
-        }
-        if (!cur) return nullptr;
-    }
-    return cur;
-}
-
-Component* World::findObjectOfType(const TypeInfo& type) const {
-    Component* found = nullptr;
-    auto walk = [&](auto& self, const GameObject& o) -> bool {
-        if (!o.activeSelf()) return false;
-        for (auto& c : o.components())
-            if (c->type().isA(type)) { found = c.get(); return true; }
-        for (auto& ch : o.children())
-            if (self(self, *ch)) return true;
-        return false;
-    };
-    for (auto& r : roots_)
-        if (walk(walk, *r)) break;
-    return found;
-}
-
-std::size_t World::countOfType(const TypeInfo& type) const {
-    std::size_t n = 0;
-    auto walk = [&](auto& self, const GameObject& o) -> void {
-        if (!o.activeSelf()) return;
-        for (auto& c : o.components())
-            if (c->type().isA(type)) ++n;
-        for (auto& ch : o.children()) self(self, *ch);
-    };
-    for (auto& r : roots_) walk(walk, *r);
-    return n;
 }
 
 // ---- calls by name, messages, routines
@@ -498,7 +429,12 @@ void World::runStart() {
 void World::rebuildOrder() {
     updateOrder_.clear();
     lateOrder_.clear();
+    // The index of tags comes up to date in the same walk.
+    const bool tags = tagsDirty_;
+    if (tags)
+        for (auto& [tag, list] : tagged_) list.clear();
     auto walk = [&](auto& self, GameObject& o) -> void {
+        if (tags && !o.tag.empty()) tagged_[o.tag].push_back(&o);
         for (auto& c : o.components_) {
             unsigned cb = c->type().callbacks;
             if (cb & kHasUpdate) updateOrder_.push_back(c.get());
@@ -508,6 +444,7 @@ void World::rebuildOrder() {
     };
     for (auto& r : roots_) walk(walk, *r);
     orderDirty_ = false;
+    tagsDirty_ = false;
 }
 
 void World::runUpdate(bool late) {
@@ -518,7 +455,9 @@ void World::runUpdate(bool late) {
     const char* step = late ? "lateUpdate" : "update";
     for (std::size_t i = 0; i < order.size(); ++i) {
         Component* c = order[i];
-        if (!c->started_ || !c->enabled_ || c->object_->destroyed_ || !c->object_->activeInHierarchy()) continue;
+        // Between onEnable and onDisable is enabled on an active object: one flag read, not
+        // a walk up the object's parents (a crowd's objects lie all over the heap).
+        if (!c->started_ || !c->enableCalled_ || c->object_->destroyed_) continue;
         if (late) guarded(c, step, [&] { c->lateUpdate(); });
         else guarded(c, step, [&] { c->update(); });
     }
@@ -654,6 +593,12 @@ void World::loadSceneNow(int index) {
 }
 
 void World::applySceneLoad() {
+    // A load's own look through the new scene is set-up, not a frame's search.
+    struct Loading {
+        bool& flag;
+        explicit Loading(bool& f) : flag(f) { flag = true; }
+        ~Loading() { flag = false; }
+    } loading{loadingScene_};
     int index = *pendingScene_;
     pendingScene_.reset();
     // Everything of the old scene goes, except objects marked to survive loads.

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/EnabledLists.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -99,6 +100,40 @@ public:
     void surviveLoads(GameObject* obj);
 
     const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+
+    // The enabled components of a type that keeps a list (ops.listEnabled() in its
+    // registration), in the order they were enabled: what code that runs every frame walks
+    // instead of searching the scene (EnabledLists.h). A type without a list is an engine error.
+    template <class T> EnabledView<T> enabled() const;
+    // The first of them, or null.
+    template <class T> T* firstEnabled() const {
+        for (T* c : enabled<T>()) return c;
+        return nullptr;
+    }
+    // Objects active in the scene with this tag, in scene order, as findAllWithTag finds them,
+    // from an index of the scene's tags instead of a search: what frame code uses. The index
+    // is brought up to date after a change to the scene's objects (made, destroyed, moved);
+    // a tag is given as its object is made (scene and template files, the code making it).
+    template <class F> void forEachWithTag(const std::string& tag, F&& f) const {
+        const std::vector<GameObject*>* list = taggedList(tag);
+        if (!list) return;
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            GameObject* o = (*list)[i];
+            if (o->tag == tag && o->activeInHierarchy()) f(*o);
+        }
+    }
+    // Whether `a` comes before `b` in scene order (parents before children, siblings in order).
+    bool sceneOrderBefore(const GameObject& a, const GameObject& b) const;
+
+    // The searches below walk the whole scene: for set-up (awake, start, a one-off call), tools
+    // and tests. Each made from a frame's update or lateUpdate, or from a service's phase, is
+    // counted here, with its callers: a frame with none is the rule (a test holds it).
+    struct FrameSearches {
+        std::uint64_t count = 0;
+        std::vector<std::string> callers;  // "PATH#Type update: findObjectsOfType", the first few
+    };
+    const FrameSearches& frameSearches() const { return frameSearches_; }
+
     // First object active in the scene with this tag, in scene order.
     GameObject* findWithTag(const std::string& tag) const;
     std::vector<GameObject*> findAllWithTag(const std::string& tag) const;
@@ -211,7 +246,7 @@ private:
     void endOfFrame();
     void applySceneLoad();
     void rebuildOrder();
-    void markDirty() { orderDirty_ = true; }
+    void markDirty() { orderDirty_ = tagsDirty_ = true; }
     void activateTree(GameObject& obj);
     void deactivateTree(GameObject& obj);
     void awakeAndEnable(Component& c);
@@ -225,6 +260,9 @@ private:
     void attachRoot(std::unique_ptr<GameObject> obj);
     void servicesPhase(Phase p);
     bool anyServiceSuspends() const;
+    void noteSceneSearch(const char* what) const;
+    const std::vector<GameObject*>* taggedList(const std::string& tag) const;
+    void rebuildTags() const;
 
     std::vector<std::unique_ptr<GameObject>> roots_;
     std::vector<std::unique_ptr<GameObject>> templates_;
@@ -232,6 +270,8 @@ private:
     std::vector<Component*> updateOrder_;
     std::vector<Component*> lateOrder_;
     bool orderDirty_ = true;
+    mutable bool tagsDirty_ = true;
+    mutable std::unordered_map<std::string, std::vector<GameObject*>> tagged_;  // every object's tag
     std::vector<GameObject*> pendingDestroy_;
     std::vector<Component*> pendingComponentDestroy_;
     std::vector<TimedDestroy> timedDestroy_;
@@ -258,7 +298,11 @@ private:
     std::uint64_t loadsCompleted_ = 0;
     bool quitRequested_ = false;
     const char* step_ = "";
+    const EngineObject* where_ = nullptr;  // whose guarded call runs now
+    mutable EnabledLists enabledLists_;
+    mutable FrameSearches frameSearches_;
     bool inFrame_ = false;
+    bool loadingScene_ = false;
     bool suspended_ = false;
     World* previous_ = nullptr;
 };
@@ -266,7 +310,9 @@ private:
 template <class F>
 inline bool World::guarded(const EngineObject* where, const char* step, F&& f) {
     const char* prev = step_;
+    const EngineObject* prevWhere = where_;
     step_ = step;
+    where_ = where;
     bool ok = true;
     try {
         f();
@@ -275,7 +321,15 @@ inline bool World::guarded(const EngineObject* where, const char* step, F&& f) {
         reportError(where, step, e.what());
     }
     step_ = prev;
+    where_ = prevWhere;
     return ok;
+}
+
+template <class T>
+EnabledView<T> World::enabled() const {
+    EnabledLists::List* l = enabledLists_.list(T::staticType());
+    if (!l) throwEngineError(T::staticType().name + " keeps no list of its enabled components");
+    return EnabledView<T>(l);
 }
 
 template <class T>
@@ -302,6 +356,7 @@ void World::setService(std::unique_ptr<T> s) {
 
 template <class T>
 T* World::findObjectOfType() const {
+    noteSceneSearch("findObjectOfType");
     for (auto& r : roots_)
         if (auto p = r->getComponentInChildren<T>(false)) return p;
     return nullptr;
@@ -309,6 +364,7 @@ T* World::findObjectOfType() const {
 
 template <class T>
 std::vector<T*> World::findObjectsOfType() const {
+    noteSceneSearch("findObjectsOfType");
     std::vector<T*> out;
     for (auto& r : roots_) {
         auto v = r->getComponentsInChildren<T>(false);

@@ -94,14 +94,14 @@ GameObject* AIDriver::findTarget() const {
     GameObject* best = nullptr;
     float bestDist = std::numeric_limits<float>::max();
     for (const std::string& tag : TargetTags)
-        for (GameObject* o : world().findAllWithTag(tag)) {
-            if (&o->root() == self) continue;
-            float d = math::sqrDistance(o->transform().position(), at);
+        world().forEachWithTag(tag, [&](GameObject& o) {
+            if (&o.root() == self) return;
+            float d = math::sqrDistance(o.transform().position(), at);
             if (d < bestDist) {
                 bestDist = d;
-                best = o;
+                best = &o;
             }
-        }
+        });
     return best;
 }
 

@@ -9,10 +9,12 @@
 #include "platform/kits/DamageBase.h"
 
 #include <functional>
+#include <vector>
 
 namespace ts {
 
 class WeaponController;
+class PlayerVehicleInfo;
 
 class KitHooks : public Service {
 public:
@@ -30,6 +32,10 @@ public:
     // The first-person weapon hit an object: true when the object had the enemy health that
     // takes the hit (the game logs and delivers it).
     std::function<bool(GameObject& hitObject)> hitDamageable;
+
+    // The player's vehicle markers while they are enabled, in the order they were (the game's
+    // marker joins and leaves by itself): the tank camera reads the first without a search.
+    std::vector<PlayerVehicleInfo*> playerVehicles;
 };
 
 // A vehicle the AI driver can drive (the game's vehicle implements it).

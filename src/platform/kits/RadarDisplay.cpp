@@ -27,14 +27,14 @@ void RadarDisplay::refresh() {
     if (glm::length(ahead) < 1e-4f) ahead = Vec2(0, 1);
     ahead = glm::normalize(ahead);
     Vec2 right(ahead.y, -ahead.x);
-    for (GameObject* o : world().findAllWithTag(targetTag)) {
-        if (o == c) continue;
-        Vec3 d3 = o->transform().position() - origin;
+    world().forEachWithTag(targetTag, [&](GameObject& o) {
+        if (&o == c) return;
+        Vec3 d3 = o.transform().position() - origin;
         Vec2 d(d3.x, d3.z);
         float dist = glm::length(d);
-        if (dist > range) continue;
-        blips_.push_back({Ref<GameObject>(o), Vec2(glm::dot(d, right), glm::dot(d, ahead)) / range, dist});
-    }
+        if (dist > range) return;
+        blips_.push_back({Ref<GameObject>(&o), Vec2(glm::dot(d, right), glm::dot(d, ahead)) / range, dist});
+    });
 }
 
 }  // namespace ts

@@ -75,7 +75,8 @@ PlayerVehicleInfo* TankCamera::playerInfo() {
     double now = world().time().time;
     if (now < nextSearch_) return nullptr;
     nextSearch_ = now + kSearchInterval;
-    PlayerVehicleInfo* info = world().findObjectOfType<PlayerVehicleInfo>();
+    const auto& markers = world().service<KitHooks>().playerVehicles;
+    PlayerVehicleInfo* info = markers.empty() ? nullptr : markers.front();
     player_ = dynamic_cast<Component*>(info);
     return info;
 }

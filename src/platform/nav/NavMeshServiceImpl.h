@@ -119,7 +119,15 @@ struct NavMeshService::Impl {
         bool root;   // the agent's object has no parent
     };
     std::vector<Move> moves;
-    std::vector<int> bucketHead, bucketNext, cellX, cellZ;
+    std::vector<int> bucketHead, bucketNext;
+    // What the contact search reads of each agent, packed on one cache line: a dense crowd
+    // looks at its neighbours all over the list.
+    struct Spot {
+        int next;    // the agent before it in its bucket's chain, or -1
+        int cx, cz;  // its cell
+        float x, y, z, radius, height;
+    };
+    std::vector<Spot> spots;
     // Separation in two passes: each agent's contacts with later agents (at most
     // kMaxNeighbours), then each agent's own sum, in the order a single pass would add.
     struct Contact {
@@ -201,12 +209,13 @@ struct NavMeshService::Impl {
     float* cornersOf(int worker) {
         return worker == 0 ? corners.data() : extraCorners[static_cast<std::size_t>(worker - 1)].data();
     }
+    // A loop over this frame's crowd of agents (`count` corridor searches, re-plans or agents).
     template <class Body> void crowdLoop(std::size_t count, std::size_t grain, Body&& body) {
         if (threads <= 1) {
             if (count) body(std::size_t{0}, count, 0);
             return;
         }
-        JobSystem::instance().parallelFor(count, grain, body);
+        JobSystem::instance().crowdFor(agents.size(), count, grain, body);
     }
 
     // ---- queued re-plans (NavMeshServiceRoutes.cpp)

@@ -14,34 +14,34 @@ using namespace nav;
 template <class Bucket>
 void NavMeshService::Impl::findContacts(std::size_t i, const Bucket& bucket) {
     contactCount[i] = 0;
-    const Move& mi = moves[i];
-    if (!mi.active) return;
+    if (!moves[i].active) return;
+    const Spot& si = spots[i];
     Contact* out = contacts.data() + i * kMaxNeighbours;
-    const float ri = mi.radius;
+    const float ri = si.radius;
     int looked = 0;
     for (int dz = -1; dz <= 1 && looked < kMaxNeighbours; ++dz)
         for (int dx = -1; dx <= 1 && looked < kMaxNeighbours; ++dx) {
-            const int cx = cellX[i] + dx, cz = cellZ[i] + dz;
-            for (int j = bucketHead[bucket(cx, cz)]; j >= 0 && looked < kMaxNeighbours;
-                 j = bucketNext[static_cast<std::size_t>(j)]) {
+            const int cx = si.cx + dx, cz = si.cz + dz;
+            for (int j = bucketHead[bucket(cx, cz)]; j >= 0 && looked < kMaxNeighbours;) {
                 const std::size_t uj = static_cast<std::size_t>(j);
                 // A chain runs from the latest agent down, so the pairs with j > i
                 // come first: stopping here keeps a crowded cell linear.
                 if (uj <= i) break;
-                if (cellX[uj] != cx || cellZ[uj] != cz) continue;
+                const Spot& sj = spots[uj];
+                j = sj.next;
+                if (sj.cx != cx || sj.cz != cz) continue;
                 ++looked;
-                const Move& mj = moves[uj];
                 // One above the other (a bridge and the ground under it) is no contact.
-                if (std::abs(mj.from.y - mi.from.y) > std::max(mi.height, mj.height)) continue;
-                const float reach = ri + mj.radius;
-                Vec3 d(mj.from.x - mi.from.x, 0, mj.from.z - mi.from.z);
+                if (std::abs(sj.y - si.y) > std::max(si.height, sj.height)) continue;
+                const float reach = ri + sj.radius;
+                Vec3 d(sj.x - si.x, 0, sj.z - si.z);
                 const float dist = flatLength(d);
                 if (dist >= reach) continue;
                 // Agents on the same spot part along a direction fixed by their order.
                 Vec3 dir = dist > 1e-5f ? d / dist
                                         : Vec3(std::cos(static_cast<float>(i) * 2.39996f), 0,
                                                std::sin(static_cast<float>(i) * 2.39996f));
-                out[contactCount[i]++] = {j, dir * ((reach - dist) * 0.25f)};
+                out[contactCount[i]++] = {static_cast<int>(uj), dir * ((reach - dist) * 0.25f)};
             }
         }
 }
@@ -58,20 +58,25 @@ void NavMeshService::Impl::separate(float cellSize) {
     while (buckets < 2 * n) buckets <<= 1;
     const std::size_t mask = buckets - 1;
     bucketHead.assign(buckets, -1);
-    bucketNext.resize(n);
-    cellX.resize(n);
-    cellZ.resize(n);
+    spots.resize(n);
     auto bucket = [mask](int x, int z) {
         return static_cast<std::size_t>((static_cast<std::uint32_t>(x) * 73856093u) ^
                                         (static_cast<std::uint32_t>(z) * 19349663u)) & mask;
     };
     const float inv = 1.f / cellSize;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!moves[i].active) continue;
-        cellX[i] = static_cast<int>(std::floor(moves[i].from.x * inv));
-        cellZ[i] = static_cast<int>(std::floor(moves[i].from.z * inv));
-        std::size_t b = bucket(cellX[i], cellZ[i]);
-        bucketNext[i] = bucketHead[b];
+        const Move& m = moves[i];
+        if (!m.active) continue;
+        Spot& s = spots[i];
+        s.cx = static_cast<int>(std::floor(m.from.x * inv));
+        s.cz = static_cast<int>(std::floor(m.from.z * inv));
+        s.x = m.from.x;
+        s.y = m.from.y;
+        s.z = m.from.z;
+        s.radius = m.radius;
+        s.height = m.height;
+        std::size_t b = bucket(s.cx, s.cz);
+        s.next = bucketHead[b];
         bucketHead[b] = static_cast<int>(i);
     }
     if (contacts.size() < n * kMaxNeighbours) contacts.resize(n * kMaxNeighbours);

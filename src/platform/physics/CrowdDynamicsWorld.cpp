@@ -13,7 +13,7 @@ void CrowdDynamicsWorld::updateAabbs() {
     boxes_.resize(static_cast<std::size_t>(n));
     const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
     const bool continuous = getDispatchInfo().m_useContinuous;
-    JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
+    JobSystem::instance().crowdFor(static_cast<std::size_t>(n), static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
         for (std::size_t i = b; i < e; ++i) {
             btCollisionObject* o = m_collisionObjects[static_cast<int>(i)];
             Box& box = boxes_[i];
@@ -52,7 +52,7 @@ void CrowdDynamicsWorld::updateAabbs() {
 
 void CrowdDynamicsWorld::saveKinematicState(btScalar timeStep) {
     const int n = m_collisionObjects.size();
-    JobSystem::instance().parallelFor(static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
+    JobSystem::instance().crowdFor(static_cast<std::size_t>(n), static_cast<std::size_t>(n), kGrain, [&](std::size_t b, std::size_t e, int) {
         for (std::size_t i = b; i < e; ++i) {
             btRigidBody* body = btRigidBody::upcast(m_collisionObjects[static_cast<int>(i)]);
             if (body && body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())

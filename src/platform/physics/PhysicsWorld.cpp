@@ -50,6 +50,7 @@ void PhysicsWorld::Impl::add(Collider& c) {
     rec->object = &c.gameObject();
     rec->uid = c.uid();
     rec->order = seq++;
+    rec->listSlot = colliderList.size();
     colliderList.push_back(rec.get());
     colliders.emplace(&c, std::move(rec));
     pending = true;
@@ -63,7 +64,8 @@ void PhysicsWorld::Impl::remove(Collider& c) {
     detach(*rec);
     if (body && body->built) rebuildBody(*body);  // now, so no shape is left dangling
     retired.clear();
-    colliderList.erase(std::find(colliderList.begin(), colliderList.end(), rec));
+    colliderList[rec->listSlot] = nullptr;
+    ++colliderGaps;
     std::erase_if(contactsBefore, [&](const PairKey& k) { return k.second == rec->uid; });
     // The survivor of every pair hears that the leaving object is gone.
     std::vector<std::pair<Ref<GameObject>, Ref<GameObject>>> exits;
@@ -95,6 +97,7 @@ void PhysicsWorld::Impl::add(Rigidbody& rb) {
     bodyList.push_back(rec.get());
     bodyByObject[o] = rec.get();
     bodies.emplace(&rb, std::move(rec));
+    compactColliders();
     for (ColliderRec* c : colliderList)
         if (isWithin(c->object, o)) c->dirty = true;
     pending = true;
@@ -105,6 +108,7 @@ void PhysicsWorld::Impl::remove(Rigidbody& rb) {
     if (it == bodies.end()) return;
     BodyRec* b = it->second.get();
     if (b->built) removeFromWorld(*b);
+    compactColliders();
     for (ColliderRec* c : colliderList) {
         if (c->body != b) continue;
         if (c->inCompound) {
@@ -128,6 +132,7 @@ void PhysicsWorld::Impl::clear() {
     contactsBefore.clear();
     contactsNow.clear();
     contactsFound.clear();
+    compactColliders();
     for (ColliderRec* c : colliderList) {
         c->inCompound = false;
         detach(*c);
@@ -138,6 +143,7 @@ void PhysicsWorld::Impl::clear() {
     bodyList.clear();
     bodies.clear();
     colliderList.clear();
+    colliderGaps = 0;
     colliders.clear();
     retired.clear();
     pending = false;
@@ -186,7 +192,7 @@ void PhysicsWorld::remove(Collider& c) { impl_->remove(c); }
 void PhysicsWorld::add(Rigidbody& b) { impl_->add(b); }
 void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
-std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size(); }
+std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size() - impl_->colliderGaps; }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
 std::size_t PhysicsWorld::broadphasePairCount() const {
     return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());

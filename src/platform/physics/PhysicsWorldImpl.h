@@ -118,6 +118,7 @@ struct ColliderRec {
     GameObject* object = nullptr;
     std::uint64_t uid = 0;
     std::uint64_t order = 0;
+    std::size_t listSlot = 0;  // its place in colliderList
     bool dirty = true;   // (re)build at the next flush
     ShapeKey key;
     // Mesh data outlives the shape that points into it (members are destroyed bottom-up).
@@ -177,7 +178,16 @@ struct PhysicsWorld::Impl {
     CrowdDynamicsWorld dyn{&dispatcher, &broadphase, &solver, &config};
 
     std::unordered_map<const Collider*, std::unique_ptr<ColliderRec>> colliders;
-    std::vector<ColliderRec*> colliderList;  // registration order
+    // Registration order. A removed collider leaves a null gap (so that a crowd leaves in
+    // linear time); whatever walks the list closes the gaps first (compactColliders).
+    std::vector<ColliderRec*> colliderList;
+    std::size_t colliderGaps = 0;
+    void compactColliders() {
+        if (colliderGaps == 0) return;
+        std::erase(colliderList, nullptr);
+        for (std::size_t i = 0; i < colliderList.size(); ++i) colliderList[i]->listSlot = i;
+        colliderGaps = 0;
+    }
     std::unordered_map<const Rigidbody*, std::unique_ptr<BodyRec>> bodies;
     std::vector<BodyRec*> bodyList;
     std::unordered_map<const GameObject*, BodyRec*> bodyByObject;
@@ -333,6 +343,7 @@ struct PhysicsWorld::Impl {
     const std::vector<ColliderRec*>& triggers() {
         if (triggersStale) {
             triggersStale = false;
+            compactColliders();
             triggerList.clear();
             for (ColliderRec* c : colliderList)
                 if (c->isTrigger && c->own) triggerList.push_back(c);

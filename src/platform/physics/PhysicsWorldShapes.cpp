@@ -271,6 +271,7 @@ void PhysicsWorld::Impl::applyParams(BodyRec& b) {
 void PhysicsWorld::Impl::flush() {
     if (!pending) return;
     pending = false;
+    compactColliders();
     for (BodyRec* b : bodyList)
         if (!b->built) buildBody(*b);
     for (ColliderRec* c : colliderList)

@@ -11,13 +11,14 @@ using namespace physics;
 
 void PhysicsWorld::Impl::push() {
     flush();
+    compactColliders();
     // One pass over every collider, so that a crowd of moving ones is read once a frame
     // (the reading split over the job system): a changed shape is rebuilt (where its
     // object now is) by the flush below; geometry of its own that moved follows its
     // transform now, in registration order.
     const std::size_t n = colliderList.size();
     seen.resize(n);
-    JobSystem::instance().parallelFor(n, kColliderGrain, [&](std::size_t b, std::size_t e, int) {
+    JobSystem::instance().crowdFor(n, n, kColliderGrain, [&](std::size_t b, std::size_t e, int) {
         for (std::size_t i = b; i < e; ++i) {
             ColliderRec& c = *colliderList[i];
             Seen& v = seen[i];

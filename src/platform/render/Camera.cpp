@@ -11,7 +11,10 @@
 
 namespace ts {
 
-TS_REGISTER(Camera, Component) { ops("setEnabled", &Camera::setEnabled); }
+TS_REGISTER(Camera, Component) {
+    ops("setEnabled", &Camera::setEnabled);
+    ops.listEnabled();
+}
 
 namespace {
 
@@ -58,8 +61,12 @@ View Camera::view(float aspect) const {
 
 Camera* Camera::active(const World& world) {
     Camera* best = nullptr;
-    for (Camera* c : world.findObjectsOfType<Camera>())
-        if (c->enabled() && (!best || c->depth > best->depth)) best = c;
+    for (Camera* c : world.enabled<Camera>()) {
+        // The list is in the order the cameras were enabled: a tie goes by scene order.
+        if (!best || c->depth > best->depth ||
+            (c->depth == best->depth && world.sceneOrderBefore(c->gameObject(), best->gameObject())))
+            best = c;
+    }
     return best;
 }
 

@@ -692,6 +692,18 @@ void GlRenderer::render(const RenderFrame& f) {
     stats_ = st;
 }
 
+std::string GlRenderer::rendererName() {
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return name ? name : "";
+}
+
+bool GlRenderer::softwareRasterizer() {
+    const std::string renderer = rendererName();
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"})
+        if (renderer.find(software) != std::string::npos) return true;
+    return false;
+}
+
 std::vector<std::uint8_t> GlRenderer::readPixels(int width, int height) const {
     if (width <= 0 || height <= 0) return {};
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);

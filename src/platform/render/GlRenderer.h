@@ -33,6 +33,11 @@ public:
 
     // What the driver calls the context ("4.5 (Core Profile) Mesa ...", "OpenGL ES 3.2 Mesa ...").
     const std::string& contextVersion() const { return version_; }
+    // Whether the current context draws on the processor (llvmpipe, softpipe, SwiftShader),
+    // where multisampling costs about as much again as the frame without it.
+    static bool softwareRasterizer();
+    // What the driver calls the current context's renderer ("llvmpipe (LLVM 15.0.6, 256 bits)").
+    static std::string rendererName();
 
     // The pixels drawn so far this frame (the back buffer), RGBA, top row first.
     std::vector<std::uint8_t> readPixels(int width, int height) const;

@@ -1,7 +1,8 @@
 // The job system: a loop covers every index once whatever the counts, chunk sizes and thread
 // counts; chunks name a worker within the pool; small loops, pools of one and loops inside
 // loops stay on the caller; a body's exception comes back to the caller (the lowest chunk's);
-// the thread count is clamped; TREADSTORM_THREADS sets the default and a bad value is refused.
+// the thread count is clamped; TREADSTORM_THREADS sets the default and a bad value is refused; a
+// small crowd stays on the caller.
 #include "platform/core/JobSystem.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,38 @@ TEST_F(JobSystemTest, SmallLoopsPoolsOfOneAndInnerLoopsRunOnTheCaller) {
     EXPECT_EQ(mixed.load(), 0);
     EXPECT_EQ(inner.load(), 800);
     EXPECT_FALSE(JobSystem::insideLoop());
+}
+
+// A crowd smaller than the serial threshold is not worth the hand-over: one call on the caller,
+// whatever the loop's count; from the threshold on (or with every loop shared, as the tests
+// that compare thread counts ask) it is split into chunks like any loop.
+TEST_F(JobSystemTest, ASmallCrowdStaysOnTheCallerAndALargeOneIsShared) {
+    JobSystem& js = JobSystem::instance();
+    js.setThreadCount(4);
+    const std::size_t small = JobSystem::kDefaultSerialCrowd - 1, large = JobSystem::kDefaultSerialCrowd;
+    struct Case {
+        std::size_t crowd;
+        bool alwaysShare;
+        bool oneCall;
+    };
+    for (const Case& c : {Case{small, false, true}, Case{large, false, false}, Case{small, true, false}}) {
+        js.setAlwaysShare(c.alwaysShare);
+        std::atomic<int> calls{0}, covered{0}, offCaller{0};
+        const std::thread::id caller = std::this_thread::get_id();
+        js.crowdFor(c.crowd, 2000, 100, [&](std::size_t b, std::size_t e, int w) {
+            ++calls;
+            covered += static_cast<int>(e - b);
+            if (w != 0 || std::this_thread::get_id() != caller) ++offCaller;
+        });
+        EXPECT_EQ(covered.load(), 2000) << c.crowd;
+        if (c.oneCall) {
+            EXPECT_EQ(calls.load(), 1) << c.crowd;
+            EXPECT_EQ(offCaller.load(), 0) << c.crowd;
+        } else {
+            EXPECT_EQ(calls.load(), 20) << c.crowd << (c.alwaysShare ? ", every loop shared" : "");
+        }
+    }
+    js.setAlwaysShare(false);
 }
 
 TEST_F(JobSystemTest, ABodysExceptionReachesTheCallerAndThePoolGoesOn) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,6 +98,9 @@ public:
     GameObject* vehicleObject() const override { return vehicle.get(); }
     GameObject* mainGun() const override { return gun.get(); }
     GameObject* turret() const override { return tower.get(); }
+    // A marker makes itself known while enabled, as the game's does.
+    void onEnable() override { world().service<KitHooks>().playerVehicles.push_back(this); }
+    void onDisable() override { std::erase(world().service<KitHooks>().playerVehicles, this); }
 };
 
 // Runs a test's check in its own update, wherever the frame puts it among the others.

@@ -116,6 +116,7 @@ constexpr int kFrames = 150;
 
 CrowdRun play(int threads, bool queued) {
     JobSystem::instance().setThreadCount(threads);
+    JobSystem::instance().setAlwaysShare(true);  // small crowds too, with every thread
     TestWorld w;
     addGround(w, {0, 0, 0}, {120, 1, 120});
     for (int i = 0; i < 5; ++i) addBlock(w, {-36.f + 18 * i, 0, (i % 2 ? 16.f : -16.f)}, {4, 4, 28});
@@ -188,7 +189,10 @@ void PrintTo(const ThreadCase& c, std::ostream* os) { *os << c.name; }
 
 class NavCrowdThreadsTest : public ::testing::TestWithParam<ThreadCase> {
 protected:
-    void TearDown() override { JobSystem::instance().setThreadCount(JobSystem::defaultThreadCount()); }
+    void TearDown() override {
+        JobSystem::instance().setThreadCount(JobSystem::defaultThreadCount());
+        JobSystem::instance().setAlwaysShare(false);
+    }
 };
 
 TEST_P(NavCrowdThreadsTest, PlaysLikeOneThreadWithImmediateCallsFrameByFrame) {

@@ -193,7 +193,7 @@ public:
         if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
         w.log().write("Window: " + gl_->contextVersion() +
                       (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
-        if (opt_.msaa > 1 && samples_ != opt_.msaa)
+        if (opt_.msaa > 1 && samples_ != opt_.msaa && !softwareSkipped_)
             w.log().write("Window: " + std::to_string(opt_.msaa) + " samples per pixel could not be had; " +
                           (samples_ > 1 ? std::to_string(samples_) + " are used" : "multisampling is off"));
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
@@ -397,6 +397,13 @@ private:
                 return false;
             }
             context_ = SDL_GL_CreateContext(window_);
+            // Drawn on the processor, multisampling nearly doubles the frame: none unless asked.
+            if (context_ && samples > 1 && !opt_.msaaGiven && GlRenderer::softwareRasterizer()) {
+                SDL_GL_DeleteContext(context_);
+                context_ = nullptr;
+                softwareSkipped_ = true;
+                continue;
+            }
             if (context_) {
                 samples_ = samples;
                 break;
@@ -609,6 +616,14 @@ private:
         if (!writePng(dir / (name + ".png"), w, h, gl_->readPixels(w, h), error)) std::cerr << "treadstorm: " << error << "\n";
     }
 
+    // The current context's multisampling (0: none).
+    static int samplesPerPixel() {
+        int buffers = 0, samples = 0;
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLEBUFFERS, &buffers);
+        SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+        return buffers > 0 ? samples : 0;
+    }
+
     void printStats() const {
         std::vector<float> all = times_.all;
         if (all.empty()) return;
@@ -624,10 +639,11 @@ private:
         std::fprintf(stderr,
                      "window: %ld frames; frame time mean %.2f ms, median %.2f ms, worst %.2f ms (after the first %zu "
                      "frames); last frame: %d draw calls (+%d for widgets), %d batches, %d instances, %d culled, "
-                     "%d triangles, %d shadows, %d particles; context %s\n",
+                     "%d triangles, %d shadows, %d particles; %d samples a pixel; context %s, %s\n",
                      frames_, static_cast<double>(mean), static_cast<double>(median), static_cast<double>(steady.back()),
                      skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches, r.instances, r.culled, r.triangles,
-                     r.shadows, r.billboards, gl_->contextVersion().c_str());
+                     r.shadows, r.billboards, samplesPerPixel(), gl_->contextVersion().c_str(),
+                     GlRenderer::rendererName().c_str());
     }
 
     HostConfig config_;
@@ -638,6 +654,7 @@ private:
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
     int samples_ = 0;              // multisampling had: --msaa, or fewer when that could not be had
+    bool softwareSkipped_ = false; // none by default on a software rasterizer
     std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
     std::string iconProblem_;      // why the window has no icon of the game's, when it has none
     bool focused_ = true;

@@ -66,8 +66,10 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_flag_function("--no-vsync", [&o](std::int64_t) { o.vsync = false; },
                           "Do not wait for the display; the game's target frame rate caps the loop");
     addWholeNumber(cli, "--msaa", o.msaa, 0, 16,
-                   "Multisampling: samples per pixel, 0 to 16 (0 for none; default 4); where a display cannot give "
-                   "as many, 4, then 2, then none");
+                   "Multisampling: samples per pixel, 0 to 16 (0 for none; default 4, and none on a software "
+                   "rasterizer such as llvmpipe, where it nearly doubles the frame time); where a display cannot "
+                   "give as many, 4, then 2, then none")
+        ->each([&o](const std::string&) { o.msaaGiven = true; });
     cli.add_option("--bindings", o.bindings, "Key bindings file (default: $XDG_CONFIG_HOME/treadstorm/bindings.ini)");
     cli.add_option("--screenshot-dir", o.screenshotDir, "Folder for screenshots (default ./screenshots)");
     addWholeNumber(cli, "--screenshot-every", o.screenshotEvery, 0, std::numeric_limits<int>::max(),
