@@ -2,7 +2,7 @@
 #include "enemies/Ai_Damaged.h"
 
 #include "battle/GameController.h"
-#include "enemies/PlayerTargets.h"
+#include "enemies/PlayerHits.h"
 #include "platform/core/World.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/physics/Physics.h"
@@ -29,12 +29,6 @@ float bodyScale(const GameObject& enemy) {
 }
 }  // namespace
 
-void Ai_Damaged::onEnable() { world().service<PlayerTargets>().add(gameObject()); }
-
-void Ai_Damaged::onDisable() {
-    if (auto* roster = world().findService<PlayerTargets>()) roster->remove(gameObject());
-}
-
 void Ai_Damaged::HitFlashOff() { AnimationController::setBoolOnChild(gameObject(), kAnimatedChild, "Hit", false); }
 
 void Ai_Damaged::Get_Damage() {
@@ -48,7 +42,7 @@ void Ai_Damaged::Get_Damage() {
     fullHealth_ = fullHealth();
     My_Health -= Damage;
     // Every caller is the player's weapon: the hit mark at the reticle hears of it.
-    w.service<PlayerTargets>().noteHit(!(My_Health > 0));
+    w.service<PlayerHits>().noteHit(!(My_Health > 0));
     if (My_Health > 0) {
         AnimationController::setBoolOnChild(gameObject(), kAnimatedChild, "Hit", true);
         invoke("HitFlashOff", kFlashHold);

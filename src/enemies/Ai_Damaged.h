@@ -24,10 +24,6 @@ class Ai_Damaged : public ts::Component {
         f("Dead_Dear", Dead_Dear);
     }
 
-    // In the roster of the player's targets while enabled.
-    void onEnable() override;
-    void onDisable() override;
-
     // One hit.
     void Get_Damage();
     // Ends a wound's flash.

@@ -2,7 +2,6 @@
 // and driving by the sticks.
 #include "host/HumanPilot.h"
 
-#include "enemies/PlayerTargets.h"
 #include "platform/core/World.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/Collider.h"
@@ -21,6 +20,7 @@ namespace {
 
 constexpr float kLookEvery = 0.3f;  // seconds between two looks round for whom to fight
 constexpr float kBiteReach = 18;    // an enemy this near is biting, or about to
+constexpr const char* kEnemyTag = "Enemy";
 
 float wrap180(float deg) {
     deg = std::fmod(deg, 360.f);
@@ -60,14 +60,13 @@ void HumanPilot::choose(const GameObject& player, double now) {
     GameObject* best = nullptr;
     float bestScore = std::numeric_limits<float>::infinity();
     float currentScore = std::numeric_limits<float>::infinity();
-    for (const Ref<GameObject>& ref : world_.service<PlayerTargets>().targets()) {
-        GameObject* e = ref.get();
-        if (!e || !e->activeInHierarchy()) continue;
+    world_.forEachWithTag(kEnemyTag, [&](GameObject& enemy) {
+        GameObject* e = &enemy;
         const Vec3 at = middleOf(*e);
         const float d = flatDistance(at, pos);
         const Vec3 p = view.worldToScreen(at, screen);
         const bool onScreen = p.z > 0 && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y && d < opt_.lookRange;
-        if (!onScreen && d > opt_.radarRange) continue;
+        if (!onScreen && d > opt_.radarRange) return;
         // What bites comes first (the edge of the screen and the shaking camera tell where it
         // is), then what it sees straight on; a dot on the radar means turning round.
         const float score = d <= kBiteReach ? d - 40.f : d + (onScreen ? 0.f : 25.f);
@@ -76,7 +75,7 @@ void HumanPilot::choose(const GameObject& player, double now) {
             bestScore = score;
             best = e;
         }
-    }
+    });
     if (best && best != target_.get() && !(bestScore < 0.7f * currentScore)) best = target_.get();
     if (best != target_.get()) {
         target_ = best;

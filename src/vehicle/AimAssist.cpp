@@ -2,7 +2,6 @@
 // the pull.
 #include "vehicle/AimAssist.h"
 
-#include "enemies/PlayerTargets.h"
 #include "platform/core/World.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -25,6 +24,8 @@ void AimAssist::describe(Fields& f) {
 }
 
 namespace {
+
+constexpr const char* kEnemyTag = "Enemy";  // the chasing enemies and the enemy tanks
 
 float wrap180(float deg) {
     deg = std::fmod(deg, 360.f);
@@ -50,8 +51,7 @@ bool bodyOf(const GameObject& enemy, Vec3& middle, float& radius) {
 Vec2 AimAssist::adjust(Tank& tank, Vec2 input) {
     target_ = nullptr;
     WeaponLauncher* launcher = tank.weapon ? tank.weapon->currentWeapon() : nullptr;
-    auto* roster = world().findService<PlayerTargets>();
-    if (!launcher || !roster) return input;
+    if (!launcher) return input;
     const LineOfFire line = LineOfFire::line(*launcher);
     const GameObject& own = tank.gameObject().root();
 
@@ -59,24 +59,23 @@ Vec2 AimAssist::adjust(Tank& tank, Vec2 input) {
     GameObject* best = nullptr;
     float bestOffset = Cone, bestDistance = 0;
     Vec3 bestMiddle{0, 0, 0};
-    for (const Ref<GameObject>& ref : roster->targets()) {
-        GameObject* e = ref.get();
-        if (!e || !e->activeInHierarchy() || &e->root() == &own) continue;
+    world().forEachWithTag(kEnemyTag, [&](GameObject& e) {
+        if (&e.root() == &own) return;
         Vec3 middle;
         float radius = 0;
-        if (!bodyOf(*e, middle, radius)) continue;
+        if (!bodyOf(e, middle, radius)) return;
         const Vec3 to = middle - line.origin;
         const float distance = glm::length(to);
-        if (distance > Range || distance < 0.5f) continue;
+        if (distance > Range || distance < 0.5f) return;
         const float off = std::acos(std::clamp(glm::dot(to / distance, line.direction), -1.f, 1.f)) * kRad2Deg;
         const float offset = off - std::atan(radius / distance) * kRad2Deg;
         if (offset < bestOffset || (best && offset == bestOffset && distance < bestDistance)) {
-            best = e;
+            best = &e;
             bestOffset = offset;
             bestDistance = distance;
             bestMiddle = middle;
         }
-    }
+    });
     if (!best) return input;
 
     // Never through walls: the first thing between the gun and the enemy is the enemy.

@@ -1,7 +1,7 @@
 // HitMarker: the mark's flash and fade after each of the player's hits.
 #include "vehicle/HitMarker.h"
 
-#include "enemies/PlayerTargets.h"
+#include "enemies/PlayerHits.h"
 #include "platform/core/World.h"
 
 #include <algorithm>
@@ -24,7 +24,7 @@ void HitMarker::lateUpdate() {
     World& w = world();
     // Real time: the mark of the hit that ended the battle still fades while it stands still.
     const double now = w.time().realtime;
-    const PlayerTargets::Tally& tally = w.service<PlayerTargets>().tally();
+    const PlayerHits::Tally& tally = w.service<PlayerHits>().tally();
     if (seenHits_ < 0) {
         // Hits landed before this HUD came up are not news.
         seenHits_ = tally.hits;

@@ -1,8 +1,8 @@
 // HitMarker: every hit the player lands shows at once where the player looks - a mark at the
 // reticle (or at the first-person crosshair) that flashes and fades: four short strokes in
 // `HitColor` for a hit, larger, in `KillColor` and held longer for a kill. It reads the tally
-// of the player's hits that the targets keep (PlayerTargets) and changes nothing else. The
-// enemy's own flash and health bar come from the enemy and DangerHud.
+// of the player's hits (PlayerHits) and changes nothing else. The enemy's own flash and health
+// bar come from the enemy and DangerHud.
 #pragma once
 
 #include "platform/core/GameObject.h"

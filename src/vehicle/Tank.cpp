@@ -4,7 +4,7 @@
 
 #include "battle/GameController.h"
 #include "enemies/EnemyNavMeshMovement.h"
-#include "enemies/PlayerTargets.h"
+#include "enemies/PlayerHits.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/core/World.h"
 
@@ -73,15 +73,6 @@ void Tank::awake() {
     track = self.getComponentInChildren<TrackAnimation>();
     audioSource = self.getComponent<AudioSource>();
     weapon = self.getComponentInChildren<WeaponController>();
-}
-
-// An enemy's tank is one of the player's targets while it is enabled.
-void Tank::onEnable() {
-    if (gameObject().tag == "Enemy") world().service<PlayerTargets>().add(gameObject());
-}
-
-void Tank::onDisable() {
-    if (auto* roster = world().findService<PlayerTargets>()) roster->remove(gameObject());
 }
 
 void Tank::start() {
@@ -232,7 +223,7 @@ void Tank::ApplyDamage(DamagePack pack) {
     invoke("Hitfalse", kHitClearDelay);
     HP -= pack.Damage;
     if (ownedByPlayer(pack.Owner.get()) && gameObject().tag != "Player")
-        world().service<PlayerTargets>().noteHit(HP <= 0);
+        world().service<PlayerHits>().noteHit(HP <= 0);
     reportHealth();
     if (HP <= 0) death();
 }

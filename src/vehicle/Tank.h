@@ -33,8 +33,6 @@ class Tank : public ts::DamageBase, public ts::DrivableVehicle {
     void describe(ts::Fields& f) override;
 
     void awake() override;
-    void onEnable() override;
-    void onDisable() override;
     void start() override;
     void update() override;
 

@@ -1,7 +1,6 @@
-// The roster of the player's targets and the tally of the player's hits: chasing enemies and
-// enemy tanks are listed while enabled and leave when destroyed or disabled, the player's own
-// vehicle never; hits count only when the player dealt them, and a killing hit counts as a kill.
-#include "enemies/PlayerTargets.h"
+// The tally of the player's hits: hits on a structure, an enemy tank or a chasing enemy count
+// only when the player dealt them, and a killing hit counts as a kill.
+#include "enemies/PlayerHits.h"
 
 #include "enemies/Ai_Damaged.h"
 #include "enemies/Warfactory.h"
@@ -10,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 
 using namespace ts;
@@ -19,13 +17,9 @@ using ts::test::VehicleWorld;
 
 namespace {
 
-struct Roster : ::testing::Test {
+struct Hits : ::testing::Test {
     VehicleWorld w;
-    PlayerTargets& roster() { return w.service<PlayerTargets>(); }
-    bool listed(const GameObject* o) {
-        const auto& t = roster().targets();
-        return std::any_of(t.begin(), t.end(), [&](const Ref<GameObject>& r) { return r.get() == o; });
-    }
+    const PlayerHits::Tally& tally() { return w.service<PlayerHits>().tally(); }
     Ai_Damaged* chaser(float health) {
         GameObject* o = w.createObject("Chaser");
         o->tag = "Enemy";
@@ -38,30 +32,12 @@ struct Roster : ::testing::Test {
     }
 };
 
-TEST_F(Roster, ChasersAndEnemyTanksComeAndGoThePlayersVehicleNever) {
-    Ai_Damaged* a = chaser(50);
-    Ai_Damaged* b = chaser(50);
-    GameObject* enemyTank = w.vehicle("EnemyTank", VehicleOptions{.tag = "Enemy"}).root;
-    GameObject* own = w.vehicle("Own").root;
-    w.frame();
-    EXPECT_TRUE(listed(&a->gameObject()));
-    EXPECT_TRUE(listed(&b->gameObject()));
-    EXPECT_TRUE(listed(enemyTank));
-    EXPECT_FALSE(listed(own));
-
-    w.destroy(&a->gameObject());
-    b->gameObject().setActive(false);
-    w.frame();
-    EXPECT_EQ(roster().targets().size(), 1u);
-    EXPECT_TRUE(listed(enemyTank));
-    b->gameObject().setActive(true);
-    w.frame();
-    EXPECT_TRUE(listed(&b->gameObject()));
-}
-
-TEST_F(Roster, OnlyThePlayersHitsCountAndAKillingHitIsAKill) {
+TEST_F(Hits, OnlyThePlayersHitsCountAndAKillingHitIsAKill) {
     GameObject* player = w.vehicle("Own").root;
-    GameObject* enemy = w.vehicle("EnemyTank", VehicleOptions{.tag = "Enemy"}).root;
+    Tank* enemyTank = w.vehicle("EnemyTank", VehicleOptions{.tag = "Enemy"}).tank;
+    GameObject* enemy = &enemyTank->gameObject();
+    enemyTank->HP = 30;
+    Tank& own = *player->getComponent<Tank>();
     GameObject* factory = w.createObject("Factory");
     auto* structure = factory->addComponent<Warfactory>();
     structure->HP = 60;
@@ -80,14 +56,17 @@ TEST_F(Roster, OnlyThePlayersHitsCountAndAKillingHitIsAKill) {
         {"a wound on a chaser", [&] { crawler->Get_Damage(); }, 3, 1},
         {"the chaser's killing hit", [&] { crawler->Get_Damage(); }, 4, 2},
         {"a hit on the chaser already dead in this frame", [&] { crawler->Get_Damage(); }, 4, 2},
+        {"the enemy tank's shell on the player", [&] { own.ApplyDamage(DamagePack{12, Ref<GameObject>(enemy)}); }, 4, 2},
+        {"the player's shell on the enemy tank", [&] { enemyTank->ApplyDamage(DamagePack{20, Ref<GameObject>(player)}); }, 5, 2},
+        {"the one that destroys it", [&] { enemyTank->ApplyDamage(DamagePack{20, Ref<GameObject>(player)}); }, 6, 3},
     };
     for (const Hit& h : hits) {
         SCOPED_TRACE(h.what);
         h.deal();
-        EXPECT_EQ(roster().tally().hits, h.hits);
-        EXPECT_EQ(roster().tally().kills, h.kills);
+        EXPECT_EQ(tally().hits, h.hits);
+        EXPECT_EQ(tally().kills, h.kills);
     }
-    EXPECT_EQ(roster().tally().lastKillTime, w.time().time);
+    EXPECT_EQ(tally().lastKillTime, w.time().time);
 }
 
 }  // namespace
