@@ -1,8 +1,10 @@
-// GameController: battle set-up, modes, countdown, health, and the battle's outcomes.
+// GameController: battle set-up, modes, countdown, health, and the battle's outcomes, each
+// step and operation a move of the world's BattleFlow.
 #include "battle/GameController.h"
 
 #include "ads/AdManager.h"
 #include "common/StoredKeys.h"
+#include "platform/core/Fields.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "battle/BattlePanels.h"
@@ -13,7 +15,6 @@
 using namespace ts;
 
 Ref<GameController> GameController::_instance;
-GameController::EnemySetUp GameController::enemySetUp;
 
 TS_STATIC_RESET(GameController) { GameController::_instance = nullptr; }
 
@@ -74,12 +75,20 @@ void GameController::describe(Fields& f) {
     f.state("EnvironmentNo", EnvironmentNo);
     f.state("randomno", randomno);
     f.state("videobool", videobool);
-    f.state("battleRunning", battleRunning);
-    f.state("reviveOffered", reviveOffered);
-    f.state("paused", paused);
-    f.state("failScheduled", failScheduled);
-    f.state("outcomeCredited", outcomeCredited);
-    f.state("setUp", setUp);
+    f.state("battlePhase", battlePhase);
+}
+
+BattleFlow& GameController::flow() {
+    if (!flow_) flow_ = &BattleFlow::of(world());
+    return *flow_;
+}
+
+void GameController::mirrorFlow() {
+    const BattleFlow& f = flow();
+    compbool = f.goalMet();
+    failaut = f.offerScheduled();
+    videobool = f.videoAwaited();
+    if (battlePhase != phaseName(f.phase())) battlePhase = phaseName(f.phase());
 }
 
 int spawnerLimitForLevel(int level) {
@@ -101,8 +110,9 @@ void GameController::start() {
     World& w = world();
     SettingsStore& store = w.store();
     _instance = this;
-    // A bite left over from the last battle never hurts this one.
-    if (enemySetUp.forgetBite) enemySetUp.forgetBite();
+    // A new battle: bites and shells cost nothing until it runs, so a bite left over from the
+    // last battle never hurts this one.
+    flow().begin();
 
     randomno = w.random().range(0, static_cast<int>(playerpos.size()));
 
@@ -137,14 +147,26 @@ void GameController::start() {
 
     Enemieskilled = storedCarriedKills(store, killTarget(), w.log());
     store.setInt(keys::Enemykilled, 0);
-    setUp = true;
+    mirrorFlow();
 }
 
+// The spawners are the enemies' (a folder above this one): their limit goes in through the
+// engine's reflection, by type and field name. Every child of every group that carries a
+// spawner gets it.
 void GameController::writeSpawnerLimits() {
-    if (enemySetUp.limitSpawners) enemySetUp.limitSpawners(*this, spawnerLimitForLevel(levelselected));
+    const TypeInfo* spawner = Registry::instance().find("Spawner");
+    if (!spawner) return;
+    const int limit = spawnerLimitForLevel(levelselected);
+    for (auto& group : Enemyspawner) {
+        if (!group) continue;
+        for (auto& child : group->children())
+            if (Component* s = child->getComponent(*spawner))
+                if (int* max = typedField<int>(*s, "MaxSpwawn")) *max = limit;
+    }
 }
 
 void GameController::loadingwait() {
+    if (flow().phase() != BattlePhase::Loading) return;
     panel(BattlePanels::Play).setActive(false);
     panel(BattlePanels::Start).setActive(true);
     panel(BattlePanels::Loading).setActive(false);
@@ -152,11 +174,16 @@ void GameController::loadingwait() {
 }
 
 void GameController::timezero() {
+    if (!flow().ready()) return;
+    mirrorFlow();
     world().time().timeScale = 0;
     Startbtn->setActive(true);
 }
 
 void GameController::StartGame() {
+    // Once, from the ready step: the start button shows nowhere else.
+    if (!flow().start()) return;
+    mirrorFlow();
     World& w = world();
     SettingsStore& store = w.store();
     w.time().timeScale = 1;
@@ -164,7 +191,6 @@ void GameController::StartGame() {
     panel(BattlePanels::Hud).setActive(true);
     panel(BattlePanels::Play).setActive(true);
     Map->setEnabled(true);
-    battleRunning = true;
 
     w.log().write(std::to_string(levelselected) + "select levelllllllllllllll");
     if (store.getInt(keys::normal) == 1) {
@@ -204,64 +230,55 @@ void GameController::Spawnenemy() { at(Enemyspawner, randomno)->setActive(true);
 void GameController::update() {
     World& w = world();
     SettingsStore& store = w.store();
+    BattleFlow& f = flow();
 
-    if (w.service<Input>().getButtonUp("Pause")) Pause();
+    // The "Pause" button, and a pause asked for by another control (GameManager.Pause on the
+    // Escape key) in an earlier frame: both by the pause button's rule.
+    const bool pauseAsked = f.takePauseRequest(w.time().frameCount);
+    if (w.service<Input>().getButtonUp("Pause") || pauseAsked) Pause();
 
     // The goal is met once the kills reach the target, also when they jump past it.
-    if (store.getInt(keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool) {
-        w.log().write("Normal modeeeeeeeeeeee1");
-        invoke("Complete", 3);
-        compbool = true;
-        AdManager::_Instance->ShowInterstitial();
-    }
+    if (store.getInt(keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool) meetGoal("Normal modeeeeeeeeeeee1");
 
     if (store.getInt(keys::arc) == 1) w.log().write("Free modeeeeeeeeeeee1");
 
     if (store.getInt(keys::timelap) == 1) {
         if (timevalue > 0) {
-            if (Enemieskilled >= killTarget() && !compbool) {
-                w.log().write("Time modeeeeeeeeeeee1");
-                invoke("Complete", 3);
-                compbool = true;
-                AdManager::_Instance->ShowInterstitial();
-            }
+            if (Enemieskilled >= killTarget() && !compbool) meetGoal("Time modeeeeeeeeeeee1");
         } else if (timevalue == 0 && !compbool) {
             // A completion already on its way is not overtaken by the time-out.
             Timer->setActive(false);
             panel(BattlePanels::Hud).setActive(false);
-            if (!failScheduled) {
-                failScheduled = true;
-                invoke("Fail", 1);
-            }
+            if (f.timeUp()) invoke("Fail", 1);
         }
     }
 
     if (failbool && !failaut) {
-        failaut = true;
-        invoke("SaveLife", 3);
+        // From the goal on no offer comes: the battle is won.
+        if (f.scheduleOffer()) invoke("SaveLife", 3);
         failbool = false;
     }
 
     if (videobool) {
         int reward = store.getInt(keys::reward, 0);
-        if (outcomeCredited) {
-            // The battle has ended: the offer is over, and a reward that still arrives is
-            // consumed without reloading (the reloaded battle would credit the kills again).
-            if (reward == 1 || reward == 2) {
-                store.setInt(keys::reward, 0);
-                videobool = false;
+        if (reward == 1) {
+            // The revive comes first, before an outcome due in this frame; after an outcome
+            // (the offer is over) the reward is taken without a reload, which would carry
+            // credited kills into a battle that credits them again.
+            if (f.revive()) {
+                w.time().timeScale = 1;
+                w.loadScene(w.sceneIndex());
+                store.setInt(keys::Enemykilled, Enemieskilled);
             }
-        } else if (reward == 1) {
-            w.loadScene(w.sceneIndex());
-            store.setInt(keys::Enemykilled, Enemieskilled);
+            f.videoAnswered();
             store.setInt(keys::reward, 0);
-            videobool = false;
         } else if (reward == 2) {
-            videoerror->setActive(true);
+            if (f.videoFailed()) videoerror->setActive(true);
+            f.videoAnswered();
             store.setInt(keys::reward, 0);
-            videobool = false;
         }
     }
+    mirrorFlow();
 
     if (timevalue > 0) {
         timevalue -= w.time().deltaTime;
@@ -270,6 +287,24 @@ void GameController::update() {
         timevalue = 0;
     }
     DisplayTime(timevalue);
+}
+
+void GameController::meetGoal(const char* line) {
+    BattleFlow& f = flow();
+    const bool offerUp = f.phase() == BattlePhase::ReviveOffered || f.phase() == BattlePhase::VideoShowing;
+    if (!f.meetGoal()) return;
+    world().log().write(line);
+    invoke("Complete", 3);
+    mirrorFlow();
+    if (offerUp) {
+        // Won behind the offer: it ends, and the battle runs on with its HUD to the completion;
+        // a video still awaited is taken by the polling without a reload.
+        endOffer();
+        panel(BattlePanels::Hud).setActive(true);
+        panel(BattlePanels::Play).setActive(true);
+        world().time().timeScale = 1;
+    }
+    AdManager::_Instance->ShowInterstitial();
 }
 
 void GameController::DisplayTime(float timeToDisplay) {
@@ -290,10 +325,9 @@ void GameController::UpdateHealth(float Healthvalue) {
 // ---- outcomes
 
 void GameController::Pause() {
-    // Only a running battle pauses: not before the start, nor over the revive, failure or
-    // completion panels, where a resume would let queued outcomes run again.
-    if (!battleRunning || reviveOffered || paused) return;
-    paused = true;
+    // Only a running battle pauses (won included): not before the start, nor over the revive,
+    // failure or completion panels, where a resume would let queued outcomes run again.
+    if (!flow().pause()) return;
     world().log().write("Done");
     world().time().timeScale = 0;
     Map->setEnabled(false);
@@ -304,9 +338,8 @@ void GameController::Pause() {
 void GameController::pausedelay() { panel(BattlePanels::Hud).setActive(false); }
 
 void GameController::Resume() {
-    // An ended battle stands still until the player leaves it.
-    if (outcomeCredited) return;
-    paused = false;
+    // Only a paused battle resumes; an ended one stands still until the player leaves it.
+    if (!flow().resume()) return;
     panel(BattlePanels::Pause).setActive(false);
     panel(BattlePanels::Hud).setActive(true);
     world().time().timeScale = 1;
@@ -314,6 +347,9 @@ void GameController::Resume() {
 }
 
 void GameController::leaveBattle(bool toLevels) {
+    // The first way out wins; nothing the scene still had on its way happens after it.
+    if (!flow().leave()) return;
+    mirrorFlow();
     World& w = world();
     if (toLevels) w.store().setInt(keys::Gotolevels, 1);
     w.time().timeScale = 1;
@@ -325,10 +361,10 @@ void GameController::Next() { leaveBattle(true); }
 void GameController::MainMenu() { leaveBattle(false); }
 
 void GameController::SaveLife() {
-    // No offer once the outcome is credited: a revive would carry the credited kills into a
-    // new battle that credits them again.
-    if (outcomeCredited) return;
-    reviveOffered = true;
+    // No offer once the battle is won or over (a revive would carry credited kills into a new
+    // battle that credits them again), nor before it runs or while it is paused.
+    if (!flow().offer()) return;
+    mirrorFlow();
     world().time().timeScale = 0;
     panel(BattlePanels::Hud).setActive(false);
     panel(BattlePanels::Revive).setActive(true);
@@ -336,33 +372,33 @@ void GameController::SaveLife() {
 }
 
 void GameController::WatchVideo() {
-    if (outcomeCredited) return;
+    if (!flow().watchVideo()) return;
+    mirrorFlow();
     world().time().timeScale = 1;
-    videobool = true;
     AdManager::_Instance->showRewardedVideo();
 }
 
 void GameController::SkipVideo() {
-    // Declining after the outcome would start the time of an ended battle again.
-    if (outcomeCredited) return;
+    // Only over the offer: declining after the outcome would start an ended battle's time again.
+    if (!flow().decline()) return;
+    mirrorFlow();
     world().time().timeScale = 1;
     panel(BattlePanels::Revive).setActive(false);
     AdManager::_Instance->ShowInterstitial();
     invoke("Fail", 3);
 }
 
-// An outcome ends a revive offer that is still up: its panel and notice go; a video still
-// awaited is consumed by the polling.
+// An outcome, or the goal, ends a revive offer that is still up: its panel and notice go; a
+// video still awaited is taken by the polling without a reload.
 void GameController::endOffer() {
     panel(BattlePanels::Revive).setActive(false);
     videoerror->setActive(false);
 }
 
 void GameController::Fail() {
-    // A battle credits its outcome once.
-    if (outcomeCredited) return;
-    outcomeCredited = true;
-    battleRunning = false;
+    // A battle credits its outcome once, and none after a revive or a way out was asked for.
+    if (!flow().fail()) return;
+    mirrorFlow();
     world().time().timeScale = 0;
     endOffer();
     panel(BattlePanels::Failure).setActive(true);
@@ -372,9 +408,8 @@ void GameController::Fail() {
 }
 
 void GameController::Complete() {
-    if (outcomeCredited) return;
-    outcomeCredited = true;
-    battleRunning = false;
+    if (!flow().complete()) return;
+    mirrorFlow();
     World& w = world();
     SettingsStore& store = w.store();
     w.time().timeScale = 0;
@@ -404,6 +439,7 @@ std::string GameController::outcomeSummary(int earned, const char* lineEnd) cons
 }
 
 void GameController::creditKill() {
+    if (!flow().killsCount()) return;
     Enemieskilled = addSaturating(Enemieskilled, 1);
     Enemytextfield->text = counterText();
 }

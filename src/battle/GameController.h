@@ -1,9 +1,12 @@
 // GameController: the one controller of the battle scene. Sets the battle up (environment,
 // start position, vehicle, spawner limits), runs the loading and ready steps and the three
 // modes with the kill counter and countdown, and owns the outcomes: pause and resume, the
-// revive offer, failure, completion and the ways back to the menu.
+// revive offer, failure, completion and the ways back to the menu. Its phase is the world's
+// BattleFlow: every step and operation moves it, and does nothing where the phase allows
+// nothing; compbool, failaut and videobool mirror it.
 #pragma once
 
+#include "battle/BattleFlow.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
@@ -54,15 +57,6 @@ class GameController : public ts::Component {
 
     static ts::Ref<GameController> _instance;
 
-    // What the set-up does to the enemies. The enemies sit above the battle and install it
-    // (BattleHooks) before any world runs: forget a bite left over from the last battle, and
-    // give every spawner of every Enemyspawner group the level's limit.
-    struct EnemySetUp {
-        void (*forgetBite)() = nullptr;
-        void (*limitSpawners)(GameController& controller, int limit) = nullptr;
-    };
-    static EnemySetUp enemySetUp;
-
     void describe(ts::Fields& f) override;
 
     void start() override;
@@ -89,10 +83,8 @@ class GameController : public ts::Component {
     void Fail();
     void Complete();
 
-    // Set up, and the player has not started the battle yet.
-    bool awaitingStart() const { return setUp && !battleRunning && !outcomeCredited; }
-
-    // One kill for the battle: the counter (saturating) and its text.
+    // One kill for the battle: the counter (saturating) and its text; none once the outcome is
+    // credited or the scene is on its way out.
     void creditKill();
     // What an outcome pays for each kill.
     static constexpr int kCoinsPerKill = 50;
@@ -104,6 +96,8 @@ class GameController : public ts::Component {
 private:
     void placement();
     void writeSpawnerLimits();
+    // The goal test's outcome: the completion on its way, its line and the interstitial.
+    void meetGoal(const char* line);
     ts::GameObject& panel(int index) const;
     void leaveBattle(bool toLevels);
     void endOffer();
@@ -112,18 +106,17 @@ private:
     // The outcome panel's lines; Fail's first and third end in a space, Complete's do not.
     std::string outcomeSummary(int earned, const char* lineEnd) const;
 
+    // The battle's phase, and what this component mirrors of it.
+    BattleFlow& flow();
+    void mirrorFlow();
+
     bool compbool = false;
     bool failaut = false;
     int EnvironmentNo = 0;
     int randomno = 0;
     bool videobool = false;
-    // The battle has started and no outcome stopped it: what Pause acts on.
-    bool battleRunning = false;
-    bool reviveOffered = false;
-    bool paused = false;
-    bool failScheduled = false;
-    bool outcomeCredited = false;
-    bool setUp = false;
+    std::string battlePhase;  // the flow's phase by name, for scenarios and tools
+    BattleFlow* flow_ = nullptr;
 };
 
 // The spawner limit for a stored level: 1 up to a target of 4, then 2 per five of the target.

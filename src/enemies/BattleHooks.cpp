@@ -1,35 +1,16 @@
-// BattleHooks: the kits' hooks as the battle answers them, and the battle controller's set-up
-// of the enemies.
+// BattleHooks: the kits' hooks as the battle answers them.
 #include "enemies/BattleHooks.h"
 
+#include "battle/BattleFlow.h"
 #include "battle/GameController.h"
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
-#include "enemies/Spawner.h"
 #include "platform/core/World.h"
 #include "platform/kits/GameHooks.h"
 
 using namespace ts;
 
 TS_REGISTER(BattleHooks, Component) {}
-
-namespace {
-// Installed once, before any world runs: the controller calls it from its own set-up.
-[[maybe_unused]] const bool kEnemySetUpInstalled = [] {
-    GameController::enemySetUp.forgetBite = [] { EnemyNavMeshMovement::ApplyDamageToPlayer = false; };
-    GameController::enemySetUp.limitSpawners = &BattleHooks::limitSpawners;
-    return true;
-}();
-}  // namespace
-
-void BattleHooks::limitSpawners(GameController& controller, int limit) {
-    // Every child of every group that carries a spawner gets the limit.
-    for (auto& group : controller.Enemyspawner) {
-        if (!group) continue;
-        for (auto& child : group->children())
-            if (auto* spawner = child->getComponent<Spawner>()) spawner->MaxSpwawn = limit;
-    }
-}
 
 void BattleHooks::awake() { wire(world()); }
 
@@ -49,6 +30,12 @@ void BattleHooks::wire(World& world) {
         if (!EnemyNavMeshMovement::ApplyDamageToPlayer) return false;
         EnemyNavMeshMovement::ApplyDamageToPlayer = false;
         return true;
+    };
+    // Bites and shells cost the first-person player nothing while the battle lets nothing
+    // hurt the player (before the start, once won or over), as they cost the vehicle nothing.
+    hooks.playerMayBeHurt = [&world] {
+        const BattleFlow* flow = BattleFlow::find(world);
+        return !flow || flow->playerCanBeHurt();
     };
     hooks.hitDamageable = [](GameObject& hitObject) { return hitEnemyHealth(hitObject); };
     // The chasing enemies take hits only through their own health; the player's shells give

@@ -1,7 +1,7 @@
 // BattleHooks: wires the kits' game hooks for a battle - the first-person player's health,
-// death and bites into the battle controller and the chasing enemies' flag, and enemy hits
-// (the first-person weapon's, and the player's shells) into the enemies' own health; and
-// supplies the battle controller's set-up of the enemies (GameController::enemySetUp).
+// death and bites into the battle controller, the chasing enemies' flag and the battle's
+// phase, and enemy hits (the first-person weapon's, and the player's shells) into the
+// enemies' own health.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -10,8 +10,6 @@ namespace ts {
 class GameObject;
 class World;
 }  // namespace ts
-
-class GameController;
 
 class BattleHooks : public ts::Component {
     TS_COMPONENT(BattleHooks)
@@ -23,6 +21,4 @@ class BattleHooks : public ts::Component {
     // One hit on a chasing enemy's health, if the object carries one: logs
     // "Yes Its Working" and calls its Get_Damage. True when there was one.
     static bool hitEnemyHealth(ts::GameObject& hitObject);
-    // Gives every spawner of every one of the controller's Enemyspawner groups the limit.
-    static void limitSpawners(GameController& controller, int limit);
 };

@@ -3,6 +3,7 @@
 // overlay's end (BloodOff), and the class-wide bite flag.
 #include "enemies/EnemyNavMeshMovement.h"
 
+#include "battle/BattleFlow.h"
 #include "battle/GameController.h"
 #include "platform/core/World.h"
 
@@ -62,6 +63,12 @@ void EnemyNavMeshMovement::Damage() {
     // The player died while the bite was pending: it lands without any effect and, with the
     // per-frame step idle from now on, no further bite is scheduled.
     if (!Player) return;
+    // Before the battle runs and once it is won or over a bite comes to nothing: no flag, no
+    // overlay, no strike. The next one is scheduled as usual.
+    if (const BattleFlow* flow = BattleFlow::find(world()); flow && !flow->playerCanBeHurt()) {
+        damagebool = false;
+        return;
+    }
     if (inBiteRange()) {
         ApplyDamageToPlayer = true;
         showBite();

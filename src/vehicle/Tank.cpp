@@ -2,6 +2,7 @@
 // firing and the two ways of taking damage.
 #include "vehicle/Tank.h"
 
+#include "battle/BattleFlow.h"
 #include "battle/GameController.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/PlayerHits.h"
@@ -20,6 +21,13 @@ constexpr int kBiteDamage = 40;
 constexpr int kTiltDamage = 3;       // per frame while tilted
 constexpr float kHitClearDelay = 0.2f;
 constexpr float kGunGate = 3;        // degrees of turret error under which the gun follows a point
+
+// Whether the battle lets the player be hurt now: once it runs, until it is won or over
+// (with no battle, always). The enemy tanks fire only then too.
+bool playerExposed(const World& w) {
+    const BattleFlow* flow = BattleFlow::find(w);
+    return !flow || flow->playerCanBeHurt();
+}
 
 // Per axis: weight * angle + (1 - weight) * start angle.
 Vec3 weighted(const Vec3& weight, float angle, const Vec3& start) {
@@ -81,7 +89,8 @@ void Tank::start() {
 }
 
 void Tank::update() {
-    if (tilted()) {
+    // Tilt wears the vehicle down as the game's time goes: a frame of a paused game costs nothing.
+    if (tilted() && !armourHeld() && world().time().deltaTime > 0) {
         // The health report follows every loss of hit points, so that the battle sees a
         // death by tilt as it sees one by bites.
         int before = HP;
@@ -201,9 +210,9 @@ void Tank::Firedisable() { setBody("Fire", false); }
 
 // The AI driver's trigger. While the battle waits for the player to start it, the enemy
 // tanks aim but hold their fire: the player's vehicle stands where the scene put it and
-// cannot answer.
+// cannot answer; once the battle is won they hold it too.
 void Tank::fireWeapon() {
-    if (GameController* gc = GameController::_instance.get(); gc && gc->awaitingStart()) return;
+    if (!playerExposed(world())) return;
     FireWeapon();
 }
 
@@ -215,8 +224,10 @@ void Tank::SwitchWeapon() {
     if (weapon) weapon->switchWeapon();
 }
 
+bool Tank::armourHeld() const { return gameObject().tag == "Player" && !playerExposed(world()); }
+
 void Tank::ApplyDamage(DamagePack pack) {
-    if (HP < 0) return;
+    if (HP < 0 || armourHeld()) return;
     LatestHit = pack.Owner;
     world().log().write("Damage ");
     setBody("Hit", true);
@@ -229,7 +240,7 @@ void Tank::ApplyDamage(DamagePack pack) {
 }
 
 void Tank::ApplyPlayerDamage(int damage) {
-    if (HP < 0) return;
+    if (HP < 0 || armourHeld()) return;
     world().log().write("Damage ");
     setBody("Hit", true);
     GameController::_instance->HitSound->Play();

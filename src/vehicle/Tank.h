@@ -69,6 +69,9 @@ class Tank : public ts::DamageBase, public ts::DrivableVehicle {
     float stickYaw() const { return rotationY; }
 
 private:
+    // The player's vehicle while the battle lets nothing hurt it (before the start, once the
+    // goal is met or the battle is over): shells, bites and tilt cost it nothing.
+    bool armourHeld() const;
     void setBody(const char* parameter, bool value);
     void engineSound();
     void reportHealth();

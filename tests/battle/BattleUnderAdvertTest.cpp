@@ -1,11 +1,12 @@
 // The real battle under a full-screen advert, as a phone shows one: at the winning kill's
-// interstitial and under the revive video the battle stands still - game time, the vehicle
-// and the enemies where they were, no bite, no input reaching the game (a pause tapped
-// under the advert included) - and it goes on after, with the network's events delivered
-// in order in the first frame after the close.
+// interstitial (after the ad break's notice, with the kill in sight) and under the revive
+// video the battle stands still - game time, the vehicle and the enemies where they were, no
+// bite, no input reaching the game (a pause tapped under the advert included) - and it goes
+// on after, with the network's events delivered in order in the first frame after the close.
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
 #include "common/StoredKeys.h"
+#include "enemies/EnemyNavMeshMovement.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
@@ -100,8 +101,24 @@ TEST_F(BattleUnderAdvert, TheWinningKillsInterstitialHoldsTheBattleAndItGoesOnAf
     w.runSeconds(0.3f);
     ASSERT_GT(glm::length(player().transform().position() - before), 0.05f) << "the vehicle does not drive";
 
-    gc().Enemieskilled = 1;  // the goal: the interstitial comes, Complete 3 s of game time later
-    ASSERT_TRUE(w.runUntil([&] { return advertUp(); }, 1));
+    // The goal: the ad break's notice first, over the running battle, for 1.5 s of real time -
+    // the winning kill stays in sight, and nothing can hurt the player meanwhile - then the
+    // interstitial; the completion 3 s of game time after the kill.
+    gc().Enemieskilled = 1;
+    w.frame();
+    const double goalAt = w.time().time;
+    const double noticeFrom = w.time().deviceTime;
+    GameObject& notice = AdManager::_Instance->gameObject().child(1);
+    ASSERT_TRUE(notice.activeInHierarchy());
+    EXPECT_EQ(w.findByPath("AdManager/AdBreak/Notice/Label")->getComponent<Text>()->text, "Advert in a moment");
+    EXPECT_FALSE(advertUp());
+    const int armour = hp();
+    EnemyNavMeshMovement::ApplyDamageToPlayer = true;
+    w.runSeconds(0.5f);
+    EXPECT_EQ(hp(), armour) << "a bite hurt the player after the goal";
+    ASSERT_TRUE(w.runUntil([&] { return advertUp(); }, 1.5f));
+    EXPECT_NEAR(w.time().deviceTime - noticeFrom, 1.5, 0.05);
+    EXPECT_FALSE(notice.activeInHierarchy());
     double shownAt = w.time().deviceTime;
     w.frame();
     Still first = still();
@@ -131,7 +148,7 @@ TEST_F(BattleUnderAdvert, TheWinningKillsInterstitialHoldsTheBattleAndItGoesOnAf
     EXPECT_FALSE(gc().Panels.at(BattlePanels::Completion)->activeInHierarchy());
     w.input->setAxis("Vertical", 0);
     ASSERT_TRUE(w.runUntil([&] { return gc().Panels.at(BattlePanels::Completion)->activeInHierarchy(); }, 3.5f));  // completion
-    EXPECT_NEAR(w.time().time - first.time, 3, 0.1);
+    EXPECT_NEAR(w.time().time - goalAt, 3, 0.1);
 }
 
 TEST_F(BattleUnderAdvert, TheReviveVideoHoldsTheBattleUntilItEndsAndThenRevives) {

@@ -1,8 +1,9 @@
 // The battle controller on the real Battlefield scene: set-up, loading and ready steps, the
 // three modes, countdown, health, pause, revive, failure, completion, the ways out, and the
 // mended faults (goal reached past the target, time-out against a scheduled completion,
-// outcomes credited once and ending the revive offer, pause only while running, death by
-// tilt, stored vehicle indices and levels out of range, the single environment, saturation).
+// outcomes credited once, the goal and the outcomes ending the revive offer, a left-over bite,
+// pause only while running, death by tilt, stored vehicle indices and levels out of range, the
+// single environment, saturation).
 #include "ads/AdManager.h"
 #include "battle/GameController.h"
 #include "common/StoredKeys.h"
@@ -279,11 +280,14 @@ TEST_F(Battle, TimeModeFailsOneSecondAfterTheCountdownAndCreditsOnce) {
     EXPECT_EQ(c.timevalue, 0);
     EXPECT_FALSE(c.Timer->activeSelf());
     EXPECT_FALSE(shown(BattlePanels::Hud));
-    // A pause and resume while the failure is pending does not queue it again.
+    // With the HUD and its pause button gone, a pause does nothing: the failure comes one
+    // second after the countdown ended, and only once although the countdown stays at 0.
     call("Pause");
-    runSeconds(2);
-    call("Resume");
-    runSeconds(1.1f);
+    EXPECT_FALSE(shown(BattlePanels::Pause));
+    EXPECT_EQ(w.time().timeScale, 1);
+    runSeconds(0.8f);
+    EXPECT_FALSE(shown(BattlePanels::Failure));
+    runSeconds(0.3f);
     EXPECT_TRUE(shown(BattlePanels::Failure));
     int coins = stored(keys::Coins);
     call("Pause");  // nothing: the battle is over
@@ -464,10 +468,21 @@ TEST_F(Battle, AKillRaisesTheCounterAndItsTextAndStopsAtTheTop) {
     }
 }
 
-TEST_F(Battle, SetUpClearsALeftOverBite) {
+// A bite left over from the last battle (its flag still raised when this one loads) costs this
+// one nothing: until the battle runs, a bite reaching the vehicle comes to nothing. Once it
+// runs, a bite costs its 40 points.
+TEST_F(Battle, ALeftOverBiteNeverHurtsTheNextBattle) {
+    mode(keys::normal);
     EnemyNavMeshMovement::ApplyDamageToPlayer = true;
-    load();
+    GameController& c = started();
+    Tank& tank = *c.Players.at(static_cast<std::size_t>(c.PlayerSelected))->getComponent<Tank>();
+    runSeconds(0.5f);
     EXPECT_FALSE(EnemyNavMeshMovement::ApplyDamageToPlayer);
+    EXPECT_EQ(tank.HP, c.ThisPlayerHealth);
+    EXPECT_FALSE(w.log().contains("Damage "));
+    EnemyNavMeshMovement::ApplyDamageToPlayer = true;
+    w.frame();
+    EXPECT_EQ(tank.HP, c.ThisPlayerHealth - 40);
 }
 
 // ---- once the battle has credited its outcome, the revive offer is over
@@ -482,11 +497,11 @@ const std::string kRewardedShown = std::string("showing rewarded video with AdUn
 
 }  // namespace
 
-// Health falls below a tenth, the goal is met a second later: the offer comes first, a video
-// that fails to play lets the battle run on, and the completion credits the kill. The offer
-// ends there: its panel and notice go, and a second video is not shown, so no reload carries
-// the credited kill into a battle that would pay for it again.
-TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
+// The offer is up, a video that fails to play lets the battle run on behind it, and the goal
+// is met there: the battle is won, so the offer ends at once - its panel and notice go, the HUD
+// comes back and time runs - and the completion credits the kill. A second video is not shown,
+// so no reload carries the credited kill into a battle that would pay for it again.
+TEST_F(Battle, TheGoalBehindTheOfferEndsTheOffer) {
     mode(keys::normal);
     AdSdk& ads = w.service<AdSdk>();
     ads.script("rewarded", "playfail");
@@ -494,15 +509,18 @@ TEST_F(Battle, ACompletionBehindTheOfferEndsTheOffer) {
     Ref<GameController> first(&c);
     runSeconds(4);  // the ad network is ready and has a video
     c.UpdateHealth(0.05f);
-    runSeconds(1);
-    c.Enemieskilled = 1;
-    // The goal's interstitial holds the battle while it is on screen.
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
-    ASSERT_FALSE(shown(BattlePanels::Completion)) << "the offer comes first";
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 4));
     EXPECT_EQ(w.time().timeScale, 0);
     call("WatchVideo");
     ASSERT_TRUE(w.runUntil([&] { return c.videoerror->activeSelf(); }, 2));
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 2));
+    c.Enemieskilled = 1;
+    w.frame();
+    EXPECT_FALSE(shown(BattlePanels::Revive));
+    EXPECT_FALSE(c.videoerror->activeSelf());
+    EXPECT_TRUE(shown(BattlePanels::Hud));
+    EXPECT_EQ(w.time().timeScale, 1);
+    // The goal's interstitial holds the battle while it is on screen.
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 6));
     EXPECT_EQ(stored(keys::Level), 1);
     EXPECT_EQ(stored(keys::Coins), 50);
     EXPECT_FALSE(shown(BattlePanels::Revive));
@@ -558,20 +576,19 @@ TEST_F(Battle, ATimeOutBehindAnUnansweredOfferEndsTheOffer) {
     EXPECT_EQ(stored(keys::TotalKills), 2);
 }
 
-// A completion behind the offer, then the player declines: the battle stays still behind the
-// completion panel - no failure, no time, no interstitial, and no resume either.
+// The goal behind the offer ends it and the completion follows; the player's decline then
+// (the button's call, as another control would make it) changes nothing: the battle stays
+// still behind the completion panel - no failure, no time, no interstitial, no resume.
 TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     mode(keys::normal);
     w.service<AdSdk>().script("rewarded", "never");
     GameController& c = started();
     runSeconds(4);
     c.UpdateHealth(0.05f);
-    runSeconds(1);
-    c.Enemieskilled = 1;
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 6));
-    ASSERT_FALSE(shown(BattlePanels::Completion)) << "the offer comes first";
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Revive); }, 4));
     call("WatchVideo");
-    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 2));
+    c.Enemieskilled = 1;
+    ASSERT_TRUE(w.runUntil([&] { return shown(BattlePanels::Completion); }, 6));
 
     std::size_t mark = w.log().size();
     double before = w.time().time;

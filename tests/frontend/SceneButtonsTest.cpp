@@ -57,21 +57,46 @@ TEST_F(Buttons, GameManagerRegistersItselfFindsTheControlsAndResetsTheScore) {
     EXPECT_TRUE(engineErrors().empty());
 }
 
-TEST_F(Buttons, EscapePausesThroughTheManagerWithoutAPanel) {
+// Outside a battle the manager's pause stops time and frees the cursor, with no panel.
+TEST_F(Buttons, PauseWithoutABattleStopsTimeWithoutAPanel) {
+    auto* manager = w.createObject("Manager")->addComponent<GameManager>();
+    w.frame();
+    setCursorLock(w, true);
+    manager->Pause();
+    EXPECT_EQ(w.time().timeScale, 0);
+    EXPECT_FALSE(cursorLocked(w));
+}
+
+// Mend: in a battle the Escape key's pause (through the manager) is the battle's own, by the
+// pause button's rule. In the loading step, where the button does nothing, time runs on (it
+// stopped with no panel, and the start button never came); once the battle runs, the pause
+// panel comes up with time stopped and the cursor free.
+TEST_F(Buttons, EscapeInABattlePausesByThePauseButtonsRule) {
+    w.store().setInt(keys::normal, 1);
     battle();
     w.frame();
     ASSERT_TRUE(cursorLocked(w));
     w.input->tap("Escape");
-    w.frame();
+    w.runFrames(2);
+    EXPECT_EQ(w.time().timeScale, 1) << "the loading step";
+    EXPECT_FALSE(w.findByPath("Canvas/PausePanel")->activeSelf());
+
+    GameObject* start = w.findByPath("Canvas/StartPanel/Startbtn");
+    ASSERT_TRUE(w.runUntil([&] { return start->activeInHierarchy(); }, 5));
+    ASSERT_TRUE(w.service<UiService>().click(*start->getComponent<Button>()));
+    w.runFrames(2);
+    ASSERT_TRUE(cursorLocked(w));
+    w.input->tap("Escape");
+    w.runFrames(2);
     EXPECT_EQ(w.time().timeScale, 0);
     EXPECT_FALSE(cursorLocked(w));
-    EXPECT_FALSE(w.findByPath("Canvas/PausePanel")->activeSelf());
+    EXPECT_TRUE(w.findByPath("Canvas/PausePanel")->activeSelf());
+    EXPECT_TRUE(engineErrors().empty());
 }
 
 TEST_F(Buttons, ContinueWithALiveVehicleOnlySetsTheTimeScaleToOne) {
     battle();
-    TankGame::TankGameManager->Pause();
-    ASSERT_EQ(w.time().timeScale, 0);
+    w.time().timeScale = 0;
     menu->Continue();
     EXPECT_EQ(w.time().timeScale, 1);
     EXPECT_FALSE(w.loadPending());

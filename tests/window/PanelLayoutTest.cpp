@@ -147,14 +147,19 @@ TEST_P(PanelLayout, BattlePanels) {
     show("Canvas/HUD/Timer");
     gc->timerText->text = "100:00";
     check("battle HUD with the timer");
+    show("AdManager/AdBreak");
+    check("the ad break's notice over the battle HUD");
+    show("AdManager/AdBreak", false);
     w.input->tapButton("Pause");
     w.runFrames(2);
     check("pause");
     press("Canvas/PausePanel/Controls");
     check("controls card over the pause panel");
-    w.callOperation(*gc, "SaveLife");
-    show("Canvas/PausePanel", false);
     show("Canvas/ControlsCard", false);
+    // The offer comes to a running battle, not over the pause panel.
+    w.callOperation(*gc, "Resume");
+    w.callOperation(*gc, "SaveLife");
+    ASSERT_TRUE(w.findByPath("Canvas/RevivePanel")->activeSelf());
     show("Canvas/RevivePanel/VideoError");
     check("revive offer with its error");
     show("Canvas/RevivePanel", false);

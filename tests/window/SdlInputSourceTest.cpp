@@ -332,6 +332,25 @@ TEST_F(SdlInputTest, TheGamepadsAAndDpadAreTheMenusEnterAndArrows) {
     EXPECT_FLOAT_EQ(input.getAxis("Vertical"), 1) << "the d-pad still drives";
 }
 
+// Start is the "Pause" button; Back is the keyboard's Escape as the default bindings make it:
+// the Escape key (the menus' back) and "Pause" (the battle's pause and resume).
+TEST_F(SdlInputTest, TheGamepadsStartAndBackAreThePauseKeys) {
+    struct Case {
+        SDL_GameControllerButton button;
+        bool escapeKey;
+    };
+    for (Case c : {Case{SDL_CONTROLLER_BUTTON_START, false}, Case{SDL_CONTROLLER_BUTTON_BACK, true}}) {
+        feed(padButton(c.button, true));
+        frame();
+        EXPECT_TRUE(input.getButtonDown("Pause")) << c.button;
+        EXPECT_EQ(input.getKeyDown(Key::Escape), c.escapeKey) << c.button;
+        feed(padButton(c.button, false));
+        frame();
+        EXPECT_TRUE(input.getButtonUp("Pause")) << c.button;
+        EXPECT_EQ(input.getKeyUp(Key::Escape), c.escapeKey) << c.button;
+    }
+}
+
 TEST_F(SdlInputTest, TouchDriveStickFloatsWhereTheFingerLands) {
     const float r = touchLayout({1280, 720}).stickRadius;
     feed(finger(SDL_FINGERDOWN, 1, 200, 500));

@@ -2,9 +2,10 @@
 // the next poll, so a press and release between two frames still counts for one frame.
 // Game controllers: left stick and d-pad drive, right stick aims, right trigger (or right
 // shoulder) fires "Fire1", left trigger (or left shoulder) "Fire2", Start is "Pause", Back
-// is the Escape key, Y the Q key (switch weapon), A the Return key and the d-pad also the
-// arrow keys (the menus' navigation). Touch: the sticks drive and aim as the controller's do,
-// through the same dead zone; fire holds "Fire1" and the weapon switch presses the Q key.
+// is the keyboard's Escape (the key and "Pause"), Y the Q key (switch weapon), A the Return
+// key and the d-pad also the arrow keys (the menus' navigation). Touch: the sticks drive and
+// aim as the controller's do, through the same dead zone; fire holds "Fire1" and the weapon
+// switch presses the Q key.
 #include "platform/input/SdlInputSource.h"
 
 #include <SDL.h>
@@ -370,7 +371,12 @@ void SdlInputSource::poll(InputFrame& frame) {
             button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER))
             frame.holdButton("Fire2");
         if (button(SDL_CONTROLLER_BUTTON_START)) frame.holdButton("Pause");
-        if (button(SDL_CONTROLLER_BUTTON_BACK)) frame.holdKey(Key::Escape);
+        if (button(SDL_CONTROLLER_BUTTON_BACK)) {
+            // As the keyboard's Escape is bound: the key (the menus' back) and "Pause" (the
+            // battle's pause and resume), so Back pauses and resumes as Escape and Start do.
+            frame.holdKey(Key::Escape);
+            frame.holdButton("Pause");
+        }
         if (button(SDL_CONTROLLER_BUTTON_Y)) frame.holdKey(Key::Q);
         // The menus' keys: A is Enter, the d-pad the arrows (it drives as well).
         if (button(SDL_CONTROLLER_BUTTON_A)) frame.holdKey(Key::Return);

@@ -80,6 +80,7 @@ void FirstPersonPlayer::die() {
 
 void FirstPersonPlayer::takeDamage(int amount) {
     if (dead_) return;
+    if (auto* h = hooks(world()); h && h->playerMayBeHurt && !h->playerMayBeHurt()) return;
     health_ -= amount;
     report();
     if (health_ <= 0) die();

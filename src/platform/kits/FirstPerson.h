@@ -1,7 +1,7 @@
 // The first-person kit: a player that walks, looks and has health, and its weapon, which
 // shoots rays. What the battle needs of them goes through the world's KitHooks: the health
 // fraction after damage or healing, the death, the chasing enemies' bites (40 points each),
-// and the weapon's hits on enemies.
+// whether it may be hurt at all now, and the weapon's hits on enemies.
 #pragma once
 
 #include "platform/core/Component.h"

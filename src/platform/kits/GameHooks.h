@@ -29,6 +29,9 @@ public:
     std::function<void()> reportDeath;
     // Takes a pending bite of the chasing enemies, if one is raised: true when there was one.
     std::function<bool()> consumeBite;
+    // Whether the first-person player may lose health now (unset: always); damage it may not
+    // take is ignored.
+    std::function<bool()> playerMayBeHurt;
     // The first-person weapon hit an object: true when the object had the enemy health that
     // takes the hit (the game logs and delivers it).
     std::function<bool(GameObject& hitObject)> hitDamageable;
