@@ -57,7 +57,7 @@ ts_layers(common ads battle enemies vehicle frontend host)
 # --- The game's host: its command line, its build list and the automated player, on the
 # engine's app layer (and the window, when built). It may include every game folder.
 ts_module(ts_host      DIRS host
-  DEPS ts_app ts_game ts_core ts_serial ts_adsdk ts_input ts_ui ts_kits WINDOW_DEPS ts_window
+  DEPS ts_app ts_game ts_core ts_serial ts_adsdk ts_input ts_ui ts_kits ts_physics ts_render WINDOW_DEPS ts_window
   PRIVATE CLI11::CLI11)
 
 # --- Test folders. An engine folder's tests link that module (and its fixtures' helpers);
@@ -81,6 +81,7 @@ ts_test_folder(vehicle              ts_game ts_app)
 ts_test_folder(enemies              ts_game ts_app)
 ts_test_folder(ads                  ts_game ts_app)
 ts_test_folder(frontend             ts_game ts_app)
+ts_test_folder(host                 ts_game ts_host)
 ts_test_folder(reliability          ts_game ts_host PACKAGES SQLite::SQLite3 NORMAL_ONLY)
 ts_test_folder(window               ts_game ts_host ts_window WINDOW
   PACKAGES SDL2::SDL2 PkgConfig::STB CLI11::CLI11)

@@ -143,6 +143,11 @@ void GameController::start() {
 
     ThisPlayerHealth = at(PlayerHealths, PlayerSelected);
     at(Players, PlayerSelected)->setActive(true);
+    // Where the start will put it, from the first frame, when a mode will place it: the start
+    // panel shows the vehicle on its own ground, and the start does not make it jump. With no
+    // mode the start places nothing, and the vehicle keeps its place in the scene.
+    if (store.getInt(keys::normal) == 1 || store.getInt(keys::arc) == 1 || store.getInt(keys::timelap) == 1)
+        placeVehicle();
 
     invoke("loadingwait", 0);
 
@@ -218,6 +223,10 @@ void GameController::StartGame() {
 
 void GameController::placement() {
     invoke("Spawnenemy", 5);
+    placeVehicle();
+}
+
+void GameController::placeVehicle() {
     GameObject& vehicle = *at(Players, PlayerSelected);
     GameObject& spot = *at(playerpos, randomno);
     vehicle.transform().setPosition(spot.transform().position());

@@ -95,6 +95,8 @@ class GameController : public ts::Component {
 
 private:
     void placement();
+    // The selected vehicle onto the chosen start position, with its rotation.
+    void placeVehicle();
     void writeSpawnerLimits();
     // The goal test's outcome: the completion on its way, its line and the interstitial.
     void meetGoal(const char* line);

@@ -2,6 +2,7 @@
 #include "enemies/Ai_Damaged.h"
 
 #include "battle/GameController.h"
+#include "enemies/PlayerHits.h"
 #include "platform/core/World.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/physics/Physics.h"
@@ -40,6 +41,8 @@ void Ai_Damaged::Get_Damage() {
     w.log().write(" 2");
     fullHealth_ = fullHealth();
     My_Health -= Damage;
+    // Every caller is the player's weapon: the hit mark at the reticle hears of it.
+    w.service<PlayerHits>().noteHit(!(My_Health > 0));
     if (My_Health > 0) {
         AnimationController::setBoolOnChild(gameObject(), kAnimatedChild, "Hit", true);
         invoke("HitFlashOff", kFlashHold);

@@ -24,7 +24,6 @@ class Ai_Damaged : public ts::Component {
         f("Dead_Dear", Dead_Dear);
     }
 
-
     // One hit.
     void Get_Damage();
     // Ends a wound's flash.

@@ -4,6 +4,7 @@
 // scripted input source. Everything it decides depends on the simulated clock only, so a
 // seed repeats the whole run.
 #include "host/AutoPlayer.h"
+#include "host/HumanPilot.h"
 
 #include "battle/GameController.h"
 #include "common/Scenes.h"
@@ -85,7 +86,7 @@ constexpr const char* kEngineError = "Engine error: ";
 // Where on an enemy the player aims, above its feet; low enough for a crawler.
 constexpr float kAimHeight = 0.7f;
 constexpr float kFireRange = 90;       // world units
-constexpr float kCloseRange = 15;      // backs off inside this
+constexpr float kCloseRange = 19;      // backs off inside this, just beyond an enemy's bite
 constexpr float kFarRange = 30;        // closes in beyond this
 constexpr float kMenuPatience = 90;    // seconds in the menu before giving up on it
 constexpr float kCutOffGrace = 60;     // past the battle limit, before ending it from outside
@@ -201,6 +202,7 @@ struct AutoPlayer::Impl {
     Ref<GameObject> player;
     // The enemies active after the last frame; nothing is removed before the next one ends.
     std::vector<GameObject*> enemies;
+    std::unique_ptr<HumanPilot> human;  // with humanLike: this battle scene's pilot
     Vec3 lastCheckPos{0, 0, 0};
     double nextStuckCheck = 0;
     double reverseUntil = 0;
@@ -547,6 +549,7 @@ struct AutoPlayer::Impl {
         reviveVideoAsked = false;
         player = nullptr;
         enemies.clear();
+        human.reset();
         reverseUntil = 0;
         nextStuckCheck = 0;
         if (!inBattle) throw DriveError("the battle scene opened without the menu launching a battle");
@@ -682,6 +685,10 @@ struct AutoPlayer::Impl {
         if (dt <= 0) {
             neutral();
             return;
+        }
+        if (opt.humanLike) {
+            if (!human) human = std::make_unique<HumanPilot>(world, *input, world.random().seed() * 31 + reports.size());
+            if (human->fight(*p, t)) return;
         }
         // The shots leave along the weapon's forward: a launcher of the vehicle, or the
         // first-person weapon on the character's head.

@@ -33,6 +33,9 @@ struct AutoplayOptions {
     // False: straight from the menu into battle with the vehicle already selected - no
     // shopping, no menu videos - and every revive declined: battles measured as played.
     bool extras = true;
+    // True: a tank is fought as a person would (HumanPilot: late, wandering aim, the trigger on
+    // the reticle's colour) instead of with a steady aim at the nearest enemy.
+    bool humanLike = false;
 };
 
 // One battle as the player saw it, once its outcome was stored.

@@ -1,11 +1,11 @@
-// AimReticle: the ray along the barrel and the reticle on screen.
+// AimReticle: the line of fire and the reticle on screen.
 #include "vehicle/AimReticle.h"
 
 #include "platform/core/World.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/UiService.h"
+#include "vehicle/LineOfFire.h"
 #include "vehicle/TankController.h"
 
 #include <cmath>
@@ -19,20 +19,10 @@ void AimReticle::describe(Fields& f) {
     f("Reticle", Reticle);
     f("Mark", Mark);
     f("RangeText", RangeText);
-    f("Reach", Reach);
+    f("OnTargetMark", OnTargetMark);
     f("Clear", Clear);
     f("OnEnemy", OnEnemy);
 }
-
-namespace {
-
-bool underEnemy(const GameObject& o) {
-    for (const GameObject* p = &o; p; p = p->parent())
-        if (p->tag == "Enemy") return true;
-    return false;
-}
-
-}  // namespace
 
 void AimReticle::hide() {
     onEnemy_ = false;
@@ -48,24 +38,11 @@ void AimReticle::lateUpdate() {
     UiRect* rect = Reticle.get();
     if (!launcher || !rect) return hide();
 
-    const Transform& muzzle = launcher->Muzzle ? launcher->Muzzle->transform() : launcher->transform();
-    const GameObject* mount = launcher->gameObject().parent();
-    const Vec3 dir = muzzle.forward();
-    const Vec3 origin = mount ? mount->transform().position() : muzzle.position();
-    const GameObject& own = tank->gameObject().root();
-
-    aimPoint_ = origin + dir * Reach;
-    range_ = Reach;
-    onEnemy_ = false;
-    bool struck = false;
-    for (const RaycastHit& hit : w.service<PhysicsWorld>().raycastAll(origin, dir, Reach)) {
-        if (!hit.object || &hit.object->root() == &own) continue;
-        aimPoint_ = hit.point;
-        range_ = glm::length(hit.point - muzzle.position());
-        onEnemy_ = underEnemy(*hit.object);
-        struck = true;
-        break;
-    }
+    const LineOfFire fire = LineOfFire::trace(*launcher);
+    aimPoint_ = fire.point;
+    range_ = fire.range;
+    onEnemy_ = fire.damaging;
+    const bool struck = fire.struck != nullptr;
 
     // The screen the widgets are laid out on (the window's drawable size).
     const Vec2 size = w.service<UiService>().screenSize();
@@ -79,6 +56,7 @@ void AimReticle::lateUpdate() {
     rect->anchoredPosition = {p.x / scale, p.y / scale};
     if (!rect->gameObject().activeSelf()) rect->gameObject().setActive(true);
     if (Image* m = Mark.get()) m->color = onEnemy_ ? OnEnemy : Clear;
+    if (GameObject* lock = OnTargetMark.get(); lock && lock->activeSelf() != onEnemy_) lock->setActive(onEnemy_);
     if (Text* t = RangeText.get()) {
         t->text = struck ? std::to_string(static_cast<int>(std::lround(range_))) + " m" : "";
         t->color = onEnemy_ ? OnEnemy : Clear;

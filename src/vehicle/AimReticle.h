@@ -1,7 +1,9 @@
-// AimReticle: the tank views' reticle. Every frame it follows a ray along the current
-// weapon's barrel - from the gun's pivot through the muzzle, as far as `Reach` - and puts the
-// reticle on the screen where that shot would land: on the first thing in its way, else at
-// the end of the reach. Over an enemy it takes the enemy colour; the range text shows the
+// AimReticle: the tank views' reticle. Every frame it follows the current weapon's line of
+// fire (LineOfFire: the line its shell flies, from that weapon's own muzzle, as far as the
+// shell reaches) and puts the reticle on the screen where that shot would land: on the first
+// thing in its way, else at the end of the reach. Over anything the shot would damage (an
+// enemy, an enemy tank, a structure) it takes the enemy colour and shows its on-target mark
+// (brackets round it: the shape tells it as well as the colour); the range text shows the
 // distance to what it is on. Hidden while the player has no tank under control (the
 // first-person character keeps its own crosshair).
 #pragma once
@@ -19,16 +21,16 @@ class AimReticle : public ts::Component {
     ts::Ref<ts::UiRect> Reticle;     // anchored at the canvas's top-left corner; its object is shown and hidden
     ts::Ref<ts::Image> Mark;
     ts::Ref<ts::Text> RangeText;
-    float Reach = 150;               // world units
+    ts::Ref<ts::GameObject> OnTargetMark;  // shown while the shot would damage what it is on
     ts::Color Clear{1, 1, 1, 0.9f};
     ts::Color OnEnemy{1, 0.25f, 0.2f, 1};
 
     void describe(ts::Fields& f) override;
     void lateUpdate() override;
 
-    // What the last frame's ray found.
-    bool onEnemy() const { return onEnemy_; }
-    float range() const { return range_; }  // to what it is on; the reach when on nothing
+    // What the last frame's line of fire found.
+    bool onEnemy() const { return onEnemy_; }   // on something the shot would damage
+    float range() const { return range_; }  // from the muzzle to what it is on; the reach when on nothing
     ts::Vec3 aimPoint() const { return aimPoint_; }
 
 private:

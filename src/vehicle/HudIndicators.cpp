@@ -37,8 +37,9 @@ void HudIndicators::lateUpdate() {
     ::TankController* controller = TankController.get();
     Tank* tank = controller ? controller->TargetTank.get() : nullptr;
     if (WeaponText) {
+        // Once the vehicle is gone the name of the weapon it last held stays beside its ammunition.
         WeaponLauncher* launcher = tank && tank->weapon ? tank->weapon->currentWeapon() : nullptr;
-        WeaponText->text = launcher ? displayName(launcher->gameObject().name) : std::string();
+        if (launcher) WeaponText->text = displayName(launcher->gameObject().name);
     }
     if (SightIndicator) {
         TankCamera* rig = controller ? controller->camera() : nullptr;

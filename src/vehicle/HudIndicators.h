@@ -1,7 +1,8 @@
 // HudIndicators: what the battle HUD shows beside the vehicle's own texts (TankHUD): the
 // name of the current weapon next to its ammunition ("CANNON", "MACHINE GUN", from the
-// launcher's object name), and a sight indicator shown while the tank camera looks through
-// a camera of the vehicle (the sight) instead of its own follow camera.
+// launcher's object name; kept once the vehicle is destroyed, as its ammunition is), and a
+// sight indicator shown while the tank camera looks through a camera of the vehicle (the
+// sight) instead of its own follow camera.
 #pragma once
 
 #include "platform/core/Component.h"

@@ -5,6 +5,7 @@
 #include "battle/BattleFlow.h"
 #include "battle/GameController.h"
 #include "enemies/EnemyNavMeshMovement.h"
+#include "enemies/PlayerHits.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/core/World.h"
 
@@ -232,6 +233,8 @@ void Tank::ApplyDamage(DamagePack pack) {
     setBody("Hit", true);
     invoke("Hitfalse", kHitClearDelay);
     HP -= pack.Damage;
+    if (ownedByPlayer(pack.Owner.get()) && gameObject().tag != "Player")
+        world().service<PlayerHits>().noteHit(HP <= 0);
     reportHealth();
     if (HP <= 0) death();
 }

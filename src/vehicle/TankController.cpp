@@ -15,6 +15,7 @@ TS_REGISTER(TankController, Component) { ops.listEnabled(); }
 void TankController::start() {
     tankCamera = getComponent<TankCamera>();
     radar = getComponent<RadarDisplay>();
+    assist = getComponent<AimAssist>();
     if (tankCamera && TargetTank) tankCamera->addCameras(TargetTank->gameObject());
 }
 
@@ -52,5 +53,7 @@ void TankController::readInput() {
     if (in.getKeyDown(Key::Q)) TargetTank->SwitchWeapon();
     if (in.getKeyDown(Key::Escape) && TankGame::TankGameManager) TankGame::TankGameManager->Pause();
     TargetTank->Move(Vec2(in.getAxis("Horizontal"), in.getAxis("Vertical")));
-    TargetTank->Aim(Vec2(in.getAxis("Mouse X"), in.getAxis("Mouse Y")));
+    Vec2 aim(in.getAxis("Mouse X"), in.getAxis("Mouse Y"));
+    if (AimAssist* help = assist.get()) aim = help->adjust(*TargetTank, aim);
+    TargetTank->Aim(aim);
 }

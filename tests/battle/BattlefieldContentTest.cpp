@@ -313,7 +313,7 @@ const Vec2 kScreens[] = {{1280, 720}, {1920, 1080}, {1024, 768}, {2560, 1080}, {
 TEST_F(Battlefield, PanelsReadFromTheTopDownTitleFirstThenButtons) {
     // Each panel's rows from the top of the screen down; the widgets of one row sit side by side.
     const std::vector<std::vector<std::vector<std::string>>> panels = {
-        {{"StartPanel/Objective"}, {"StartPanel/Startbtn"}},
+        {{"StartPanel/Objective"}, {"StartPanel/Goal"}, {"StartPanel/Startbtn"}},
         {{"PausePanel/Title"}, {"PausePanel/Resume"}, {"PausePanel/Controls"}, {"PausePanel/MainMenu"}},
         {{"FailPanel/Title"}, {"FailPanel/Summary"}, {"FailPanel/Retry", "FailPanel/MainMenu"}},
         {{"CompletePanel/Title"}, {"CompletePanel/Summary"}, {"CompletePanel/Next", "CompletePanel/MainMenu"}},
@@ -345,8 +345,8 @@ TEST_F(Battlefield, PanelsReadFromTheTopDownTitleFirstThenButtons) {
 
 TEST_F(Battlefield, HudBlocksStayOnScreenApartFromEachOtherAndFromTheRadar) {
     const RadarDisplay& radar = *gc->Map;
-    const std::vector<std::string> blocks = {"HUD/KillCounter", "HUD/Timer", "HUD/PauseButton", "HUD/StatusBack",
-                                             "HUD/Sight"};
+    const std::vector<std::string> blocks = {"HUD/KillCounter", "HUD/Timer", "HUD/Goal", "HUD/PauseButton",
+                                             "HUD/StatusBack", "HUD/Sight"};
     const std::vector<std::string> status = {"HUD/Armour", "HUD/Ammo", "HUD/Reload", "HUD/Health"};
     for (Vec2 screen : kScreens) {
         SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));

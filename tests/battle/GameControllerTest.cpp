@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 
 using namespace ts;
@@ -213,6 +215,57 @@ TEST_F(Battle, EachModeLogsAndShowsItsCounter) {
         int groupsActive = 0;
         for (auto& grp : ctl.Enemyspawner) groupsActive += grp->activeSelf();
         EXPECT_EQ(groupsActive, 1);
+    }
+}
+
+TEST_F(Battle, WhenAModeWillPlaceItTheVehicleStandsOnItsStartFromTheFirstFrame) {
+    struct Case { const char* flag; bool placed; };
+    for (Case c : std::vector<Case>{{keys::normal, true}, {keys::arc, true}, {keys::timelap, true}, {nullptr, false}}) {
+        SCOPED_TRACE(c.flag ? c.flag : "no mode");
+        GameWorld g;
+        for (const char* k : {keys::normal, keys::arc, keys::timelap}) g.store().setInt(k, 0);
+        if (c.flag) g.store().setInt(c.flag, 1);
+        g.load(kBattle);
+        // The vehicle's own place in the scene, before the set-up runs: put away from every
+        // start position, so that standing on one is the set-up's doing.
+        GameObject* vehicle0 = g.findByPath("Vehicle0");
+        ASSERT_TRUE(vehicle0);
+        vehicle0->transform().setPosition({3, 0, 7});
+        vehicle0->transform().setRotation(math::euler(0, 10, 0));
+        const Vec3 scenePlace = vehicle0->transform().position();
+        const Quat sceneTurn = vehicle0->transform().rotation();
+        g.frame();
+        GameController& ctl = *GameController::_instance;
+        GameObject& vehicle = *ctl.Players[ctl.PlayerSelected];
+        ASSERT_EQ(&vehicle, vehicle0);
+        // The start position it will take: the one whose spawner group the start wakes.
+        auto standsOn = [&](const GameObject& spot) {
+            return math::distance(spot.transform().position(), vehicle.transform().position()) < 1e-4f &&
+                   math::angle(spot.transform().rotation(), vehicle.transform().rotation()) < 1e-2f;
+        };
+        const GameObject* spotNow = nullptr;
+        for (auto& spot : ctl.playerpos)
+            if (standsOn(*spot)) spotNow = spot.get();
+        if (c.placed) {
+            ASSERT_TRUE(spotNow) << "on a start position from the first frame";
+        } else {
+            EXPECT_LT(math::distance(vehicle.transform().position(), scenePlace), 1e-4f);
+            EXPECT_LT(math::angle(vehicle.transform().rotation(), sceneTurn), 1e-2f);
+        }
+        const Vec3 before = vehicle.transform().position();
+        ASSERT_TRUE(g.runUntil([&] { return ctl.Startbtn->activeInHierarchy(); }, 5));
+        g.callOperation(ctl, "StartGame");
+        g.frame();
+        // The start does not move it: it was already where the start puts it (or, with no mode,
+        // the start places nothing).
+        EXPECT_LT(math::distance(vehicle.transform().position(), before), 0.05f);
+        if (c.placed) {
+            g.runSeconds(5.1f);
+            const std::size_t spot = static_cast<std::size_t>(
+                std::find_if(ctl.playerpos.begin(), ctl.playerpos.end(), [&](auto& p) { return p.get() == spotNow; }) -
+                ctl.playerpos.begin());
+            EXPECT_TRUE(ctl.Enemyspawner.at(spot)->activeSelf()) << "that start position's spawners woke";
+        }
     }
 }
 

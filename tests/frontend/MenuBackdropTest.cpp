@@ -4,6 +4,8 @@
 #include "MenuFixture.h"
 #include "frontend/MenuBackdrop.h"
 #include "platform/render/Camera.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/UiService.h"
 #include "frontend/MenuPanels.h"
 
 #include <cmath>
@@ -67,6 +69,59 @@ TEST_F(Backdrop, TheGarageTakesTheCameraToItsFramingAndBack) {
     ASSERT_TRUE(shown(MenuPanels::Main));
     ASSERT_TRUE(w.runUntil([&] { return b.glide() == 0; }, 1.f / b.Glide + 0.1f));
     EXPECT_LT(offAxis(), 0.1f) << "circling again";
+}
+
+// How wide the vehicle on show stands on the screen, as a share of the screen's width: the
+// spread of its parts' box corners as the camera sees them.
+float shareOfWidth(World& w, const GameObject& vehicle, Vec2 screen) {
+    const Camera& cam = *Camera::active(w);
+    float lo = 1e9f, hi = -1e9f;
+    for (const MeshRenderer* m : const_cast<GameObject&>(vehicle).getComponentsInChildren<MeshRenderer>())
+        for (int c = 0; c < 8; ++c) {
+            const Vec3 sign((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f);
+            const Vec3 p = cam.worldToScreenPoint(m->transform().transformPoint(m->center + m->size * sign), screen);
+            lo = std::min(lo, p.x);
+            hi = std::max(hi, p.x);
+        }
+    return (hi - lo) / screen.x;
+}
+
+TEST_F(Backdrop, OnAPortraitScreenEveryVehicleFillsItsPlaceInTheGarage) {
+    const Vec2 portrait{540, 960};
+    w.service<UiService>().setScreenSize(portrait);
+    load();
+    MenuBackdrop& b = backdrop();
+    const Vec3 framing{0, 3.05f, -11.5f};
+    press("Canvas/MainPanel/Play");
+    ASSERT_TRUE(w.runUntil([&] { return b.glide() == 1; }, 1.f / b.Glide + 0.1f));
+    for (std::size_t i = 0; i < menu().Guns.size(); ++i) {
+        SCOPED_TRACE("vehicle " + std::to_string(i));
+        w.runSeconds(1.5f);  // eased onto its place for this one
+        const GameObject& vehicle = *menu().Guns[i];
+        ASSERT_TRUE(vehicle.activeInHierarchy());
+        // Between the shop's arrows, however the turntable turns it: at its widest a tank about
+        // three fifths of the width (the soldier, kept below the name card, a third), where the
+        // wide framing left a tank a third or less.
+        float least = 1, most = 0;
+        for (int turn = 0; turn < 8; ++turn) {
+            const float share = shareOfWidth(w, vehicle, portrait);
+            least = std::min(least, share);
+            most = std::max(most, share);
+            w.runSeconds(0.6f);
+        }
+        EXPECT_GT(most, 0.3f);
+        EXPECT_LT(most, 0.75f);
+        EXPECT_GT(least, 0.15f);
+        // Nearer along the line to the showcase's foot: it stays where the wide framing puts it.
+        const Vec3 foot = b.Showcase->transform().position();
+        EXPECT_NEAR(glm::dot(glm::normalize(foot - camera().position()), glm::normalize(foot - framing)), 1.f, 1e-4f);
+        press("Canvas/ShopPanel/Next");
+    }
+
+    // Turned back to a wide screen, the scene's framing again.
+    w.service<UiService>().setScreenSize({1280, 720});
+    w.runSeconds(1.5f);
+    EXPECT_NEAR(glm::length(camera().position() - framing), 0, 1e-2f);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "support/GameWorld.h"
 #include "vehicle/AimReticle.h"
 #include "vehicle/DangerHud.h"
+#include "vehicle/HitMarker.h"
 #include "vehicle/Tank.h"
 #include "common/Scenes.h"
 
@@ -99,13 +100,112 @@ TEST_F(BattleReadout, TheReticleMarksWhereTheShotLandsAndTurnsRedOverAnEnemy) {
     ui.setScreenSize({1280, 720});
     w.runFrames(2);
 
-    // Nothing in the way: the reticle at the end of its reach, in its clear colour, no range.
+    // The enemy gone from the line: the reticle on what the shell meets instead (the ground or
+    // a wall), in its clear colour, with its range.
     enemy->transform().setPosition(beside(40, -40));
     w.runFrames(3);
     EXPECT_FALSE(reticle->onEnemy());
     EXPECT_EQ(mark.color, reticle->Clear);
+    EXPECT_EQ(reticle->RangeText->text, std::to_string(static_cast<int>(std::lround(reticle->range()))) + " m");
+
+    // The gun raised to the sky: nothing in the way within the shell's reach, so the reticle
+    // sits at the end of it, with no range.
+    w.input->setAxis("Mouse Y", 1);
+    w.runSeconds(1.5f);
+    w.input->setAxis("Mouse Y", 0);
+    w.frame();
+    EXPECT_FALSE(reticle->onEnemy());
     EXPECT_EQ(reticle->RangeText->text, "");
-    EXPECT_FLOAT_EQ(reticle->range(), reticle->Reach);
+    const WeaponLauncher& cannon = *player->getComponent<Tank>()->weapon->currentWeapon();
+    EXPECT_FLOAT_EQ(reticle->range(), cannon.ProjectileSpeed * cannon.ProjectileLifetime);
+}
+
+TEST_F(BattleReadout, TheReticleTurnsRedOverTheWarFactoryAndFollowsTheRocketsOwnLine) {
+    startBattle(1);
+    GameObject* factory = w.findByPath("Structures/Warfactory0");
+    ASSERT_TRUE(factory);
+    // Its near face 12 units ahead of the vehicle.
+    factory->transform().setPosition(beside(0, 16));
+    factory->transform().setRotation(player->transform().rotation());
+    w.runFrames(3);
+    EXPECT_TRUE(reticle->onEnemy());
+    EXPECT_EQ(reticle->Mark->color, reticle->OnEnemy);
+
+    // The rockets leave from their own pod beside the gun and reach only as far as they fly:
+    // with the factory moved out of the way and the gun raised, the reticle ends there.
+    Tank& tank = *player->getComponent<Tank>();
+    tank.SwitchWeapon();
+    const WeaponLauncher& rockets = *tank.weapon->currentWeapon();
+    ASSERT_EQ(rockets.gameObject().name, "Rockets");
+    factory->transform().setPosition(beside(60, -60));
+    w.input->setAxis("Mouse Y", 1);
+    w.runSeconds(1.5f);
+    w.input->setAxis("Mouse Y", 0);
+    w.frame();
+    EXPECT_FALSE(reticle->onEnemy());
+    EXPECT_FLOAT_EQ(reticle->range(), rockets.ProjectileSpeed * rockets.ProjectileLifetime);
+    const Vec3 muzzle = rockets.transform().position();
+    EXPECT_NEAR(glm::length(reticle->aimPoint() - muzzle), rockets.ProjectileSpeed * rockets.ProjectileLifetime, 1e-2f);
+    // On the rockets' own line, not the gun's: along the pod's forward from its muzzle.
+    const Vec3 along = glm::normalize(reticle->aimPoint() - muzzle);
+    EXPECT_NEAR(glm::dot(along, rockets.transform().forward()), 1.f, 1e-5f);
+}
+
+TEST_F(BattleReadout, EveryHitShowsAMarkAtTheReticleAndAKillShowsALargerRedOne) {
+    startBattle(0);
+    auto* marker = w.findObjectOfType<HitMarker>();
+    ASSERT_TRUE(marker);
+    GameObject& mark = *w.findByPath("Canvas/HUD/Reticle/HitMark");
+    Tank& tank = *player->getComponent<Tank>();
+    const WeaponLauncher& cannon = *tank.weapon->currentWeapon();
+    // Fires once, then waits for the shell to land and the mark to come up.
+    auto shoot = [&] {
+        tank.FireWeapon();
+        w.runUntil([&] { return marker->showing() != 0; }, 0.6f);
+    };
+
+    // A miss - the gun lowered, the shell into the ground beside a crawler - shows nothing.
+    for (const char* name : {"EnemyTank0", "EnemyTank1"}) w.findByPath(name)->setActive(false);
+    crawlerAt(beside(6, 10));
+    w.input->setAxis("Mouse Y", -1);
+    w.runSeconds(1);
+    w.input->setAxis("Mouse Y", 0);
+    shoot();
+    w.runSeconds(1);
+    EXPECT_EQ(marker->showing(), 0);
+    EXPECT_FALSE(mark.activeSelf());
+    w.destroy(w.findByPath("Crawler"));
+    w.input->setAxis("Mouse Y", 1);
+    w.runSeconds(0.2f);
+    w.input->setAxis("Mouse Y", 0);
+    w.runSeconds(cannon.FireInterval);
+
+    // A crawler takes two shells (health 50, 25 a hit): the first is a hit, the second a kill.
+    crawlerAt(beside(0, 12));
+    w.frame();
+    ASSERT_TRUE(reticle->onEnemy());
+    shoot();
+    ASSERT_EQ(marker->showing(), 1);
+    EXPECT_TRUE(mark.activeInHierarchy());
+    const Image& image = *mark.getComponent<Image>();
+    EXPECT_EQ(image.sprite, "hitmark");
+    EXPECT_EQ(Vec3(image.color.r, image.color.g, image.color.b), Vec3(marker->HitColor.r, marker->HitColor.g, marker->HitColor.b));
+    const float hitSize = mark.getComponent<UiRect>()->sizeDelta.x;
+    // It fades out before the next shot leaves.
+    w.runSeconds(marker->HitTime + 0.05f);
+    EXPECT_EQ(marker->showing(), 0);
+    EXPECT_FALSE(mark.activeSelf());
+    w.runSeconds(cannon.FireInterval);
+    shoot();
+    ASSERT_EQ(marker->showing(), 2);
+    EXPECT_EQ(gc->Enemieskilled, 1);
+    EXPECT_EQ(Vec3(image.color.r, image.color.g, image.color.b), Vec3(marker->KillColor.r, marker->KillColor.g, marker->KillColor.b));
+    EXPECT_GT(mark.getComponent<UiRect>()->sizeDelta.x, hitSize * 1.4f);
+    // The kill's mark stays longer than a hit's.
+    w.runSeconds(marker->HitTime + 0.05f);
+    EXPECT_EQ(marker->showing(), 2);
+    w.runSeconds(marker->KillTime);
+    EXPECT_EQ(marker->showing(), 0);
 }
 
 TEST_F(BattleReadout, TheFirstPersonCharacterHasNoReticleOnlyItsCrosshair) {

@@ -9,6 +9,7 @@
 #include "support/GameWorld.h"
 #include "vehicle/ControlsCard.h"
 #include "vehicle/HudIndicators.h"
+#include "vehicle/Tank.h"
 #include "common/Scenes.h"
 
 #include <gtest/gtest.h>
@@ -175,6 +176,15 @@ TEST_F(Card, TheHudNamesTheWeaponAndShowsTheSight) {
     w.input->tapButton("Fire2");
     w.runFrames(2);
     EXPECT_FALSE(visible("Canvas/HUD/Sight")) << "back on the follow camera";
+
+    // Destroyed, the vehicle leaves its weapon's name beside the ammunition it had.
+    GameObject* tank = w.findWithTag("Player");
+    ASSERT_TRUE(tank);
+    tank->getComponent<Tank>()->ApplyPlayerDamage(100000);
+    w.runFrames(3);
+    EXPECT_FALSE(w.findWithTag("Player"));
+    EXPECT_EQ(text("Canvas/HUD/AmmoLabel"), "MACHINE GUN");
+    EXPECT_EQ(text("Canvas/HUD/Ammo"), "40");
 }
 
 }  // namespace

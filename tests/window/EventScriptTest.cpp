@@ -251,6 +251,8 @@ TEST(EventScript, ReadsEachStepIntoItsFields) {
         {"hold mouse right 2",
          [](ScriptStep& s) { s.kind = K::HoldMouse; s.seconds = 2; s.mouseButton = SDL_BUTTON_RIGHT; }},
         {"mouse glide 0 -1 2", [](ScriptStep& s) { s.kind = K::Glide; s.seconds = 2; s.motion = {0, -1}; }},
+        {"mouse glide 2 0 3 until Canvas/HUD/Reticle/Lock active",
+         [](ScriptStep& s) { s.kind = K::Glide; s.seconds = 3; s.motion = {2, 0}; s.target = "Canvas/HUD/Reticle/Lock"; }},
         {"track tag Enemy near Player keys A D mouse aim Vehicle0/Turret/Gun 0.6 fire left 40",
          [](ScriptStep& s) {
              s.kind = K::Track; s.target = "Enemy"; s.text = "Player"; s.key = Key::A; s.otherKey = Key::D;
@@ -341,8 +343,10 @@ TEST(EventScript, RefusesABadStepWithItsNumber) {
         {"hold mouse left 0", "expected: hold mouse BUTTON SECONDS"},
         {"hold mouse thumb 1", "unknown mouse button \"thumb\" (left, right, middle)"},
         {"hold mouse 2", "unknown key \"mouse\""},
-        {"mouse glide 1 1 0", "expected: mouse glide DX DY SECONDS"},
-        {"mouse glide 1 1", "expected: mouse glide DX DY SECONDS"},
+        {"mouse glide 1 1 0", "expected: mouse glide DX DY SECONDS [until PATH active]"},
+        {"mouse glide 1 1", "expected: mouse glide DX DY SECONDS [until PATH active]"},
+        {"mouse glide 1 1 2 until Canvas/Lock", "expected: mouse glide DX DY SECONDS [until PATH active]"},
+        {"mouse glide 1 1 2 until Canvas/Lock inactive", "expected: mouse glide DX DY SECONDS [until PATH active]"},
         {"track tag Enemy", trackUsage},
         {"track tag Enemy near Player", trackUsage},
         {"track tag Enemy fire left 0", trackUsage},

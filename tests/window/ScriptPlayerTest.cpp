@@ -504,6 +504,27 @@ TEST(ScriptPlayer, AGlideMovesTheSameMotionTimesFrameTimeAtAnyFrameRate) {
     }
 }
 
+TEST(ScriptPlayer, AGlideUntilAnObjectShowsStopsAsItShowsAndFailsIfItNeverDoes) {
+    Played p;
+    p.load("mouse glide 4 0 2 until Canvas/Menu active\ndump done\n");
+    for (int i = 0; i < 3; ++i) {
+        StepOutput out = p.frame();
+        ASSERT_EQ(out.events.size(), 1u);
+        EXPECT_EQ(out.events[0].action, A::MouseRel);
+    }
+    p.menu->setActive(true);
+    StepOutput shown = p.frame();
+    EXPECT_TRUE(shown.events.empty()) << "the hand stops the frame it shows";
+    EXPECT_EQ(shown.dumps, std::vector<std::string>{"done"});
+
+    Played never;
+    never.load("mouse glide 4 0 1 until Canvas/Menu active\ndump done\n");
+    StepOutput out;
+    for (int i = 0; i < 10 && out.error.empty(); ++i) out = never.frame();
+    EXPECT_NE(out.error.find("glided 1 s in vain: Canvas/Menu is inactive"), std::string::npos) << out.error;
+    EXPECT_TRUE(out.dumps.empty());
+}
+
 TEST(ScriptPlayer, DumpNamesReachTheOutputInOrder) {
     Played p;
     p.load("dump first\nwait frames 1\ndump second\ndump third\n");

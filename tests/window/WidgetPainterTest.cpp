@@ -112,7 +112,8 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
                           {"blood", Kind::Gradient, 4}, {"circle", Kind::Circle, 1}, {"Ring", Kind::Ring, 1},
                           {"pause", Kind::Rect, 2},     {"play", Kind::Triangle, 1}, {"close", Kind::Line, 2},
                           {"backdrop", Kind::Rect, 1}, {"", Kind::Rect, 1},          {"whatever", Kind::Rect, 3},
-                          {"reticle", Kind::Ring, 6},  {"wedge-up", Kind::Triangle, 1}};
+                          {"reticle", Kind::Ring, 12}, {"wedge-up", Kind::Triangle, 1}, {"hitmark", Kind::Line, 8},
+                          {"brackets", Kind::Line, 16}};
     GameObject* o = widget("Icon", {0, 0}, {100, 100});
     auto* img = o->addComponent<Image>();
     for (const Case& k : cases) {

@@ -73,8 +73,13 @@ float sunlight() {
     vec2 edge = min(p.xy, 1.0 - p.xy);
     float inside = clamp(min(edge.x, edge.y) * 12.0, 0.0, 1.0);
     if (inside <= 0.0 || p.z >= 1.0) return 1.0;
-    // One lookup: the linear filter blends the four nearest comparisons.
-    float lit = texture(uShadowMap, vec3(p.xy, p.z - 0.0015));
+    // Four lookups a texel apart on the diagonals, each blending its four nearest comparisons
+    // by the linear filter: a tent over about three texels, so the edge fades softly instead of
+    // stepping from texel to texel.
+    float z = p.z - 0.0015;
+    vec2 o = vec2(1.2) / vec2(textureSize(uShadowMap, 0));
+    float lit = 0.25 * (texture(uShadowMap, vec3(p.xy + o, z)) + texture(uShadowMap, vec3(p.xy - o, z)) +
+                        texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z)));
     return mix(1.0, lit, inside);
 }
 void main() {

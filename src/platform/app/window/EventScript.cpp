@@ -290,10 +290,12 @@ bool readHold(const Words& w, ScriptStep& s, std::string& error) {
 }
 
 bool readGlide(const Words& w, ScriptStep& s, std::string&) {
-    if (w.size() != 5 || !toFloat(w[2].text, s.motion.x) || !toFloat(w[3].text, s.motion.y) ||
+    const bool until = w.size() == 8 && w[5].text == "until" && validPath(w[6]) && w[7].text == "active";
+    if ((w.size() != 5 && !until) || !toFloat(w[2].text, s.motion.x) || !toFloat(w[3].text, s.motion.y) ||
         !toSeconds(w[4].text, s.seconds) || s.seconds <= 0)
         return false;
     s.kind = ScriptStep::Kind::Glide;
+    if (until) s.target = w[6].text;
     return true;
 }
 
@@ -385,7 +387,7 @@ constexpr StepVerb kStepVerbs[] = {
     {"click-on", "click-on PATH [max SECONDS]", readClickOn},
     {"tap-on", "tap-on PATH [max SECONDS]", readClickOn},
     {"hold", "hold KEYNAME SECONDS (or: hold mouse BUTTON SECONDS)", readHold},
-    {"mouse glide", "mouse glide DX DY SECONDS", readGlide},
+    {"mouse glide", "mouse glide DX DY SECONDS [until PATH active]", readGlide},
     {"track",
      "track tag TAG [near TAG] [keys LEFTKEY RIGHTKEY] [mouse] [touch] [aim PATH HEIGHT] "
      "[fire left|right|middle|touch RANGE] (or: track off)",

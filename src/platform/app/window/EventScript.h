@@ -46,6 +46,8 @@
 //     mouse glide 0 -1 2                      (a relative motion of 0 -1 pixels in every frame for 2 s:
 //                                              aiming that turns by motion times frame time turns by
 //                                              the same amount at any frame rate)
+//     mouse glide 2 0 3 until PATH active     (the same, ending as soon as the object is active in
+//                                              the scene; the run stops if it is not within the time)
 //     track tag Enemy near Player keys A D mouse aim Vehicle0/Turret/Gun 0.6 fire left 40
 //     track tag Enemy near Player touch aim Vehicle0/Turret/Gun 0.6 fire touch 40
 //     track off
@@ -113,7 +115,8 @@ struct ScriptStep {
     int line = 0;
     Kind kind = Kind::Event;
     ScriptedEvent event;        // Event
-    std::string target;         // object path, store key, scene name, tag, dump name; WaitAdvert: shown or gone
+    std::string target;         // object path, store key, scene name, tag, dump name; WaitAdvert: shown or gone;
+                                // Glide: the object whose showing ends it (empty: none)
     std::string text;           // WaitText; Track's `near` tag
     Op op = Op::Eq;             // WaitStore
     int number = 0;             // WaitStore's value, WaitFrames' count

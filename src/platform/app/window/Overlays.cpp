@@ -182,28 +182,44 @@ void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, Pa
 
 // ---- touch controls
 
+// Every part of the touch controls sits on a dark, see-through ground with a dark edge round
+// its light ring, so that it reads on snow and sand as well as on asphalt.
+namespace {
+constexpr Color kTouchGround{0.04f, 0.05f, 0.07f, 1};
+constexpr Color kTouchEdge{0.03f, 0.035f, 0.05f, 0.7f};
+
+void edgedRing(PaintList& out, Vec2 c, float r, Color light) {
+    out.ring(c, r, kTouchEdge, 5);
+    out.ring(c, r, light, 2.5f);
+}
+void edgedDisc(PaintList& out, Vec2 c, float r, Color fill) {
+    out.circle(c, r + 2, kTouchEdge);
+    out.circle(c, r, fill);
+}
+}  // namespace
+
 void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out) {
     if (!touch.shown) return;
     const TouchLayout& l = touch.layout;
     auto stick = [&](const TouchStick& s, Vec2 restingPlace) {
         Vec2 base = s.active ? s.origin : restingPlace;
         Vec2 knob = s.active ? s.knob : restingPlace;
-        out.circle(base, l.stickRadius, {1, 1, 1, s.active ? 0.16f : 0.07f});
-        out.ring(base, l.stickRadius, {1, 1, 1, s.active ? 0.5f : 0.25f}, 2);
-        out.circle(knob, l.stickRadius * 0.42f, {1, 1, 1, s.active ? 0.6f : 0.25f});
+        out.circle(base, l.stickRadius, {kTouchGround.r, kTouchGround.g, kTouchGround.b, s.active ? 0.3f : 0.18f});
+        edgedRing(out, base, l.stickRadius, {1, 1, 1, s.active ? 0.85f : 0.55f});
+        edgedDisc(out, knob, l.stickRadius * 0.42f, {1, 1, 1, s.active ? 0.85f : 0.5f});
     };
     float unit = std::min(screen.x, screen.y);
     stick(touch.drive, {0.2f * unit, screen.y - 0.22f * unit});
     if (touch.aim.active) stick(touch.aim, touch.aim.origin);
-    out.circle(l.fireCentre, l.fireRadius, {0.9f, 0.25f, 0.2f, touch.fireHeld ? 0.75f : 0.4f});
-    out.ring(l.fireCentre, l.fireRadius, {1, 1, 1, 0.6f}, 2);
-    out.circle(l.fireCentre, l.fireRadius * 0.35f, {1, 1, 1, touch.fireHeld ? 0.9f : 0.5f});
+    edgedDisc(out, l.fireCentre, l.fireRadius, {0.85f, 0.2f, 0.15f, touch.fireHeld ? 0.9f : 0.65f});
+    out.ring(l.fireCentre, l.fireRadius, {1, 1, 1, 0.8f}, 2.5f);
+    edgedDisc(out, l.fireCentre, l.fireRadius * 0.35f, {1, 1, 1, touch.fireHeld ? 0.95f : 0.75f});
     // The weapon switch: two arrows, one each way.
     Vec2 c = l.switchCentre;
     float r = l.switchRadius;
-    out.circle(c, r, {0.25f, 0.45f, 0.85f, touch.switchHeld ? 0.75f : 0.4f});
-    out.ring(c, r, {1, 1, 1, 0.6f}, 2);
-    Color arrow{1, 1, 1, touch.switchHeld ? 0.95f : 0.7f};
+    edgedDisc(out, c, r, {0.2f, 0.4f, 0.8f, touch.switchHeld ? 0.9f : 0.65f});
+    out.ring(c, r, {1, 1, 1, 0.8f}, 2.5f);
+    Color arrow{1, 1, 1, touch.switchHeld ? 0.95f : 0.85f};
     float a = r * 0.3f;
     out.triangle({c.x + 0.55f * r, c.y - 0.22f * r}, {c.x + 0.55f * r - a, c.y - 0.22f * r - a},
                  {c.x + 0.55f * r - a, c.y - 0.22f * r + a}, arrow);

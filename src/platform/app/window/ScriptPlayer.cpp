@@ -141,7 +141,19 @@ bool ScriptPlayer::run(const ScriptStep& s, World& world, Vec2 screen, Vec2 wind
         case K::HoldKey:
         case K::HoldMouse: return hold(s, world, out);
         case K::Glide: {
-            if (world.time().deviceTime - startClock_ >= s.seconds && frames_ != startFrame_) return true;
+            if (!s.target.empty()) {
+                // Until the object shows: as soon as it does the hand stops; if it never does
+                // within the glide's time, the run stops there.
+                GameObject* o = world.findByPath(s.target);
+                if (o && o->activeInHierarchy()) return true;
+                if (world.time().deviceTime - startClock_ >= s.seconds && frames_ != startFrame_) {
+                    out.error = "glided " + formatFloat(static_cast<float>(s.seconds)) + " s in vain: " + s.target +
+                                (o ? " is inactive" : " does not exist");
+                    return false;
+                }
+            } else if (world.time().deviceTime - startClock_ >= s.seconds && frames_ != startFrame_) {
+                return true;
+            }
             ScriptedEvent e = made(ScriptedEvent::Action::MouseRel, s.line);
             e.point = s.motion;
             out.events.push_back(e);

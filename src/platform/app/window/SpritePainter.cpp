@@ -140,15 +140,49 @@ void close(const Canvas2& k) {
     k.out.line(centre + Vec2(-h, h), centre + Vec2(h, -h), k.c, 0.14f * side);
 }
 
-// A thin ring with four ticks and a dot: where the shot lands.
+// A thin ring with four ticks and a dot: where the shot lands. Each stroke lies on a dark edge,
+// so that the white reticle reads on snow and sky as well as on asphalt.
 void reticle(const Canvas2& k) {
     float side = k.side();
     Vec2 centre = k.centre();
-    float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side);
+    float rr = side / 2 - 0.08f * side, w = std::max(1.5f, 0.07f * side), e = std::max(1.5f, 0.05f * side);
+    const Color edge{0.04f, 0.04f, 0.05f, 0.55f * k.c.a};
+    k.out.ring(centre, rr, edge, w + 2 * e);
+    for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
+        k.out.line(centre + d * (rr * 0.55f - e), centre + d * (rr * 1.25f + e), edge, w + 2 * e);
+    k.out.circle(centre, std::max(1.5f, 0.06f * side) + e, edge);
     k.out.ring(centre, rr, k.c, w);
     for (Vec2 d : {Vec2(1, 0), Vec2(-1, 0), Vec2(0, 1), Vec2(0, -1)})
         k.out.line(centre + d * (rr * 0.55f), centre + d * (rr * 1.25f), k.c, w);
     k.out.circle(centre, std::max(1.5f, 0.06f * side), k.c);
+}
+
+// Four short strokes on the diagonals round an empty middle, each on a dark edge so that it
+// reads on snow as on asphalt: a shot that landed.
+void hitmark(const Canvas2& k) {
+    float side = k.side();
+    Vec2 centre = k.centre();
+    float w = std::max(2.f, 0.1f * side);
+    Color edge{0.05f, 0.05f, 0.06f, 0.75f * k.c.a};
+    for (Vec2 d : {Vec2(1, 1), Vec2(-1, 1), Vec2(1, -1), Vec2(-1, -1)}) {
+        Vec2 a = centre + d * (0.16f * side), b = centre + d * (0.4f * side);
+        k.out.line(a, b, edge, w + std::max(2.f, 0.06f * side));
+        k.out.line(a, b, k.c, w);
+    }
+}
+
+// Four corner brackets round an empty middle, on dark edges: a sight on its target.
+void brackets(const Canvas2& k) {
+    float side = k.side();
+    float w = std::max(2.f, 0.06f * side), arm = 0.22f * side, e = std::max(2.f, 0.04f * side);
+    Color edge{0.05f, 0.05f, 0.06f, 0.7f * k.c.a};
+    for (Vec2 d : {Vec2(1, 1), Vec2(-1, 1), Vec2(1, -1), Vec2(-1, -1)}) {
+        Vec2 corner = k.centre() + d * (0.46f * side);
+        k.out.line(corner + Vec2(d.x * e / 2, 0), corner - Vec2(d.x * arm, 0), edge, w + e);
+        k.out.line(corner + Vec2(0, d.y * e / 2), corner - Vec2(0, d.y * arm), edge, w + e);
+        k.out.line(corner, corner - Vec2(d.x * arm, 0), k.c, w);
+        k.out.line(corner, corner - Vec2(0, d.y * arm), k.c, w);
+    }
 }
 
 void sight(const Canvas2& k) {
@@ -264,6 +298,8 @@ constexpr Drawing kDrawings[] = {
     {"stick", stick},
     {"coin", coin},
     {"lock", lock},
+    {"hitmark", hitmark},
+    {"brackets", brackets},
 };
 
 void paintNamed(const std::string& name, const Canvas2& k) {
