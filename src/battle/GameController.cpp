@@ -146,7 +146,8 @@ void GameController::start() {
     // Where the start will put it, from the first frame, when a mode will place it: the start
     // panel shows the vehicle on its own ground, and the start does not make it jump. With no
     // mode the start places nothing, and the vehicle keeps its place in the scene.
-    if (store.getInt(keys::normal) == 1 || store.getInt(keys::arc) == 1 || store.getInt(keys::timelap) == 1)
+    if (storedValue(store, keys::normal) == 1 || storedValue(store, keys::arc) == 1 ||
+        storedValue(store, keys::timelap) == 1)
         placeVehicle();
 
     invoke("loadingwait", 0);
