@@ -15,6 +15,16 @@
 
 namespace {
 
+// A store holding `coins` (or no balance at all) and the log a wallet over it writes to.
+struct Purse {
+    ts::MemorySettingsStore store;
+    ts::Log log;
+    explicit Purse(std::optional<int> coins) {
+        if (coins) store.setInt(keys::Coins, *coins);
+    }
+    Wallet open() { return Wallet(store, log); }
+};
+
 TEST(Wallet, TheBalanceReadsAsStoredAndOneBelowZeroAsZeroWithOneLine) {
     struct Case {
         std::optional<int> stored;
@@ -30,14 +40,12 @@ TEST(Wallet, TheBalanceReadsAsStoredAndOneBelowZeroAsZeroWithOneLine) {
              {INT_MIN, 0, {"Stored coins -2147483648 are below 0: 0 is used"}},
          }) {
         SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "absent");
-        ts::MemorySettingsStore store;
-        if (c.stored) store.setInt(keys::Coins, *c.stored);
-        ts::Log log;
-        EXPECT_EQ(Wallet(store, log).balance(), c.balance);
-        EXPECT_EQ(log.lines(), c.lines);
+        Purse p(c.stored);
+        EXPECT_EQ(p.open().balance(), c.balance);
+        EXPECT_EQ(p.log.lines(), c.lines);
         // Only a change writes the key.
-        EXPECT_EQ(store.has(keys::Coins), c.stored.has_value());
-        if (c.stored) EXPECT_EQ(store.getInt(keys::Coins), *c.stored);
+        EXPECT_EQ(p.store.has(keys::Coins), c.stored.has_value());
+        if (c.stored) EXPECT_EQ(p.store.getInt(keys::Coins), *c.stored);
     }
 }
 
@@ -55,13 +63,11 @@ TEST(Wallet, AddingStoresTheNewBalanceAndSaturates) {
              {10, -30, -20},     // what the wallet is handed is added as it is
          }) {
         SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.add));
-        ts::MemorySettingsStore store;
-        store.setInt(keys::Coins, c.stored);
-        ts::Log log;
-        Wallet wallet(store, log);
+        Purse p(c.stored);
+        Wallet wallet = p.open();
         EXPECT_EQ(wallet.add(c.add), c.balance);
         EXPECT_EQ(wallet.balance(), c.balance);
-        EXPECT_EQ(store.getInt(keys::Coins), c.balance);
+        EXPECT_EQ(p.store.getInt(keys::Coins), c.balance);
     }
 }
 
@@ -80,14 +86,11 @@ TEST(Wallet, APriceIsPaidOnlyWhenTheBalanceCoversIt) {
              {INT_MAX, INT_MAX, 0},
          }) {
         SCOPED_TRACE(std::to_string(c.stored) + " pays " + std::to_string(c.price));
-        ts::MemorySettingsStore store;
-        store.setInt(keys::Coins, c.stored);
-        ts::Log log;
-        Wallet wallet(store, log);
-        EXPECT_EQ(wallet.pay(c.price), c.balance);
-        EXPECT_EQ(store.getInt(keys::Coins), c.balance.value_or(c.stored));
-        // The balance is read once, however the wallet is used.
-        EXPECT_LE(log.lines().size(), 1u);
+        Purse p(c.stored);
+        EXPECT_EQ(p.open().pay(c.price), c.balance);
+        EXPECT_EQ(p.store.getInt(keys::Coins), c.balance.value_or(c.stored));
+        // The balance is read once, as the wallet opens: one line for one below 0.
+        EXPECT_EQ(p.log.lines().size(), c.stored < 0 ? 1u : 0u);
     }
 }
 
