@@ -337,7 +337,7 @@ void AdManager::showRewardedVideo() {
 void AdManager::storeOutcome(int outcome) {
     ts::SettingsStore& store = world().store();
     if (storedoutcome == 1) return;
-    if (storedoutcome == 2 && (outcome == 2 || store.getInt(keys::reward, 0) != 2)) return;
+    if (storedoutcome == 2 && (outcome == 2 || storedValue(store, keys::reward) != 2)) return;
     storedoutcome = outcome;
     store.setInt(keys::reward, outcome);
 }

@@ -23,15 +23,8 @@ enum class BannerPosition : int {
     BottomRight = 6,
 };
 
-enum class NativePosition : int {
-    TopLeft = 0,
-    TopCenter = 1,
-    TopRight = 2,
-    Centered = 3,
-    BottomLeft = 4,
-    BottomCenter = 5,
-    BottomRight = 6,
-};
+// Native placements are banner-format units: they take the same codes.
+using NativePosition = BannerPosition;
 
 // Largest size a banner or native strip may take; the numbers are the SDK's size codes.
 enum class BannerSize : int {
@@ -49,20 +42,7 @@ enum class BannerSize : int {
     ScreenWidthHeight280 = 11,
 };
 
-enum class NativeSize : int {
-    Width300Height50 = 0,
-    Width300Height250 = 1,
-    Width320Height50 = 2,
-    Width336Height280 = 3,
-    Width468Height60 = 4,
-    Width728Height90 = 5,
-    Width970Height90 = 6,
-    Width970Height250 = 7,
-    ScreenWidthHeight50 = 8,
-    ScreenWidthHeight90 = 9,
-    ScreenWidthHeight250 = 10,
-    ScreenWidthHeight280 = 11,
-};
+using NativeSize = BannerSize;
 
 namespace ts {
 class AdSdk;

@@ -15,11 +15,11 @@ void ShowReward::start() { Result->text = "Loaded"; }
 
 void ShowReward::update() {
     ts::SettingsStore& store = world().store();
-    if (store.getInt(keys::MopubInitialized, 0) == 1 && !sdkinitialize) {
+    if (storedValue(store, keys::MopubInitialized) == 1 && !sdkinitialize) {
         sdkinitialize = true;
         Result->text = "Sdk Initialized";
     }
-    int reward = store.getInt(keys::reward, 0);
+    int reward = storedValue(store, keys::reward);
     if (reward == 1)
         Result->text = "Congratulation you got your reward";
     else if (reward == 2)

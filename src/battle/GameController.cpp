@@ -4,6 +4,7 @@
 
 #include "ads/AdManager.h"
 #include "common/StoredKeys.h"
+#include "common/Wallet.h"
 #include "platform/core/Fields.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
@@ -116,7 +117,7 @@ void GameController::start() {
 
     randomno = w.random().range(0, static_cast<int>(playerpos.size()));
 
-    int previous = store.getInt(keys::PreviousEnvironment, 0);
+    int previous = storedValue(store, keys::PreviousEnvironment);
     int count = static_cast<int>(Environments.size());
     EnvironmentNo = w.random().range(0, count);
     // With a single environment there is nothing else to draw: use it.
@@ -130,9 +131,9 @@ void GameController::start() {
 
     store.setInt(keys::PreviousEnvironment, EnvironmentNo);
 
-    archade = store.getInt(keys::arc);
-    normalmode = store.getInt(keys::normal);
-    timermode = store.getInt(keys::timelap);
+    archade = storedValue(store, keys::arc);
+    normalmode = storedValue(store, keys::normal);
+    timermode = storedValue(store, keys::timelap);
     levelselected = storedLevel(store, w.log());
 
     writeSpawnerLimits();
@@ -145,7 +146,8 @@ void GameController::start() {
     // Where the start will put it, from the first frame, when a mode will place it: the start
     // panel shows the vehicle on its own ground, and the start does not make it jump. With no
     // mode the start places nothing, and the vehicle keeps its place in the scene.
-    if (store.getInt(keys::normal) == 1 || store.getInt(keys::arc) == 1 || store.getInt(keys::timelap) == 1)
+    if (storedValue(store, keys::normal) == 1 || storedValue(store, keys::arc) == 1 ||
+        storedValue(store, keys::timelap) == 1)
         placeVehicle();
 
     invoke("loadingwait", 0);
@@ -198,20 +200,20 @@ void GameController::StartGame() {
     Map->setEnabled(true);
 
     w.log().write(std::to_string(levelselected) + "select levelllllllllllllll");
-    if (store.getInt(keys::normal) == 1) {
+    if (storedValue(store, keys::normal) == 1) {
         w.log().write("Normal modeeeeeeeeeeee");
         Timer->setActive(false);
         enemycounter->setActive(true);
         Enemytextfield->text = " 0 / " + std::to_string(killTarget());
         placement();
     }
-    if (store.getInt(keys::arc) == 1) {
+    if (storedValue(store, keys::arc) == 1) {
         w.log().write("Free modeeeeeeeeeeee");
         Timer->setActive(false);
         enemycounter->setActive(false);
         placement();
     }
-    if (store.getInt(keys::timelap) == 1) {
+    if (storedValue(store, keys::timelap) == 1) {
         w.log().write("Time modeeeeeeeeeeee");
         enemycounter->setActive(true);
         Timer->setActive(true);
@@ -247,11 +249,11 @@ void GameController::update() {
     if (w.service<Input>().getButtonUp("Pause") || pauseAsked) Pause();
 
     // The goal is met once the kills reach the target, also when they jump past it.
-    if (store.getInt(keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool) meetGoal("Normal modeeeeeeeeeeee1");
+    if (storedValue(store, keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool) meetGoal("Normal modeeeeeeeeeeee1");
 
-    if (store.getInt(keys::arc) == 1) w.log().write("Free modeeeeeeeeeeee1");
+    if (storedValue(store, keys::arc) == 1) w.log().write("Free modeeeeeeeeeeee1");
 
-    if (store.getInt(keys::timelap) == 1) {
+    if (storedValue(store, keys::timelap) == 1) {
         if (timevalue > 0) {
             if (Enemieskilled >= killTarget() && !compbool) meetGoal("Time modeeeeeeeeeeee1");
         } else if (timevalue == 0 && !compbool) {
@@ -269,7 +271,7 @@ void GameController::update() {
     }
 
     if (videobool) {
-        int reward = store.getInt(keys::reward, 0);
+        int reward = storedValue(store, keys::reward);
         if (reward == 1) {
             // The revive comes first, before an outcome due in this frame; after an outcome
             // (the offer is over) the reward is taken without a reload, which would carry
@@ -435,16 +437,16 @@ void GameController::Complete() {
 int GameController::creditKills() {
     SettingsStore& store = world().store();
     int earned = mulSaturating(Enemieskilled, kCoinsPerKill);
-    store.setInt(keys::Coins, addSaturating(storedCoins(store, world().log()), earned));
-    store.setInt(keys::TotalKills, addSaturating(store.getInt(keys::TotalKills), Enemieskilled));
+    Wallet(store, world().log()).add(earned);
+    store.setInt(keys::TotalKills, addSaturating(storedValue(store, keys::TotalKills), Enemieskilled));
     return earned;
 }
 
 std::string GameController::outcomeSummary(int earned, const char* lineEnd) const {
     const SettingsStore& store = world().store();
     return "Enemies Killed : " + std::to_string(Enemieskilled) + lineEnd + "\nTotal Coins : " +
-           std::to_string(earned) + " \nTotal Enemies Killed : " + std::to_string(store.getInt(keys::TotalKills)) +
-           lineEnd + "\nTotal Coins : " + std::to_string(store.getInt(keys::Coins));
+           std::to_string(earned) + " \nTotal Enemies Killed : " + std::to_string(storedValue(store, keys::TotalKills)) +
+           lineEnd + "\nTotal Coins : " + std::to_string(storedValue(store, keys::Coins));
 }
 
 void GameController::creditKill() {

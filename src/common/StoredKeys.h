@@ -69,13 +69,14 @@ struct StoredKeys {
     }
 };
 
-// A stored value, or the table's default for its key while the key is absent.
+// A stored value, or the table's default for its key while the key is absent: the one way
+// game code reads the store (the readers below mend what no play can make on top of it).
 inline int storedValue(const ts::SettingsStore& store, const std::string& key) {
     return store.getInt(key, StoredKeys::defaultFor(key));
 }
 
 // Reads of stored values that an edited, damaged or older store can leave outside what any
-// play makes. Each such value is read as the nearest one play can make, said in one log
+// play makes ("Coins" is read by the Wallet, which owns the coins). Each such value is read as the nearest one play can make, said in one log
 // line; the store keeps what it holds until the game next writes the key. Every other stored
 // value is used as stored (a "Sound" or "Music" other than 0 and 1 does what the menu says).
 
@@ -87,7 +88,7 @@ inline constexpr int kLevelCap = 999;
 
 // "Level": a negative one read as 0, one past kLevelCap as the cap.
 inline int storedLevel(const ts::SettingsStore& store, ts::Log& log) {
-    int level = store.getInt(keys::Level, 0);
+    int level = storedValue(store, keys::Level);
     if (level < 0) {
         log.write("Stored level " + std::to_string(level) + " is below 0: level 0 is used");
         return 0;
@@ -106,24 +107,16 @@ inline int nextLevel(const ts::SettingsStore& store, ts::Log& log) {
     return level < kLevelCap ? level + 1 : kLevelCap;
 }
 
-// "Coins": a negative balance read as 0.
-inline int storedCoins(const ts::SettingsStore& store, ts::Log& log) {
-    int coins = store.getInt(keys::Coins, 0);
-    if (coins >= 0) return coins;
-    log.write("Stored coins " + std::to_string(coins) + " are below 0: 0 is used");
-    return 0;
-}
-
 // "Enemykilled", the kills carried into a battle whose kill target is `target`: below 0 read
 // as 0; in a battle with a goal (normal or time mode), past the target as the target (its
 // revive carries fewer). Free mode has no goal, and a revive there carries any count.
 inline int storedCarriedKills(const ts::SettingsStore& store, int target, ts::Log& log) {
-    int kills = store.getInt(keys::Enemykilled, 0);
+    int kills = storedValue(store, keys::Enemykilled);
     if (kills < 0) {
         log.write("Stored carried kills " + std::to_string(kills) + " are below 0: 0 are used");
         return 0;
     }
-    const bool goal = store.getInt(keys::normal, 0) == 1 || store.getInt(keys::timelap, 0) == 1;
+    const bool goal = storedValue(store, keys::normal) == 1 || storedValue(store, keys::timelap) == 1;
     if (goal && kills > target) {
         log.write("Stored carried kills " + std::to_string(kills) + " are past the battle's target of " +
                   std::to_string(target) + ": " + std::to_string(target) + " are used");
@@ -134,7 +127,7 @@ inline int storedCarriedKills(const ts::SettingsStore& store, int target, ts::Lo
 
 // "weapon" when it names one of `count` vehicles; otherwise vehicle 0, said in one log line.
 inline int storedVehicle(const ts::SettingsStore& store, int count, ts::Log& log) {
-    int index = store.getInt(keys::weapon, 0);
+    int index = storedValue(store, keys::weapon);
     if (index >= 0 && index < count) return index;
     log.write("Stored vehicle " + std::to_string(index) + " is not one of the " + std::to_string(count) +
               " vehicles: vehicle 0 is used");

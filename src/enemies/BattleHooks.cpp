@@ -6,7 +6,7 @@
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "platform/core/World.h"
-#include "platform/kits/GameHooks.h"
+#include "platform/kits/KitHooks.h"
 
 using namespace ts;
 

@@ -4,6 +4,7 @@
 
 #include "ads/AdManager.h"
 #include "common/StoredKeys.h"
+#include "common/Wallet.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Screen.h"
 #include "platform/core/World.h"
@@ -120,7 +121,7 @@ void MenuManager::start() {
 
     if (storedValue(store, keys::privacypolicy) == 0) panel(MenuPanels::Privacy).setActive(true);
 
-    Coinstext->text = std::to_string(storedCoins(store, world().log()));
+    Coinstext->text = std::to_string(Wallet(store, world().log()).balance());
     Killstext->text = std::to_string(storedValue(store, keys::TotalKills));
 
     Gunindex = storedVehicle(store, static_cast<int>(Guns.size()), world().log());
@@ -163,9 +164,7 @@ void MenuManager::pollReward() {
             store.setInt(keys::Level, nextLevel(store, world().log()));
             refreshLevelLabels();
         } else if (Rewrd == 0) {
-            int coins = addSaturating(storedCoins(store, world().log()), kRewardCoins);
-            store.setInt(keys::Coins, coins);
-            Coinstext->text = std::to_string(coins);
+            Coinstext->text = std::to_string(Wallet(store, world().log()).add(kRewardCoins));
         }
         store.setInt(keys::reward, 0);
         Video = false;
@@ -326,13 +325,11 @@ void MenuManager::Previousveh() {
 void MenuManager::Buyweapon() {
     click();
     SettingsStore& store = world().store();
-    int coins = storedCoins(store, world().log());
-    int price = at(Gunprice, Gunindex);
-    if (coins < price) return;
-    int balance = addSaturating(coins, -static_cast<long long>(price));
-    store.setInt(keys::Coins, balance);
+    Wallet wallet(store, world().log());
+    std::optional<int> balance = wallet.pay(at(Gunprice, Gunindex));
+    if (!balance) return;
     store.setInt(ownershipKey(Gunindex), 1);
-    Coinstext->text = std::to_string(balance);
+    Coinstext->text = std::to_string(*balance);
     Gunstatus();
 }
 

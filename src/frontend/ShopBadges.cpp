@@ -20,7 +20,7 @@ void ShopBadges::describe(Fields& f) {
     f("OutOfReachColor", OutOfReachColor);
 }
 
-bool ShopBadges::owned(int index) const { return world().store().getInt(ownershipKey(index)) == 1; }
+bool ShopBadges::owned(int index) const { return storedValue(world().store(), ownershipKey(index)) == 1; }
 
 void ShopBadges::refresh() {
     MenuManager* menu = Menu.get();
@@ -33,7 +33,7 @@ void ShopBadges::refresh() {
     if (RoleText) RoleText->text = pick(Roles);
     SettingsStore& store = world().store();
     bool own = owned(index);
-    bool selected = own && store.getInt(keys::weapon) == index;
+    bool selected = own && storedValue(store, keys::weapon) == index;
     if (OwnedBadge) OwnedBadge->setActive(own);
     if (SelectedBadge) SelectedBadge->setActive(selected);
 
@@ -45,6 +45,6 @@ void ShopBadges::refresh() {
     }
     bool outOfReach = false;
     if (!own && index >= 0 && index < static_cast<int>(menu->Gunprice.size()))
-        outOfReach = store.getInt(keys::Coins) < menu->Gunprice[static_cast<std::size_t>(index)];
+        outOfReach = storedValue(store, keys::Coins) < menu->Gunprice[static_cast<std::size_t>(index)];
     price->color = outOfReach ? OutOfReachColor : priceColour_;
 }

@@ -58,10 +58,10 @@ void BattleGoal::lateUpdate() {
     if (!gc) return;
     // The flags as the start reads them; normal first, as it checks them in that order.
     SettingsStore& store = world().store();
-    Mode mode = store.getInt(keys::normal) == 1    ? Mode::Normal
-                : store.getInt(keys::timelap) == 1 ? Mode::Time
-                : store.getInt(keys::arc) == 1     ? Mode::Free
-                                                   : Mode::None;
+    Mode mode = storedValue(store, keys::normal) == 1    ? Mode::Normal
+                : storedValue(store, keys::timelap) == 1 ? Mode::Time
+                : storedValue(store, keys::arc) == 1     ? Mode::Free
+                                                         : Mode::None;
     const int target = gc->killTarget();
     const int whole = mode == Mode::Time ? static_cast<int>(std::floor(std::max(0.f, gc->timevalue))) : 0;
     if (mode == mode_ && target == target_ && whole == wholeSeconds_) return;

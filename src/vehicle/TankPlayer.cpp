@@ -1,6 +1,8 @@
 // TankPlayer: takes its vehicle at creation and tells the tank camera about it.
 #include "vehicle/TankPlayer.h"
 
+#include "platform/kits/KitHooks.h"
+
 using namespace ts;
 
 TS_REGISTER(TankPlayer, Component) { ops.listEnabled(); }

@@ -8,6 +8,7 @@
 #include "ads/OrientationChecker.h"
 #include "ads/TW_AdsManager.h"
 #include "platform/core/Screen.h"
+#include "support/LogLines.h"
 
 using namespace ts;
 using ads_test::AdsTest;
@@ -17,16 +18,7 @@ using ads_test::kBannerUnit;
 using ads_test::kInterstitialUnit;
 using ads_test::kNativeUnit;
 using ads_test::kRewardedUnit;
-
-namespace {
-
-int engineErrors(World& w) {
-    int n = 0;
-    for (auto& l : w.log().lines()) n += l.rfind("Engine error: ", 0) == 0;
-    return n;
-}
-
-}  // namespace
+using ts::test::engineErrors;
 
 // ---- native strip glue
 
@@ -55,7 +47,7 @@ TEST_F(AdsTest, TheGlueWithoutAManagerLogsAnEngineErrorAndDoesNothingElse) {
     auto before = mark();
     panel->setActive(true);
     panel->setActive(false);
-    EXPECT_EQ(engineErrors(w), 2);
+    EXPECT_EQ(engineErrors(w.log()).size(), 2u);
     EXPECT_EQ(since(before).size(), 2u);
 }
 
@@ -81,7 +73,7 @@ TEST_F(AdsTest, TheForwardersStartGoesNoFurtherThanARefusedRequest) {
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
     EXPECT_EQ(starting(before, "requesting "), Lines{"requesting banner with AdUnit: " + kBannerUnit});
     EXPECT_EQ(starting(before, "AdSdk: error: ").size(), 1u);
-    EXPECT_EQ(engineErrors(w), 0);
+    EXPECT_EQ(engineErrors(w.log()), Lines{});
 }
 
 struct ForwardCase {
@@ -145,7 +137,7 @@ TEST_F(AdsTest, TheForwarderWithoutAManagerLogsAnEngineError) {
     o->setActive(false);
     auto* ads = o->addComponent<TW_AdsManager>();
     ASSERT_TRUE(w.callOperation(*ads, "ShowInterstitial"));
-    EXPECT_EQ(engineErrors(w), 1);
+    EXPECT_EQ(engineErrors(w.log()).size(), 1u);
 }
 
 // ---- the delayed load of the battle scene

@@ -7,10 +7,12 @@
 #include "ads/AdManager.h"
 #include "common/StoredKeys.h"
 #include "platform/adsdk/AdSdk.h"
+#include "platform/core/Fields.h"
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,13 +26,12 @@ inline const std::string kNativeUnit = AdManager::kNativeAndroid;
 inline const std::string kInterstitialUnit = AdManager::kInterstitialAndroid;
 inline const std::string kRewardedUnit = AdManager::kRewardedVideoAndroid;
 
-// A field of a component by its reflected name, private state included.
+// A field of a component by its reflected name, private state included, read as the T it is.
 template <class T>
 T& fieldOf(ts::Component& c, const char* name) {
-    ts::FieldFinder finder(name);
-    c.describe(finder);
-    if (!finder.result.found) throw std::runtime_error(std::string("no field ") + name);
-    return *static_cast<T*>(finder.result.view.ptr);
+    T* field = ts::typedField<T>(c, name);
+    if (!field) throw std::runtime_error(std::string("no field ") + name + " of that type");
+    return *field;
 }
 
 class AdsTest : public ::testing::Test {

@@ -17,6 +17,7 @@
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
 #include "support/GameWorld.h"
+#include "support/LogLines.h"
 #include "battle/BattlePanels.h"
 #include "common/Scenes.h"
 
@@ -27,7 +28,9 @@
 #include <climits>
 
 using namespace ts;
+using ts::test::engineErrors;
 using ts::test::GameWorld;
+using ts::test::linesStartingWith;
 
 namespace {
 
@@ -109,10 +112,7 @@ TEST_F(Battle, ALoadBakesTheMeshOnceWithTheChosenEnvironment) {
     g.load(kBattle);
     ASSERT_TRUE(g.runUntil([&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 10));
     g.runFrames(30);
-    auto lines = g.log().since(mark);
-    long bakes = std::count_if(lines.begin(), lines.end(),
-                               [](const std::string& l) { return l.rfind("Navigation mesh baked: ", 0) == 0; });
-    EXPECT_EQ(bakes, 1);
+    EXPECT_EQ(linesStartingWith(g.log(), "Navigation mesh baked: ", mark).size(), 1u);
     EXPECT_EQ(g.service<NavMeshService>().bakeCount(), 1);
 }
 
@@ -542,10 +542,6 @@ TEST_F(Battle, ALeftOverBiteNeverHurtsTheNextBattle) {
 
 namespace {
 
-long linesStarting(const std::vector<std::string>& lines, const std::string& start) {
-    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
-}
-
 const std::string kRewardedShown = std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid;
 
 }  // namespace
@@ -584,7 +580,7 @@ TEST_F(Battle, TheGoalBehindTheOfferEndsTheOffer) {
     std::size_t mark = w.log().size();
     call("WatchVideo");
     runSeconds(3);
-    EXPECT_EQ(linesStarting(w.log().since(mark), kRewardedShown), 0);
+    EXPECT_EQ(linesStartingWith(w.log(), kRewardedShown, mark).size(), 0u);
     EXPECT_EQ(w.time().timeScale, 0);
     EXPECT_TRUE(first) << "the battle was reloaded";
     EXPECT_EQ(stored(keys::Enemykilled), 0);
@@ -619,7 +615,7 @@ TEST_F(Battle, ATimeOutBehindAnUnansweredOfferEndsTheOffer) {
     std::size_t mark = w.log().size();
     call("WatchVideo");
     runSeconds(3);
-    EXPECT_EQ(linesStarting(w.log().since(mark), kRewardedShown), 0);
+    EXPECT_EQ(linesStartingWith(w.log(), kRewardedShown, mark).size(), 0u);
     w.store().setInt(keys::reward, 1);
     runSeconds(0.5f);
     EXPECT_EQ(stored(keys::reward), 0);
@@ -653,7 +649,7 @@ TEST_F(Battle, DecliningAfterACompletionKeepsTheBattleStill) {
     EXPECT_EQ(w.time().time, before);
     EXPECT_FALSE(shown(BattlePanels::Failure));
     EXPECT_TRUE(shown(BattlePanels::Completion));
-    EXPECT_EQ(linesStarting(w.log().since(mark), "showing interstitial"), 0);
+    EXPECT_EQ(linesStartingWith(w.log(), "showing interstitial", mark).size(), 0u);
     EXPECT_EQ(stored(keys::Level), 1);
 }
 
@@ -701,8 +697,8 @@ TEST_P(StrayVehicleIndex, IsReadAsVehicleZero) {
     EXPECT_TRUE(c.Players[0]->activeSelf());
     EXPECT_EQ(c.ThisPlayerHealth, c.PlayerHealths[0]);
     EXPECT_FALSE(shown(BattlePanels::VehicleTwo));
-    EXPECT_EQ(linesStarting(w.log().lines(), "Stored vehicle "), 1);
-    EXPECT_EQ(linesStarting(w.log().lines(), "Engine error: "), 0);
+    EXPECT_EQ(linesStartingWith(w.log(), "Stored vehicle ").size(), 1u);
+    EXPECT_EQ(engineErrors(w.log()), std::vector<std::string>{});
     runSeconds(1);
     auto* controller = w.findObjectOfType<TankController>();
     ASSERT_NE(controller, nullptr);

@@ -5,7 +5,7 @@
 
 #include "enemies/Ai_Damaged.h"
 #include "platform/kits/FirstPerson.h"
-#include "platform/kits/GameHooks.h"
+#include "platform/kits/KitHooks.h"
 #include "platform/physics/Physics.h"
 #include "vehicle/VehicleWorld.h"
 

@@ -6,8 +6,8 @@
 
 #include "platform/serial/SceneFiles.h"
 #include "frontend/MenuPanels.h"
+#include "support/TempFolder.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -144,13 +144,11 @@ TEST_F(MenuTest, TheMusicButtonKeepsOnePictureWhileTheSoundButtonFollowsTheSound
 }
 
 TEST_F(MenuTest, ASoundPictureThatNamesNoSpriteIsRefusedWhenTheSceneLoads) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "ts-menu-XXXXXX").string();
-    ASSERT_TRUE(mkdtemp(tmpl.data()));
-    std::filesystem::path dir = tmpl;
+    ts::test::TempFolder dir("ts-menu");
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Menu.json")
         << R"({"objects": [{"name": "Menu", "components": [{"type": "MenuManager", "SoundsImage": ["sound_on", "mute"]}]}]})";
-    ts::SceneFiles files(dir);
+    ts::SceneFiles files(dir.path());
     try {
         files.loadScene(w, "scenes/Menu.json");
         ADD_FAILURE() << "loaded";
@@ -159,7 +157,6 @@ TEST_F(MenuTest, ASoundPictureThatNamesNoSpriteIsRefusedWhenTheSceneLoads) {
         EXPECT_NE(msg.find("field \"SoundsImage[1]\""), std::string::npos) << msg;
         EXPECT_NE(msg.find("no sprite is named \"mute\""), std::string::npos) << msg;
     }
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(MenuTest, TogglesDoNothingOnStoredValuesOtherThanZeroAndOne) {

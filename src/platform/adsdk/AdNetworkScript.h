@@ -39,6 +39,10 @@ struct AdNetworkScript {
     double interstitialGrace = 0;
     std::optional<bool> gdpr;  // empty: not yet known
     std::optional<int> consent;  // the last scripted consent status, 0 to 4
+    // What a video played to its end rewards, as a network's dashboard sets it for the unit:
+    // the received-reward event's label and amount.
+    std::string rewardLabel = "reward";
+    float rewardAmount = 1;
 
     // "" when the key and value are good (and applied); otherwise a message naming both,
     // and nothing changes. "video-length" sets the length of both kinds of full-screen advert,

@@ -1,6 +1,6 @@
 // The simulated ad network behind AdSdk. Every request, show and start-up becomes a pending
 // action due some seconds of the device's clock later; the actions change the network's
-// state and raise the events when they run, in Phase::AdEvents, ordered by due time and then
+// state and raise the events when they run, in Phase::Events, ordered by due time and then
 // by the order they were made. While a full-screen advert or the consent dialog suspends the
 // world, the actions still run and their events wait, in order, for the first frame after.
 // Nothing here is random, so a run under the same script repeats exactly.
@@ -76,7 +76,7 @@ void AdSdk::later(double seconds, std::function<void()> run) {
 }
 
 void AdSdk::phase(Phase p) {
-    if (p != Phase::AdEvents) return;
+    if (p != Phase::Events) return;
     bool deliverHeld = !world_.suspended() && !held_.empty();
     if (!deliverHeld && pending_.empty()) return;
     double limit = now() + kDueSlack;
@@ -385,7 +385,8 @@ void AdSdk::finish(const Showing& s, bool early) {
         raise(interstitialDismissed, "interstitialDismissed", s.id);
         return;
     }
-    if (!early) raise(rewardedVideoReceivedReward, "rewardedVideoReceivedReward", s.id, std::string("Coins"), 1.f);
+    if (!early)
+        raise(rewardedVideoReceivedReward, "rewardedVideoReceivedReward", s.id, script_.rewardLabel, script_.rewardAmount);
     raise(rewardedVideoClosed, "rewardedVideoClosed", s.id);
 }
 

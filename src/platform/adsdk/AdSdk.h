@@ -1,6 +1,6 @@
 // The ad-mediation SDK the game talks to, served by a simulated ad network of our own:
 // start-up, ad unit registration, banner, interstitial and rewarded-video placements, GDPR
-// consent, and the events, queued and delivered between frames (Phase::AdEvents) on the main
+// consent, and the events, queued and delivered between frames (Phase::Events) on the main
 // thread. Its delays count the device's clock, so neither pausing the game nor a suspension
 // stops it. While it presents a full-screen advert or the consent dialog it suspends the
 // world (no game step runs, game time holds) and keeps its events until the first frame after.
@@ -74,8 +74,8 @@ public:
     bool requestRewardedVideo(const std::string& id, const std::vector<std::string>& mediationSettings,
                               const std::string& keywords, const std::string& userDataKeywords, double latitude,
                               double longitude, const std::string& customerId);
-    // A loaded video plays: shown, then after video-length received reward ("Coins", 1) and
-    // closed. With none loaded: failed to play ("no video loaded").
+    // A loaded video plays: shown, then after video-length received reward (the script's
+    // label and amount) and closed. With none loaded: failed to play ("no video loaded").
     bool showRewardedVideo(const std::string& id, const std::string& customData);
 
     // ---- consent

@@ -3,11 +3,11 @@
 // settings, delayed calls, resumable waits, messages, scene loading and the engine services
 // (physics, navigation, input, ...), which plug into the frame as Service phases.
 //
-// Frame order: input, ad events, physics (services) -> start -> update -> due delayed calls
+// Frame order: input, events, physics (services) -> start -> update -> due delayed calls
 // and waits -> navigation, animation (services) -> lateUpdate -> ui, render (services) ->
 // end of frame: due delayed destroys, pending destroys, then a pending scene load.
 // A service can suspend the world, as a phone suspends an app under a full-screen advert:
-// such a frame runs only the input, ad-event and render phases, and game time holds.
+// such a frame runs only the input, events and render phases, and game time holds.
 #pragma once
 
 #include "platform/core/Component.h"
@@ -32,7 +32,9 @@
 
 namespace ts {
 
-enum class Phase { Input, AdEvents, Physics, Navigation, Animation, UI, Render, EndOfFrame };
+// `Events`: what services received from outside the game since the last frame (an ad
+// network's callbacks), delivered on the main thread before the game's step.
+enum class Phase { Input, Events, Physics, Navigation, Animation, UI, Render, EndOfFrame };
 
 // An engine service; created on first use by World::service<T>() (constructor taking World&).
 class Service {

@@ -45,7 +45,6 @@ class AIDriver : public Component {
     GameObject* target() const { return target_.get(); }
     bool patrolling() const { return !target_; }
     Vec3 patrolPoint() const { return patrolPoint_; }
-    Vec3 drivePoint() const { return drivePoint_; }
     bool seesTarget() const { return sees_; }
     int bursts() const { return bursts_; }
 

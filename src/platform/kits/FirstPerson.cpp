@@ -7,7 +7,7 @@
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/kits/CursorLock.h"
-#include "platform/kits/GameHooks.h"
+#include "platform/kits/KitHooks.h"
 #include "platform/kits/Projectile.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/render/Camera.h"

@@ -4,7 +4,7 @@
 #include "platform/render/Effects.h"
 
 #include "platform/core/World.h"
-#include "platform/kits/GameHooks.h"
+#include "platform/kits/KitHooks.h"
 #include "platform/kits/ObjectPool.h"
 #include "platform/physics/PhysicsWorld.h"
 

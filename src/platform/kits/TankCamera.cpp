@@ -3,6 +3,7 @@
 
 #include "platform/core/World.h"
 #include "platform/kits/GameHooks.h"
+#include "platform/kits/KitHooks.h"
 
 #include <algorithm>
 #include <cmath>

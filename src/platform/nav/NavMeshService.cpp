@@ -157,7 +157,6 @@ void NavMeshService::setPathReuse(bool on) {
     impl_->settleRepaths();
     impl_->reuse = on;
 }
-bool NavMeshService::pathReuse() const { return impl_->reuse; }
 NavPathStats NavMeshService::pathStats() const {
     impl_->settleRepaths();
     return {impl_->searches, impl_->reuses};

@@ -94,7 +94,6 @@ public:
     // Sharing corridors between agents' queries (on unless switched off): results are the
     // same either way; off, every query searches.
     void setPathReuse(bool on);
-    bool pathReuse() const;
     NavPathStats pathStats() const;
 
 private:

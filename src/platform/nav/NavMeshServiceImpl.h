@@ -221,7 +221,13 @@ struct NavMeshService::Impl {
     // ---- queued re-plans (NavMeshServiceRoutes.cpp)
 
     void queueRepath(NavAgent& a, const Vec3& target, NavPath& path);
+    // Runs the queue: its corridors planned, searched and kept, then every agent's corners.
     void settleRepaths();
+    void planRepathSearches();
+    void runRepathSearches();
+    void keepRepathRoutes();
+    Route repathRoute(const Repath& r) const;
+    void pullRepathCorners();
 
     // ---- movement (NavMeshServiceMotion.cpp)
 

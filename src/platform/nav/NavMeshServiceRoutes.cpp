@@ -227,8 +227,17 @@ void NavMeshService::Impl::queueRepath(NavAgent& a, const Vec3& target, NavPath&
 void NavMeshService::Impl::settleRepaths() {
     if (repaths.empty()) return;
     prepareThreads();
-    // The corridors, in queue order: shared where a start polygon already has one for
-    // this goal, else searched once per polygon (counted as a single pass would).
+    planRepathSearches();
+    runRepathSearches();
+    keepRepathRoutes();
+    pullRepathCorners();
+    repaths.clear();
+    ++repathBatch;
+}
+
+// The corridors, in queue order: shared where a start polygon already has one for this
+// goal, else searched once per polygon (counted as a single pass would).
+void NavMeshService::Impl::planRepathSearches() {
     searchJobs.clear();
     for (Repath& r : repaths) {
         RouteSlot* slot = reuse ? routeSlot(r.startRef, repathGoalRef, repathGoal) : nullptr;
@@ -247,6 +256,9 @@ void NavMeshService::Impl::settleRepaths() {
             slot->count = -1 - r.search;
         }
     }
+}
+
+void NavMeshService::Impl::runRepathSearches() {
     const std::size_t jobs = searchJobs.size();
     if (searchPolys.size() < jobs * kMaxPathPolys) searchPolys.resize(jobs * kMaxPathPolys);
     crowdLoop(jobs, kSearchGrain, [&](std::size_t b, std::size_t e, int w) {
@@ -260,7 +272,11 @@ void NavMeshService::Impl::settleRepaths() {
             j.end = r.end;
         }
     });
-    for (std::size_t i = 0; i < jobs; ++i) {
+}
+
+// Each searched corridor that has a slot goes into the shared routes.
+void NavMeshService::Impl::keepRepathRoutes() {
+    for (std::size_t i = 0; i < searchJobs.size(); ++i) {
         const SearchJob& j = searchJobs[i];
         if (j.slot < 0) continue;
         RouteSlot& slot = routeSlots[static_cast<std::size_t>(j.slot)];
@@ -271,26 +287,35 @@ void NavMeshService::Impl::settleRepaths() {
         const dtPolyRef* p = searchPolys.data() + i * kMaxPathPolys;
         routePolys.insert(routePolys.end(), p, p + j.count);
     }
-    // Every agent's corners from where it stood when it asked.
+}
+
+// A queued re-plan's corridor: its own search's, or the shared one of its slot.
+NavMeshService::Impl::Route NavMeshService::Impl::repathRoute(const Repath& r) const {
+    Route route;
+    if (r.search >= 0) {
+        const SearchJob& j = searchJobs[static_cast<std::size_t>(r.search)];
+        route.polys = searchPolys.data() + static_cast<std::size_t>(r.search) * kMaxPathPolys;
+        route.count = j.count;
+        route.partial = j.partial;
+        route.end = j.end;
+    } else {
+        const RouteSlot& slot = routeSlots[static_cast<std::size_t>(r.slot)];
+        route.polys = routePolys.data() + slot.offset;
+        route.count = slot.count;
+        route.partial = slot.partial;
+        route.end = slot.end;
+    }
+    return route;
+}
+
+// Every agent's corners from where it stood when it asked.
+void NavMeshService::Impl::pullRepathCorners() {
     crowdLoop(repaths.size(), kAgentGrain, [&](std::size_t b, std::size_t e, int w) {
         const dtNavMeshQuery& q = queryOf(w);
         float* buf = cornersOf(w);
         for (std::size_t i = b; i < e; ++i) {
             Repath& r = repaths[i];
-            Route route;
-            if (r.search >= 0) {
-                const SearchJob& j = searchJobs[static_cast<std::size_t>(r.search)];
-                route.polys = searchPolys.data() + static_cast<std::size_t>(r.search) * kMaxPathPolys;
-                route.count = j.count;
-                route.partial = j.partial;
-                route.end = j.end;
-            } else {
-                const RouteSlot& slot = routeSlots[static_cast<std::size_t>(r.slot)];
-                route.polys = routePolys.data() + slot.offset;
-                route.count = slot.count;
-                route.partial = slot.partial;
-                route.end = slot.end;
-            }
+            const Route route = repathRoute(r);
             r.agent->repathPending_ = false;
             if (!pull(q, buf, r.start, route, *r.path)) {
                 r.path->clear();
@@ -300,8 +325,6 @@ void NavMeshService::Impl::settleRepaths() {
             }
         }
     });
-    repaths.clear();
-    ++repathBatch;
 }
 
 }  // namespace ts

@@ -2,23 +2,14 @@
 // common base.
 #include "platform/physics/Collider.h"
 
-#include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/physics/PhysicsWorld.h"
-#include "platform/physics/Rigidbody.h"
 
 namespace ts {
 
 TS_REGISTER(Collider, Component) {}
 
 void Collider::describe(Fields& f) { f("isTrigger", isTrigger); }
-
-Rigidbody* Collider::attachedRigidbody() const {
-    for (GameObject* o = &gameObject(); o; o = o->parent())
-        for (auto& c : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->isActiveAndEnabled()) return rb;
-    return nullptr;
-}
 
 void Collider::onEnable() { world().service<PhysicsWorld>().add(*this); }
 

@@ -11,8 +11,6 @@
 
 namespace ts {
 
-class Rigidbody;
-
 // A collider's shape as the physics service reads it. Lengths are local units, before the
 // object's world scale is applied.
 struct ColliderShape {
@@ -35,11 +33,6 @@ public:
     bool isTrigger = false;
 
     virtual ColliderShape shape() const = 0;
-
-    // The rigid body this collider moves with: the first enabled Rigidbody on its object or
-    // an ancestor; null for static geometry. Decided when the collider or the body registers
-    // (moving the collider's object under another parent later does not change it).
-    Rigidbody* attachedRigidbody() const;
 
     void describe(Fields& f) override;
     void onEnable() override;

@@ -66,20 +66,11 @@ void PhysicsWorld::Impl::remove(Collider& c) {
     retired.clear();
     colliderList[rec->listSlot] = nullptr;
     ++colliderGaps;
-    std::erase_if(contactsBefore, [&](const PairKey& k) { return k.second == rec->uid; });
+    contacts.colliderLeft(rec->uid);
     // The survivor of every pair hears that the leaving object is gone.
-    std::vector<std::pair<Ref<GameObject>, Ref<GameObject>>> exits;
-    for (auto p = triggerPairs.begin(); p != triggerPairs.end();) {
-        if (p->second.firstCollider == rec->uid || p->second.secondCollider == rec->uid) {
-            bool leavingFirst = p->second.firstCollider == rec->uid;
-            exits.emplace_back(leavingFirst ? p->second.second : p->second.first, Ref<GameObject>(rec->object));
-            p = triggerPairs.erase(p);
-        } else {
-            ++p;
-        }
-    }
+    std::vector<physics::Triggers::Exit> exits = triggers.endPairsOf(*rec);
     colliders.erase(it);
-    for (auto& [survivor, leaving] : exits) callTrigger(survivor, leaving, false);
+    triggers.sendExits(exits);
 }
 
 void PhysicsWorld::Impl::add(Rigidbody& rb) {
@@ -118,7 +109,7 @@ void PhysicsWorld::Impl::remove(Rigidbody& rb) {
         c->body = nullptr;
         c->dirty = true;  // rejoins the scene as static geometry or under another body
     }
-    std::erase_if(contactsBefore, [&](const PairKey& k) { return k.first == b->uid; });
+    contacts.bodyLeft(b->uid);
     bodyByObject.erase(b->object);
     bodyList.erase(std::find(bodyList.begin(), bodyList.end(), b));
     b->children.clear();
@@ -128,10 +119,8 @@ void PhysicsWorld::Impl::remove(Rigidbody& rb) {
 }
 
 void PhysicsWorld::Impl::clear() {
-    triggerPairs.clear();
-    contactsBefore.clear();
-    contactsNow.clear();
-    contactsFound.clear();
+    triggers.clear();
+    contacts.clear();
     compactColliders();
     for (ColliderRec* c : colliderList) {
         c->inCompound = false;
@@ -147,8 +136,6 @@ void PhysicsWorld::Impl::clear() {
     colliders.clear();
     retired.clear();
     pending = false;
-    triggerList.clear();
-    triggersStale = true;
 }
 
 // -------------------------------------------------------------------- the service
@@ -164,8 +151,8 @@ void PhysicsWorld::phase(Phase p) {
     impl_->stepFollows = false;
     impl_->step(dt);
     impl_->pull();
-    impl_->detectTriggers();
-    impl_->deliverContacts();
+    impl_->triggers.detect(impl_->dyn);
+    impl_->contacts.deliver();
 }
 
 void PhysicsWorld::shutdown() { impl_->clear(); }
@@ -184,7 +171,6 @@ std::vector<GameObject*> PhysicsWorld::overlapSphere(const Vec3& center, float r
 
 void PhysicsWorld::syncTransforms() { impl_->push(); }
 
-Vec3 PhysicsWorld::gravity() const { return toVec(impl_->dyn.getGravity()); }
 void PhysicsWorld::setGravity(const Vec3& g) { impl_->dyn.setGravity(toBt(g)); }
 
 void PhysicsWorld::add(Collider& c) { impl_->add(c); }
@@ -192,7 +178,6 @@ void PhysicsWorld::remove(Collider& c) { impl_->remove(c); }
 void PhysicsWorld::add(Rigidbody& b) { impl_->add(b); }
 void PhysicsWorld::remove(Rigidbody& b) { impl_->remove(b); }
 
-std::size_t PhysicsWorld::colliderCount() const { return impl_->colliderList.size() - impl_->colliderGaps; }
 std::size_t PhysicsWorld::bodyCount() const { return impl_->bodyList.size(); }
 std::size_t PhysicsWorld::broadphasePairCount() const {
     return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());

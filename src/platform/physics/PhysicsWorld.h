@@ -73,7 +73,6 @@ public:
     // Pushes transform changes into the simulation now, as the physics phase would.
     void syncTransforms();
 
-    Vec3 gravity() const;
     void setGravity(const Vec3& g);
 
     // Registration, called by the components themselves.
@@ -82,7 +81,6 @@ public:
     void add(Rigidbody& b);
     void remove(Rigidbody& b);
 
-    std::size_t colliderCount() const;
     std::size_t bodyCount() const;
     // Pairs the broad phase keeps for the narrow phase after the last step. Geometry of
     // colliders without a body (static, or moved by game code, as an enemy's) pairs only with

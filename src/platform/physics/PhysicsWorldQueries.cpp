@@ -28,7 +28,7 @@ struct PhysicsWorld::Impl::RayProbe : btCollisionWorld::RayResultCallback {
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        ColliderRec* rec = impl.recOf(r.m_collisionObject, child);
+        ColliderRec* rec = recOf(r.m_collisionObject, child);
         if (!rec || !rec->shape) return m_closestHitFraction;
         float fraction = r.m_hitFraction;
         btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -143,7 +143,7 @@ std::vector<GameObject*> PhysicsWorld::Impl::overlapSphere(const Vec3& center, f
     btCollisionObject probeObject;
     probeObject.setCollisionShape(&sphere);
     probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
-    OverlapProbe probe(*this, &probeObject, nullptr);
+    OverlapProbe probe(&probeObject, nullptr);
     dyn.contactTest(&probeObject, probe);
     std::sort(probe.found.begin(), probe.found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->order < b->order; });
     std::vector<GameObject*> out;

@@ -107,7 +107,7 @@ void PhysicsWorld::Impl::detach(ColliderRec& rec) {
     rec.inCompound = false;
     rec.childIndex = -1;
     if (rec.own) {
-        if (rec.isTrigger) triggersStale = true;
+        if (rec.isTrigger) triggers.changed();
         if (auto* rb = btRigidBody::upcast(rec.own.get())) removeGeometry(*rb);
         else dyn.removeCollisionObject(rec.own.get());
         rec.own.reset();
@@ -134,7 +134,7 @@ void PhysicsWorld::Impl::place(ColliderRec& rec) {
         rec.own->setUserPointer(&rec);
         // Mask 0: the simulation never pairs it; overlaps are asked for explicitly.
         dyn.addCollisionObject(rec.own.get(), kTriggerGroup, 0);
-        triggersStale = true;
+        triggers.changed();
         return;
     }
     if (rec.body && s.kind != ColliderShape::Kind::Mesh) {

@@ -123,13 +123,12 @@ void PhysicsWorld::Impl::onPreTick(btDynamicsWorld* w, btScalar) {
 void PhysicsWorld::Impl::onTick(btDynamicsWorld* w, btScalar) {
     auto* self = static_cast<Impl*>(w->getWorldUserInfo());
     self->stopFastBodies();
-    self->collectContacts();
+    self->contacts.collect(self->dispatcher);
 }
 
 void PhysicsWorld::Impl::step(float dt) {
-    subStepped = false;
-    if (dt > 0) dyn.stepSimulation(dt, kMaxSubSteps, kFixedStep);
-    if (!subStepped)
+    const int subSteps = dt > 0 ? dyn.stepSimulation(dt, kMaxSubSteps, kFixedStep) : 0;
+    if (subSteps == 0)
         for (ColliderRec* c : movedBeforeStep)
             if (c->own) dyn.updateSingleAabb(c->own.get());
     movedBeforeStep.clear();
@@ -150,7 +149,7 @@ void PhysicsWorld::Impl::pull() {
         b->comp->velocity = b->lastVelocity = toVec(rb.getLinearVelocity());
         b->comp->angularVelocity = b->lastAngular = toVec(rb.getAngularVelocity());
     }
-    for (ColliderRec* c : triggers()) {
+    for (ColliderRec* c : triggers.placed()) {
         Pose p = worldPose(*c->object);
         if (p == c->lastPose || !finite(p.pos) || !finite(p.rot)) continue;
         c->lastPose = p;

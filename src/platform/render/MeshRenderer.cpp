@@ -35,11 +35,6 @@ PrimitiveKind MeshRenderer::kind() const {
 
 void MeshRenderer::awake() { kind(); }
 
-glm::mat4 MeshRenderer::localToWorld() const {
-    const Transform& t = transform();
-    return meshMatrix(t.position(), t.rotation(), t.lossyScale());
-}
-
 // translate(position) * rotate * scale(scale) * translate(center) * scale(size), written out.
 glm::mat4 MeshRenderer::meshMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale) const {
     glm::mat3 r = glm::mat3_cast(rotation);

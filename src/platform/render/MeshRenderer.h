@@ -27,10 +27,8 @@ public:
     // (when the renderer wakes, or when it is first drawn with that name).
     PrimitiveKind kind() const;
     void setKind(PrimitiveKind k) { mesh = primitiveName(k); }
-    MeshKey meshKey() const { return meshKeyFor(kind(), size); }
-    // From the unit mesh to the world: the object's pose and scale, the centre, the size.
-    glm::mat4 localToWorld() const;
-    // The same for an object at that world position, rotation and scale.
+    // From the unit mesh to the world for an object at that world position, rotation and
+    // scale: the pose and scale, then the centre, then the size.
     glm::mat4 meshMatrix(const Vec3& position, const Quat& rotation, const Vec3& scale) const;
 
     void awake() override;

@@ -1,4 +1,4 @@
-// How events reach the game: only in the ad-events phase between frames, on real time (a
+// How events reach the game: only in the events phase between frames, on real time (a
 // paused game still gets them), ties in the order raised, to the handlers present at that
 // moment; and the same script always gives the same run.
 #include "AdSdkFixture.h"
@@ -36,7 +36,7 @@ TS_REGISTER(AdRequester, Component) {}
 
 }  // namespace
 
-TEST(AdSdkDelivery, EventsArriveOnlyInTheAdEventsPhaseOfALaterFrame) {
+TEST(AdSdkDelivery, EventsArriveOnlyInTheEventsPhaseOfALaterFrame) {
     TestWorld w;
     auto& probe = w.service<PhaseProbe>();
     auto& sdk = w.service<AdSdk>();
@@ -63,7 +63,7 @@ TEST(AdSdkDelivery, EventsArriveOnlyInTheAdEventsPhaseOfALaterFrame) {
     w.runFrames(2);
 
     ASSERT_EQ(seenIn.size(), 4u);
-    for (auto& p : seenIn) EXPECT_EQ(p, Phase::AdEvents);
+    for (auto& p : seenIn) EXPECT_EQ(p, Phase::Events);
     // A request with no latency made during a frame's update is answered in the next frame.
     EXPECT_EQ(frames[1], requester->requestedIn + 1);
 }
@@ -80,7 +80,7 @@ TEST_F(AdSdkTest, PausedGameStillGetsEventsOnRealTime) {
     w.runSeconds(1);
     w.frame();  // the first frame after the video
     EXPECT_EQ(events.texts(), (Texts{"sdkInitialized app", "rewardedVideoLoaded video1", "rewardedVideoShown video1",
-                                     "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}));
+                                     "rewardedVideoReceivedReward video1 reward 1", "rewardedVideoClosed video1"}));
     EXPECT_EQ(w.time().time, 0.0);
 }
 

@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, RewardedModeTest,
     ::testing::Values(RewardedCase{"fill",
                                    {"rewardedVideoLoaded video1", "rewardedVideoShown video1",
-                                    "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}},
+                                    "rewardedVideoReceivedReward video1 reward 1", "rewardedVideoClosed video1"}},
                       RewardedCase{"nofill", {"rewardedVideoFailed video1 no fill", "rewardedVideoFailedToPlay video1 no video loaded"}},
                       RewardedCase{"playfail", {"rewardedVideoLoaded video1", "rewardedVideoFailedToPlay video1 video failed to play"}},
                       RewardedCase{"never", {"rewardedVideoLoaded video1"}}),
@@ -234,12 +234,27 @@ TEST_F(AdSdkTest, RewardedVideoPlaysForVideoLength) {
         EXPECT_EQ(fs->kind, FullScreenKind::RewardedVideo);
         EXPECT_EQ(fs->id, "video1");
         w.runSeconds(3);
-        EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 Coins 1",
+        EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 reward 1",
                                          "rewardedVideoClosed video1"}));
         EXPECT_EQ(events.frameOf("rewardedVideoShown video1"), at + c.closeAfter + 1);
-        EXPECT_EQ(events.frameOf("rewardedVideoReceivedReward video1 Coins 1"), at + c.closeAfter + 1);
+        EXPECT_EQ(events.frameOf("rewardedVideoReceivedReward video1 reward 1"), at + c.closeAfter + 1);
         EXPECT_EQ(events.frameOf("rewardedVideoClosed video1"), at + c.closeAfter + 1);
     }
+}
+
+TEST_F(AdSdkTest, ARewardedVideosRewardIsWhatTheNetworkSetsForIt) {
+    ready();
+    AdNetworkScript settings = sdk.settings();
+    settings.rewardLabel = "gems";
+    settings.rewardAmount = 25;
+    sdk.setSettings(settings);
+    requestVideo("video1");
+    w.runSeconds(0.2f);
+    events.clear();
+    sdk.showRewardedVideo("video1", "");
+    w.runSeconds(2);
+    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 gems 25",
+                                     "rewardedVideoClosed video1"}));
 }
 
 TEST_F(AdSdkTest, ARewardedVideoHasNoCloseControlAndPlaysToItsEnd) {
@@ -260,7 +275,7 @@ TEST_F(AdSdkTest, ARewardedVideoHasNoCloseControlAndPlaysToItsEnd) {
     }
     w.runSeconds(0.6f);
     EXPECT_FALSE(sdk.presentation().fullScreen);
-    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 Coins 1",
+    EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoReceivedReward video1 reward 1",
                                      "rewardedVideoClosed video1"}));
 }
 
@@ -316,7 +331,7 @@ TEST_F(AdSdkTest, ShowWhileAnotherAdvertIsOnScreenIsRefused) {
     w.runSeconds(2);
     w.frame();
     EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "rewardedVideoShown video1",
-                                     "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}));
+                                     "rewardedVideoReceivedReward video1 reward 1", "rewardedVideoClosed video1"}));
 }
 
 TEST_F(AdSdkTest, ALoadForAUnitAlreadyLoadingOrLoadedIsIgnoredWithOneLine) {
@@ -357,5 +372,5 @@ TEST_F(AdSdkTest, ALoadForAUnitAlreadyLoadingOrLoadedIsIgnoredWithOneLine) {
     w.runSeconds(1.5f);
     // In the order they happened: the new video loaded while the first still played.
     EXPECT_EQ(events.texts(), (Texts{"rewardedVideoShown video1", "rewardedVideoLoaded video1",
-                                     "rewardedVideoReceivedReward video1 Coins 1", "rewardedVideoClosed video1"}));
+                                     "rewardedVideoReceivedReward video1 reward 1", "rewardedVideoClosed video1"}));
 }

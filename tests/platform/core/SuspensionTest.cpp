@@ -1,5 +1,5 @@
 // A suspended world, as a phone suspends an app under a full-screen advert: while a service
-// says so, frames run only the input, ad-event and render phases; no start, update, delayed
+// says so, frames run only the input, events and render phases; no start, update, delayed
 // call, routine or timed destroy runs; game and real time hold while the device's clock runs
 // on; everything picks up where it stood once the service lets go.
 #include "platform/core/World.h"
@@ -44,7 +44,7 @@ public:
 };
 TS_REGISTER(Ticker, Component) { ops("Ring", &Ticker::Ring); }
 
-TEST(Suspension, OnlyInputAdEventsAndRenderRunAndTimeHolds) {
+TEST(Suspension, OnlyInputEventsAndRenderRunAndTimeHolds) {
     TestWorld w;
     auto& s = w.service<Suspender>();
     auto* t = w.add<Ticker>("ticker");
@@ -71,7 +71,7 @@ TEST(Suspension, OnlyInputAdEventsAndRenderRunAndTimeHolds) {
     EXPECT_EQ(w.time().frameCount, frames + 120);
     ASSERT_EQ(s.phases.size(), 3u * 120);
     EXPECT_EQ((std::vector<Phase>(s.phases.begin(), s.phases.begin() + 3)),
-              (std::vector<Phase>{Phase::Input, Phase::AdEvents, Phase::Render}));
+              (std::vector<Phase>{Phase::Input, Phase::Events, Phase::Render}));
 
     // Let go: the game goes on from where it stood, its timers owing what they owed.
     s.on = false;

@@ -7,6 +7,7 @@
 #include "platform/kits/AIDriver.h"
 #include "platform/kits/DamageBase.h"
 #include "platform/kits/GameHooks.h"
+#include "platform/kits/KitHooks.h"
 #include "platform/kits/WeaponController.h"
 #include "platform/physics/Physics.h"
 #include "support/TestWorld.h"

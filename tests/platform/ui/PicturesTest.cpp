@@ -2,11 +2,11 @@
 // exist refused with the file, object and field, and ToggleImage following its object.
 #include "UiFixtures.h"
 #include "platform/serial/SceneFiles.h"
+#include "support/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -32,21 +32,12 @@ TEST(SpriteCatalogue, KnowsItsNamesInAnyCaseAndNothingElse) {
 // One scene file in a fresh assets folder, removed afterwards.
 class SceneFolder {
 public:
-    SceneFolder() {
-        std::string tmpl = (fs::temp_directory_path() / "ts-pictures-XXXXXX").string();
-        if (!mkdtemp(tmpl.data())) throw std::runtime_error("cannot make a temporary folder");
-        dir_ = tmpl;
-        fs::create_directories(dir_ / "scenes");
-    }
-    ~SceneFolder() {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    SceneFolder() { fs::create_directories(dir_ / "scenes"); }
     void write(const std::string& rel, const std::string& text) const { std::ofstream(dir_ / rel) << text; }
-    const fs::path& root() const { return dir_; }
+    const fs::path& root() const { return dir_.path(); }
 
 private:
-    fs::path dir_;
+    TempFolder dir_{"ts-pictures"};
 };
 
 TEST(SpriteCatalogue, ASceneNamingAMissingPictureIsRefusedWithWhereItIs) {
