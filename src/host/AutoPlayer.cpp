@@ -108,13 +108,6 @@ public:
     std::function<void()> afterAdEvents;
 };
 
-float wrap180(float deg) {
-    deg = std::fmod(deg, 360.f);
-    if (deg > 180) deg -= 360;
-    if (deg <= -180) deg += 360;
-    return deg;
-}
-float flatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
 std::string fixed1(double v) {
     char buf[64];
@@ -705,8 +698,8 @@ struct AutoPlayer::Impl {
         float best = std::numeric_limits<float>::infinity();
         for (GameObject* e : enemies) {
             Vec3 to = e->transform().position() - pos;
-            float turn = std::fabs(wrap180(math::yawOf(to) - math::yawOf(body.forward())));
-            float score = flatDistance(e->transform().position(), pos) * (1 + turn / 90);
+            float turn = std::fabs(math::wrap180(math::yawOf(to) - math::yawOf(body.forward())));
+            float score = math::flatDistance(e->transform().position(), pos) * (1 + turn / 90);
             if (score < best) {
                 best = score;
                 target = e;
@@ -714,12 +707,12 @@ struct AutoPlayer::Impl {
         }
         // With nobody in sight, towards the middle of the field, where the spawners send them.
         Vec3 goal = target ? target->transform().position() + Vec3(0, kAimHeight, 0) : Vec3(0, kAimHeight, 0);
-        float dist = flatDistance(goal, pos);
+        float dist = math::flatDistance(goal, pos);
 
-        float hullError = wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
+        float hullError = math::wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
         Vec3 from = muzzle ? muzzle->position() : pos;
         Vec3 facing = muzzle ? muzzle->forward() : body.forward();
-        float aimYaw = wrap180(math::yawOf(goal - from) - math::yawOf(facing));
+        float aimYaw = math::wrap180(math::yawOf(goal - from) - math::yawOf(facing));
         float aimPitch = math::elevationOf(goal - from) - math::elevationOf(facing);
 
         // Turn rates, to close a share of the error each frame whatever the step.
@@ -742,7 +735,7 @@ struct AutoPlayer::Impl {
             steer = 1;
         } else if (t >= nextStuckCheck) {
             // Pushing against something for a second and a half: back off while turning.
-            if (nextStuckCheck > 0 && std::fabs(lastThrottle) > 0.5f && flatDistance(pos, lastCheckPos) < 0.3f)
+            if (nextStuckCheck > 0 && std::fabs(lastThrottle) > 0.5f && math::flatDistance(pos, lastCheckPos) < 0.3f)
                 reverseUntil = t + 1.0;
             lastCheckPos = pos;
             nextStuckCheck = t + 1.5;

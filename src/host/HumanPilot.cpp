@@ -22,15 +22,6 @@ constexpr float kLookEvery = 0.3f;  // seconds between two looks round for whom 
 constexpr float kBiteReach = 18;    // an enemy this near is biting, or about to
 constexpr const char* kEnemyTag = "Enemy";
 
-float wrap180(float deg) {
-    deg = std::fmod(deg, 360.f);
-    if (deg > 180) deg -= 360;
-    if (deg <= -180) deg += 360;
-    return deg;
-}
-
-float flatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
 // Where a person aims on an enemy: the middle of its body.
 Vec3 middleOf(const GameObject& enemy) {
     if (const auto* c = enemy.getComponent<Collider>()) return enemy.transform().transformPoint(c->shape().center);
@@ -63,7 +54,7 @@ void HumanPilot::choose(const GameObject& player, double now) {
     world_.forEachWithTag(kEnemyTag, [&](GameObject& enemy) {
         GameObject* e = &enemy;
         const Vec3 at = middleOf(*e);
-        const float d = flatDistance(at, pos);
+        const float d = math::flatDistance(at, pos);
         const Vec3 p = view.worldToScreen(at, screen);
         const bool onScreen = p.z > 0 && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y && d < opt_.lookRange;
         if (!onScreen && d > opt_.radarRange) return;
@@ -129,12 +120,12 @@ bool HumanPilot::fight(GameObject& player, double now) {
     const bool aiming = target && perceived(now, seen);
     // With nobody to fight, towards the middle of the field, where the enemies come from.
     const Vec3 goal = aiming ? seen : target ? middleOf(*target) : Vec3(0, 1, 0);
-    const float dist = flatDistance(goal, pos);
+    const float dist = math::flatDistance(goal, pos);
 
     Vec2 aim{0, 0};
     if (aiming) {
         const Vec3 to = seen - line.origin;
-        const float yawError = wrap180(math::yawOf(to) - math::yawOf(line.direction)) + wander_.x;
+        const float yawError = math::wrap180(math::yawOf(to) - math::yawOf(line.direction)) + wander_.x;
         const float pitchError = math::elevationOf(to) - math::elevationOf(line.direction) + 0.6f * wander_.y;
         const float full = 2 * tank->TurretSpeed;  // degrees a second at full stick
         aim.x = std::clamp(opt_.aimRate * yawError / full, -1.f, 1.f);
@@ -142,7 +133,7 @@ bool HumanPilot::fight(GameObject& player, double now) {
     }
 
     // The hull follows when the turret cannot reach, or is near the end of its swing.
-    const float hullError = wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
+    const float hullError = math::wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
     float steer = 0;
     const float swing = std::max(std::fabs(tank->MaingunMinTurnY), std::fabs(tank->MaingunMaxTurnY));
     if (std::fabs(hullError) > 0.6f * swing || std::fabs(tank->stickYaw()) > 0.75f * swing)
@@ -158,7 +149,7 @@ bool HumanPilot::fight(GameObject& player, double now) {
         steer = 1;
     } else if (now >= nextStuckCheck_) {
         // Pushing against something for a second and a half: back off while turning.
-        if (nextStuckCheck_ > 0 && std::fabs(throttle) > 0.5f && flatDistance(pos, lastCheckPos_) < 0.3f)
+        if (nextStuckCheck_ > 0 && std::fabs(throttle) > 0.5f && math::flatDistance(pos, lastCheckPos_) < 0.3f)
             reverseUntil_ = now + 1.2;
         lastCheckPos_ = pos;
         nextStuckCheck_ = now + 1.5;

@@ -389,10 +389,6 @@ void ScriptPlayer::fire(bool on, int line, StepOutput& out) {
 
 namespace {
 
-float yawOf(Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
-float elevationOf(Vec3 v) { return glm::degrees(std::atan2(v.y, std::hypot(v.x, v.z))); }
-float wrapDegrees(float a) { return std::remainder(a, 360.f); }
-
 // Whole pixels of mouse motion towards closing `error` (in the units `gain` is for), at
 // least one while the error is above `least`.
 float pixelsFor(float error, float gain, float least) {
@@ -445,8 +441,8 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
         // turn for what the mouse alone does not close.
         Vec3 to = target->transform().position() + math::kUp * trackAimHeight_ - aim->transform().position();
         Vec3 ahead = aim->transform().forward();
-        float yaw = wrapDegrees(yawOf(to) - yawOf(ahead));
-        float pitch = elevationOf(to) - elevationOf(ahead);
+        float yaw = math::wrap180(math::yawOf(to) - math::yawOf(ahead));
+        float pitch = math::elevationOf(to) - math::elevationOf(ahead);
         motion = {pixelsFor(yaw, 5, 0.2f), -pixelsFor(pitch, 5, 0.2f)};
         // The stick aims at a rate: a tilt in proportion to the error closes a part of it in
         // every frame, and eases off as it closes.
