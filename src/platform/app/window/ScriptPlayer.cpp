@@ -38,32 +38,6 @@ std::string inQuotes(const std::string& s) {
     return out + "\"";
 }
 
-bool compare(int have, ScriptStep::Op op, int want) {
-    using Op = ScriptStep::Op;
-    switch (op) {
-        case Op::Eq: return have == want;
-        case Op::Ne: return have != want;
-        case Op::Lt: return have < want;
-        case Op::Le: return have <= want;
-        case Op::Gt: return have > want;
-        case Op::Ge: return have >= want;
-    }
-    return false;
-}
-
-const char* opName(ScriptStep::Op op) {
-    using Op = ScriptStep::Op;
-    switch (op) {
-        case Op::Eq: return "==";
-        case Op::Ne: return "!=";
-        case Op::Lt: return "<";
-        case Op::Le: return "<=";
-        case Op::Gt: return ">";
-        case Op::Ge: return ">=";
-    }
-    return "?";
-}
-
 ScriptedEvent made(ScriptedEvent::Action a, int line) {
     ScriptedEvent e;
     e.action = a;
@@ -184,8 +158,8 @@ bool ScriptPlayer::holds(const ScriptStep& s, World& world, std::string& seen) c
             SettingsStore& store = world.store();
             bool has = store.has(s.target);
             int v = has ? store.getInt(s.target) : 0;
-            if (has && compare(v, s.op, s.number)) return true;
-            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + opName(s.op) + " " +
+            if (has && ts::holds(v, s.op, s.number)) return true;
+            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + comparisonText(s.op) + " " +
                    std::to_string(s.number);
             return false;
         }
