@@ -25,7 +25,7 @@
 #include <iostream>
 #include <sstream>
 
-namespace ts {
+using namespace ts;
 
 namespace {
 
@@ -162,5 +162,3 @@ int runApp(int argc, char** argv) {
         return 2;
     }
 }
-
-}  // namespace ts

@@ -14,13 +14,14 @@
 #include <cmath>
 #include <limits>
 
-namespace ts {
+using namespace ts;
 
 namespace {
 
 constexpr float kLookEvery = 0.3f;  // seconds between two looks round for whom to fight
 constexpr float kBiteReach = 18;    // an enemy this near is biting, or about to
 constexpr const char* kEnemyTag = "Enemy";
+constexpr double kBackOff = 1.2;    // seconds of backing off what it is stuck on
 
 // Where a person aims on an enemy: the middle of its body.
 Vec3 middleOf(const GameObject& enemy) {
@@ -34,11 +35,7 @@ HumanPilot::HumanPilot(World& world, ScriptedInput& input, std::uint64_t seed, H
     : world_(world), input_(input), opt_(options), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 void HumanPilot::neutral() {
-    input_.setAxis("Horizontal", 0);
-    input_.setAxis("Vertical", 0);
-    input_.setAxis("Mouse X", 0);
-    input_.setAxis("Mouse Y", 0);
-    input_.releaseButton("Fire1");
+    releaseControls(input_);
     firing_ = false;
 }
 
@@ -144,15 +141,11 @@ bool HumanPilot::fight(GameObject& player, double now) {
     else if (dist < opt_.closeRange) throttle = -1;
     if (std::fabs(hullError) > 60 && throttle > 0) throttle = 0;  // turn first
 
-    if (now < reverseUntil_) {
+    if (stuck_.backingOff(now)) {
         throttle = -1;
         steer = 1;
-    } else if (now >= nextStuckCheck_) {
-        // Pushing against something for a second and a half: back off while turning.
-        if (nextStuckCheck_ > 0 && std::fabs(throttle) > 0.5f && math::flatDistance(pos, lastCheckPos_) < 0.3f)
-            reverseUntil_ = now + 1.2;
-        lastCheckPos_ = pos;
-        nextStuckCheck_ = now + 1.5;
+    } else {
+        stuck_.look(now, pos, throttle, kBackOff);
     }
 
     // The trigger: down a reaction after the reticle turns red, up a moment after it leaves.
@@ -174,5 +167,3 @@ bool HumanPilot::fight(GameObject& player, double now) {
     else input_.releaseButton("Fire1");
     return true;
 }
-
-}  // namespace ts
