@@ -18,7 +18,10 @@
 namespace ts {
 class World;
 class ScriptedInput;
+class WeaponLauncher;
 }  // namespace ts
+struct LineOfFire;
+class Tank;
 
 struct HumanPilotOptions {
     float reaction = 0.3f;     // seconds from what happens to the hands' answer
@@ -46,8 +49,14 @@ private:
         double at;
         ts::Vec3 middle;
     };
+    ts::GameObject* follow(const ts::GameObject& player, double now);
     void choose(const ts::GameObject& player, double now);
     bool perceived(double now, ts::Vec3& middle) const;
+    void drift(float dt);
+    ts::Vec2 aimAt(const ts::Vec3& seen, const LineOfFire& line, const Tank& tank) const;
+    ts::Vec2 driveTowards(const ts::GameObject& player, const Tank& tank, const ts::Vec3& goal, bool fighting,
+                          double now);
+    void pullTrigger(ts::WeaponLauncher& launcher, double now);
     float gauss() { return normal_(rng_); }
 
     ts::World& world_;
