@@ -3,4 +3,4 @@
 // the event scripts are the engine's app layer (src/platform/app).
 #include "host/App.h"
 
-int main(int argc, char** argv) { return ts::runApp(argc, argv); }
+int main(int argc, char** argv) { return runApp(argc, argv); }

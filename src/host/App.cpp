@@ -24,8 +24,10 @@
 #include <cstdio>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
-namespace ts {
+using namespace ts;
 
 namespace {
 
@@ -82,85 +84,108 @@ std::string checkSeed(const std::string& text) {
     return "";
 }
 
-}  // namespace
-
-int runApp(int argc, char** argv) {
-    CLI::App cli{"Treadstorm: drive, aim and fire against the swarm.", "treadstorm"};
+// What the command line asked for.
+struct Request {
     bool headless = false, verbose = false;
     long frames = -1;
     std::string store, seedText;
     std::vector<std::string> ads;
     int autoplay = 0;
+#ifdef TS_WINDOW
+    WindowOptions window;
+#endif
+    std::string scenarioFile, scenarioStore;
+    CLI::App* scenario = nullptr;  // parsed: run a scenario file
+};
+
+void describeOptions(CLI::App& cli, Request& r) {
     cli.failure_message(parseFailure);
     cli.set_version_flag("--version", std::string("treadstorm ") + TS_VERSION, "Print the game's version and exit");
-    cli.add_flag("--headless", headless, "Run without a window (null renderer, silent audio, fixed time step)");
-    cli.add_option("--seed", seedText, "Seed of the game's random generator, 0 to 2^64-1 (default: from the clock)")
+    cli.add_flag("--headless", r.headless, "Run without a window (null renderer, silent audio, fixed time step)");
+    cli.add_option("--seed", r.seedText, "Seed of the game's random generator, 0 to 2^64-1 (default: from the clock)")
         ->check(checkSeed)
         ->type_name("N");
-    cli.add_option("--store", store,
+    cli.add_option("--store", r.store,
                    "Stored-settings file (default: $TREADSTORM_STORE, else $XDG_DATA_HOME/treadstorm/settings.db; "
                    ":memory: for none). One running copy of the game at a time may use a store");
-    cli.add_option("--frames", frames, "Run this many frames headless, then exit")->check(checkFrames)->type_name("N");
-    cli.add_flag("--verbose", verbose,
+    cli.add_option("--frames", r.frames, "Run this many frames headless, then exit")
+        ->check(checkFrames)
+        ->type_name("N");
+    cli.add_flag("--verbose", r.verbose,
                  "Print every log line on the terminal (default: only warnings and errors; every line goes to "
                  "$XDG_STATE_HOME/treadstorm/treadstorm.log)");
-    cli.add_option("--autoplay", autoplay, "Play N battles with the automated player, headless, and print their progress")
+    cli.add_option("--autoplay", r.autoplay,
+                   "Play N battles with the automated player, headless, and print their progress")
         ->check(CLI::Range(1, 1000000));
-    cli.add_option("--ads", ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
+    cli.add_option("--ads", r.ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
     cli.footer("Exit codes: 0 done; 1 a run that did not finish as asked; 2 refused (a bad value, a store that is not "
                "the game's or that another running copy uses, data that cannot be loaded); 3 progress could not be "
                "saved (what was lost is on stderr).");
 #ifdef TS_WINDOW
-    WindowOptions window;
-    addWindowOptions(cli, window);
+    addWindowOptions(cli, r.window);
 #endif
+    r.scenario = cli.add_subcommand("scenario", "Run a scenario file against the real game, headless");
+    r.scenario->add_option("file", r.scenarioFile, "The scenario file")->required();
+    r.scenario->add_option("--store", r.scenarioStore,
+                           "Use the real SQLite store at this path (default: a fresh in-memory store)");
+}
 
-    std::string scenarioFile, scenarioStore;
-    CLI::App* scenario = cli.add_subcommand("scenario", "Run a scenario file against the real game, headless");
-    scenario->add_option("file", scenarioFile, "The scenario file")->required();
-    scenario->add_option("--store", scenarioStore, "Use the real SQLite store at this path (default: a fresh in-memory store)");
+HostConfig gameConfig(const Request& r, bool seedGiven) {
+    HostConfig config;
+    config.buildList = gameBuildList();
+    config.assets = findAssetsRoot();  // before any window opens: a missing data folder is reported, not shown
+    config.store = r.store;
+    config.seed = seedGiven ? std::stoull(r.seedText) : clockSeed();
+    config.ads = r.ads;
+    config.echoLog = r.verbose;
+    config.echoProblems = true;
+    config.echoPrefix = kErrorPrefix;
+    config.logFile = defaultLogPath();
+    return config;
+}
 
+int runRequest(const Request& r, bool seedGiven) {
+    if (r.scenario->parsed()) return runScenarioCommand(r.scenarioFile, r.scenarioStore);
+    HostConfig config = gameConfig(r, seedGiven);
+    if (r.autoplay > 0) return runAutoplay(config, r.autoplay, std::cout);
+    if (r.headless || r.frames >= 0) return runHeadless(config, r.frames);
+#ifdef TS_WINDOW
+    return runWindow(config, r.window);
+#else
+    return runHeadless(config, r.frames);
+#endif
+}
+
+// A run refused before or as it started: one line on stderr, exit 2.
+int refused(const std::exception& e) {
+    std::cerr << kErrorPrefix;
+    if (const auto* store = dynamic_cast<const StoreRefused*>(&e))
+        std::cerr << printable(e.what(), 1000)
+                  << (store->inUse() ? "; close that copy first, or choose another file with --store PATH"
+                                     : "; choose another file with --store PATH (or TREADSTORM_STORE)");
+    else if (dynamic_cast<const SceneLoadError*>(&e))
+        std::cerr << "cannot load the game's data: " << printable(e.what(), 1000);
+    else
+        std::cerr << printable(e.what(), 1000);
+    std::cerr << "\n";
+    return 2;
+}
+
+}  // namespace
+
+int runApp(int argc, char** argv) {
+    CLI::App cli{"Treadstorm: drive, aim and fire against the swarm.", "treadstorm"};
+    Request request;
+    describeOptions(cli, request);
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // --help and --version are not errors; every refused value is a 2, as elsewhere.
         return cli.exit(e) == 0 ? 0 : 2;
     }
-
     try {
-        if (scenario->parsed())
-            return runScenarioCommand(scenarioFile, scenarioStore);
-
-        HostConfig config;
-        config.buildList = gameBuildList();
-        config.assets = findAssetsRoot();  // before any window opens: a missing data folder is reported, not shown
-        config.store = store;
-        config.seed = cli.count("--seed") ? std::stoull(seedText) : clockSeed();
-        config.ads = ads;
-        config.echoLog = verbose;
-        config.echoProblems = true;
-        config.echoPrefix = kErrorPrefix;
-        config.logFile = defaultLogPath();
-        if (autoplay > 0) return runAutoplay(config, autoplay, std::cout);
-        if (headless || frames >= 0) return runHeadless(config, frames);
-#ifdef TS_WINDOW
-        return runWindow(config, window);
-#else
-        return runHeadless(config, frames);
-#endif
-    } catch (const StoreRefused& e) {
-        std::cerr << kErrorPrefix << printable(e.what(), 1000)
-                  << (e.inUse() ? "; close that copy first, or choose another file with --store PATH"
-                                : "; choose another file with --store PATH (or TREADSTORM_STORE)")
-                  << "\n";
-        return 2;
-    } catch (const SceneLoadError& e) {
-        std::cerr << kErrorPrefix << "cannot load the game's data: " << printable(e.what(), 1000) << "\n";
-        return 2;
+        return runRequest(request, cli.count("--seed") > 0);
     } catch (const std::exception& e) {
-        std::cerr << kErrorPrefix << printable(e.what(), 1000) << "\n";
-        return 2;
+        return refused(e);
     }
 }
-
-}  // namespace ts

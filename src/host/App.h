@@ -1,6 +1,4 @@
 // The game's program: its command line, the back end it picks, and the run it starts.
 #pragma once
 
-namespace ts {
 int runApp(int argc, char** argv);
-}

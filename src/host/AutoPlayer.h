@@ -3,7 +3,9 @@
 // buttons (start, revive, the ways out) and the virtual input package for driving, aiming and
 // firing. It finds the screens' widgets by path, and reads the game's own components
 // (MenuManager, GameController, Tank) and the stored settings through the key table. One
-// progress line per battle, and a summary at the end. Part of the game's host.
+// progress line per battle, and a summary at the end. Part of the game's host; its parts:
+// MenuPolicy, BattlePolicy, the pilots (SteadyPilot, HumanPilot), AutoplayScreen (what it
+// sees and touches), AutoplayWatch (what it observes beside its decisions), AutoplayRecord.
 #pragma once
 
 #include "platform/app/GameHost.h"
@@ -14,8 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace ts {
 
 struct AutoplayOptions {
     int battles = 1;
@@ -75,7 +75,7 @@ struct AutoplayTally {
 
 class AutoPlayer {
 public:
-    AutoPlayer(GameHost& host, AutoplayOptions options);
+    AutoPlayer(ts::GameHost& host, AutoplayOptions options);
     ~AutoPlayer();
     AutoPlayer(const AutoPlayer&) = delete;
     AutoPlayer& operator=(const AutoPlayer&) = delete;
@@ -101,10 +101,8 @@ private:
 
 // `treadstorm --headless --autoplay N`: a host on `config` (whose log settings decide what
 // reaches the terminal beside the progress; interstitials paced as on a phone) and N battles.
-int runAutoplay(HostConfig config, int battles, std::ostream& out);
+int runAutoplay(ts::HostConfig config, int battles, std::ostream& out);
 
 // The progress line of one battle and the closing summary, as printed.
 std::string progressLine(const BattleReport& r, int battles);
 std::string summaryLine(const AutoplayTally& t, int battles, int coins, int level, std::uint64_t seed);
-
-}  // namespace ts

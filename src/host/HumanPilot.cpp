@@ -14,22 +14,14 @@
 #include <cmath>
 #include <limits>
 
-namespace ts {
+using namespace ts;
 
 namespace {
 
 constexpr float kLookEvery = 0.3f;  // seconds between two looks round for whom to fight
 constexpr float kBiteReach = 18;    // an enemy this near is biting, or about to
 constexpr const char* kEnemyTag = "Enemy";
-
-float wrap180(float deg) {
-    deg = std::fmod(deg, 360.f);
-    if (deg > 180) deg -= 360;
-    if (deg <= -180) deg += 360;
-    return deg;
-}
-
-float flatDistance(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+constexpr double kBackOff = 1.2;    // seconds of backing off what it is stuck on
 
 // Where a person aims on an enemy: the middle of its body.
 Vec3 middleOf(const GameObject& enemy) {
@@ -43,11 +35,7 @@ HumanPilot::HumanPilot(World& world, ScriptedInput& input, std::uint64_t seed, H
     : world_(world), input_(input), opt_(options), rng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 void HumanPilot::neutral() {
-    input_.setAxis("Horizontal", 0);
-    input_.setAxis("Vertical", 0);
-    input_.setAxis("Mouse X", 0);
-    input_.setAxis("Mouse Y", 0);
-    input_.releaseButton("Fire1");
+    releaseControls(input_);
     firing_ = false;
 }
 
@@ -63,7 +51,7 @@ void HumanPilot::choose(const GameObject& player, double now) {
     world_.forEachWithTag(kEnemyTag, [&](GameObject& enemy) {
         GameObject* e = &enemy;
         const Vec3 at = middleOf(*e);
-        const float d = flatDistance(at, pos);
+        const float d = math::flatDistance(at, pos);
         const Vec3 p = view.worldToScreen(at, screen);
         const bool onScreen = p.z > 0 && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y && d < opt_.lookRange;
         if (!onScreen && d > opt_.radarRange) return;
@@ -105,67 +93,84 @@ bool HumanPilot::fight(GameObject& player, double now) {
         neutral();
         return true;
     }
-
-    if (now >= nextLook_) {
-        choose(player, now);
-        nextLook_ = now + kLookEvery * (0.8 + 0.4 * std::uniform_real_distribution<double>(0, 1)(rng_));
-    }
-    GameObject* target = target_.get();
-    if (target && !target->activeInHierarchy()) target = nullptr;
-    if (target) {
-        history_.push_back({now, middleOf(*target)});
-        while (history_.size() > 2 && history_[1].at <= now - opt_.reaction - 0.1) history_.pop_front();
-    }
-
-    // The drift of the aim: pulled back towards nothing, pushed about at random.
-    const float k = dt / opt_.wanderTime;
-    const float push = opt_.wander * std::sqrt(2 * k);
-    wander_ += -wander_ * k + Vec2(gauss(), gauss()) * push;
-
-    const Transform& body = player.transform();
-    const Vec3 pos = body.position();
+    GameObject* target = follow(player, now);
+    drift(dt);
     const LineOfFire line = LineOfFire::line(*launcher);
     Vec3 seen{0, 0, 0};
     const bool aiming = target && perceived(now, seen);
     // With nobody to fight, towards the middle of the field, where the enemies come from.
     const Vec3 goal = aiming ? seen : target ? middleOf(*target) : Vec3(0, 1, 0);
-    const float dist = flatDistance(goal, pos);
+    const Vec2 aim = aiming ? aimAt(seen, line, *tank) : Vec2(0, 0);
+    const Vec2 drive = driveTowards(player, *tank, goal, target != nullptr, now);
+    pullTrigger(*launcher, now);
 
-    Vec2 aim{0, 0};
-    if (aiming) {
-        const Vec3 to = seen - line.origin;
-        const float yawError = wrap180(math::yawOf(to) - math::yawOf(line.direction)) + wander_.x;
-        const float pitchError = math::elevationOf(to) - math::elevationOf(line.direction) + 0.6f * wander_.y;
-        const float full = 2 * tank->TurretSpeed;  // degrees a second at full stick
-        aim.x = std::clamp(opt_.aimRate * yawError / full, -1.f, 1.f);
-        aim.y = std::clamp(opt_.aimRate * pitchError / full, -1.f, 1.f);
+    input_.setAxis("Horizontal", drive.x);
+    input_.setAxis("Vertical", drive.y);
+    input_.setAxis("Mouse X", aim.x);
+    input_.setAxis("Mouse Y", aim.y);
+    if (firing_) input_.holdButton("Fire1");
+    else input_.releaseButton("Fire1");
+    return true;
+}
+
+// Looks round now and then, and notes where the one it fights is.
+GameObject* HumanPilot::follow(const GameObject& player, double now) {
+    if (now >= nextLook_) {
+        choose(player, now);
+        nextLook_ = now + kLookEvery * (0.8 + 0.4 * std::uniform_real_distribution<double>(0, 1)(rng_));
     }
+    GameObject* target = target_.get();
+    if (target && !target->activeInHierarchy()) return nullptr;
+    if (target) {
+        history_.push_back({now, middleOf(*target)});
+        while (history_.size() > 2 && history_[1].at <= now - opt_.reaction - 0.1) history_.pop_front();
+    }
+    return target;
+}
 
+// The drift of the aim: pulled back towards nothing, pushed about at random.
+void HumanPilot::drift(float dt) {
+    const float k = dt / opt_.wanderTime;
+    const float push = opt_.wander * std::sqrt(2 * k);
+    wander_ += -wander_ * k + Vec2(gauss(), gauss()) * push;
+}
+
+// The aim stick: closing part of the error it sees between the gun's line and the target.
+Vec2 HumanPilot::aimAt(const Vec3& seen, const LineOfFire& line, const Tank& tank) const {
+    const Vec3 to = seen - line.origin;
+    const float yawError = math::wrap180(math::yawOf(to) - math::yawOf(line.direction)) + wander_.x;
+    const float pitchError = math::elevationOf(to) - math::elevationOf(line.direction) + 0.6f * wander_.y;
+    const float full = 2 * tank.TurretSpeed;  // degrees a second at full stick
+    return {std::clamp(opt_.aimRate * yawError / full, -1.f, 1.f),
+            std::clamp(opt_.aimRate * pitchError / full, -1.f, 1.f)};
+}
+
+// The driving stick (x steer, y throttle): keeping the fight between its close and far range.
+Vec2 HumanPilot::driveTowards(const GameObject& player, const Tank& tank, const Vec3& goal, bool fighting,
+                              double now) {
+    const Transform& body = player.transform();
+    const Vec3 pos = body.position();
+    const float dist = math::flatDistance(goal, pos);
     // The hull follows when the turret cannot reach, or is near the end of its swing.
-    const float hullError = wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
+    const float hullError = math::wrap180(math::yawOf(goal - pos) - math::yawOf(body.forward()));
     float steer = 0;
-    const float swing = std::max(std::fabs(tank->MaingunMinTurnY), std::fabs(tank->MaingunMaxTurnY));
-    if (std::fabs(hullError) > 0.6f * swing || std::fabs(tank->stickYaw()) > 0.75f * swing)
+    const float swing = std::max(std::fabs(tank.MaingunMinTurnY), std::fabs(tank.MaingunMaxTurnY));
+    if (std::fabs(hullError) > 0.6f * swing || std::fabs(tank.stickYaw()) > 0.75f * swing)
         steer = std::clamp(hullError / 25.f, -1.f, 1.f);
     float throttle = 0;
-    if (!target) throttle = dist > 15 ? 1.f : 0.f;
+    if (!fighting) throttle = dist > 15 ? 1.f : 0.f;
     else if (dist > opt_.farRange) throttle = 1;
     else if (dist < opt_.closeRange) throttle = -1;
     if (std::fabs(hullError) > 60 && throttle > 0) throttle = 0;  // turn first
 
-    if (now < reverseUntil_) {
-        throttle = -1;
-        steer = 1;
-    } else if (now >= nextStuckCheck_) {
-        // Pushing against something for a second and a half: back off while turning.
-        if (nextStuckCheck_ > 0 && std::fabs(throttle) > 0.5f && flatDistance(pos, lastCheckPos_) < 0.3f)
-            reverseUntil_ = now + 1.2;
-        lastCheckPos_ = pos;
-        nextStuckCheck_ = now + 1.5;
-    }
+    if (stuck_.backingOff(now)) return {1, -1};
+    stuck_.look(now, pos, throttle, kBackOff);
+    return {steer, throttle};
+}
 
-    // The trigger: down a reaction after the reticle turns red, up a moment after it leaves.
-    const bool red = LineOfFire::trace(*launcher).damaging;
+// The trigger: down a reaction after the reticle turns red, up a moment after it leaves.
+void HumanPilot::pullTrigger(WeaponLauncher& launcher, double now) {
+    const bool red = LineOfFire::trace(launcher).damaging;
     if (red) {
         if (redSince_ < 0) redSince_ = now;
         lastRed_ = now;
@@ -174,14 +179,4 @@ bool HumanPilot::fight(GameObject& player, double now) {
     }
     if (!firing_) firing_ = red && now - redSince_ >= 0.8 * opt_.reaction;
     else firing_ = now - lastRed_ < 0.25;
-
-    input_.setAxis("Horizontal", steer);
-    input_.setAxis("Vertical", throttle);
-    input_.setAxis("Mouse X", aim.x);
-    input_.setAxis("Mouse Y", aim.y);
-    if (firing_) input_.holdButton("Fire1");
-    else input_.releaseButton("Fire1");
-    return true;
 }
-
-}  // namespace ts

@@ -7,6 +7,8 @@
 // simulated clock and its own seeded random numbers, so a seed repeats the run.
 #pragma once
 
+#include "host/PilotControls.h"
+
 #include "platform/core/GameObject.h"
 
 #include <cstdint>
@@ -14,9 +16,12 @@
 #include <random>
 
 namespace ts {
-
 class World;
 class ScriptedInput;
+class WeaponLauncher;
+}  // namespace ts
+struct LineOfFire;
+class Tank;
 
 struct HumanPilotOptions {
     float reaction = 0.3f;     // seconds from what happens to the hands' answer
@@ -31,40 +36,42 @@ struct HumanPilotOptions {
 
 class HumanPilot {
 public:
-    HumanPilot(World& world, ScriptedInput& input, std::uint64_t seed, HumanPilotOptions options = {});
+    HumanPilot(ts::World& world, ts::ScriptedInput& input, std::uint64_t seed, HumanPilotOptions options = {});
 
     // One frame of the fight for the vehicle `player`, a tank: sets the sticks and the fire
     // button. False when `player` is no tank (the caller fights some other way).
-    bool fight(GameObject& player, double now);
+    bool fight(ts::GameObject& player, double now);
     // Sticks centred, fire released.
     void neutral();
 
 private:
     struct Seen {
         double at;
-        Vec3 middle;
+        ts::Vec3 middle;
     };
-    void choose(const GameObject& player, double now);
-    bool perceived(double now, Vec3& middle) const;
+    ts::GameObject* follow(const ts::GameObject& player, double now);
+    void choose(const ts::GameObject& player, double now);
+    bool perceived(double now, ts::Vec3& middle) const;
+    void drift(float dt);
+    ts::Vec2 aimAt(const ts::Vec3& seen, const LineOfFire& line, const Tank& tank) const;
+    ts::Vec2 driveTowards(const ts::GameObject& player, const Tank& tank, const ts::Vec3& goal, bool fighting,
+                          double now);
+    void pullTrigger(ts::WeaponLauncher& launcher, double now);
     float gauss() { return normal_(rng_); }
 
-    World& world_;
-    ScriptedInput& input_;
+    ts::World& world_;
+    ts::ScriptedInput& input_;
     HumanPilotOptions opt_;
     std::mt19937_64 rng_;
     std::normal_distribution<float> normal_{0.f, 1.f};
 
-    Ref<GameObject> target_;
+    ts::Ref<ts::GameObject> target_;
     double acquiredAt_ = 0;
     double nextLook_ = 0;          // the next moment it looks round for whom to fight
     std::deque<Seen> history_;     // where the target was, the last moments
-    Vec2 wander_{0, 0};            // degrees of yaw and pitch the aim is off by now
+    ts::Vec2 wander_{0, 0};        // degrees of yaw and pitch the aim is off by now
     double redSince_ = -1;         // when the reticle last turned red (-1: not red)
     double lastRed_ = -1e9;
     bool firing_ = false;
-    Vec3 lastCheckPos_{0, 0, 0};
-    double nextStuckCheck_ = 0;
-    double reverseUntil_ = 0;
+    StuckWatch stuck_;
 };
-
-}  // namespace ts

@@ -27,13 +27,6 @@ namespace {
 
 constexpr const char* kEnemyTag = "Enemy";  // the chasing enemies and the enemy tanks
 
-float wrap180(float deg) {
-    deg = std::fmod(deg, 360.f);
-    if (deg > 180) deg -= 360;
-    if (deg <= -180) deg += 360;
-    return deg;
-}
-
 // The middle of an enemy's body and how far it reaches sideways, from its collider.
 bool bodyOf(const GameObject& enemy, Vec3& middle, float& radius) {
     const auto* collider = enemy.getComponent<Collider>();
@@ -96,7 +89,7 @@ Vec2 AimAssist::adjust(Tank& tank, Vec2 input) {
     const float degreesPerStick = 2 * tank.TurretSpeed * dt;  // what a full stick turns this frame
     if (bestDistance < PullRange && dt > 0 && degreesPerStick > 0) {
         const float share = 1 - std::exp(-PullRate * dt);
-        const float yawError = wrap180(math::yawOf(to) - math::yawOf(line.direction));
+        const float yawError = math::wrap180(math::yawOf(to) - math::yawOf(line.direction));
         const float pitchError = math::elevationOf(to) - math::elevationOf(line.direction);
         out.x += std::clamp(yawError * share / degreesPerStick, -MaxPull, MaxPull);
         out.y += std::clamp(pitchError * share / degreesPerStick, -MaxPull, MaxPull);

@@ -26,9 +26,9 @@ TEST(AutoplayRun, AMenuWithoutItsControllerStopsTheRunWithAClearMessage) {
     ts::HostConfig config = hostConfig(1);
     config.assets = dir.path();
     ts::GameHost host(config);
-    ts::AutoplayOptions options;
+    AutoplayOptions options;
     options.battles = 2;
-    ts::AutoPlayer player(host, options);
+    AutoPlayer player(host, options);
     std::ostringstream out;
     EXPECT_EQ(player.run(out), 2);
     EXPECT_NE(out.str().find("autoplay: cannot go on: the Menu scene has no MenuManager\n"), std::string::npos) << out.str();
@@ -56,11 +56,11 @@ TEST(AutoplayRun, TheCommandLineRefusesABattleCountThatIsNotPositive) {
 
 TEST(AutoplayRun, OneModeWithoutExtrasGoesStraightIntoBattleAndDeclinesRevives) {
     ts::GameHost host(hostConfig(4));
-    ts::AutoplayOptions options;
+    AutoplayOptions options;
     options.battles = 2;
     options.onlyMode = "normal";
     options.extras = false;
-    ts::AutoPlayer player(host, options);
+    AutoPlayer player(host, options);
     // The vehicle and the level the measurement wants, set as the player leaves the menu.
     player.beforeBattle = [&](int) {
         host.world().store().setInt("weapon3", 1);
@@ -68,15 +68,15 @@ TEST(AutoplayRun, OneModeWithoutExtrasGoesStraightIntoBattleAndDeclinesRevives) 
         host.world().store().setInt("Level", 6);
     };
     std::vector<int> levelsPlayed;
-    player.afterBattle = [&](const ts::BattleReport& r) { levelsPlayed.push_back(r.level); };
+    player.afterBattle = [&](const BattleReport& r) { levelsPlayed.push_back(r.level); };
     std::ostringstream out;
     ASSERT_EQ(player.run(out), 0) << out.str();
     ASSERT_EQ(player.reports().size(), 2u);
-    for (const ts::BattleReport& r : player.reports()) {
+    for (const BattleReport& r : player.reports()) {
         EXPECT_EQ(r.mode, "normal");
         EXPECT_EQ(r.revivesTaken, 0);
     }
-    const ts::AutoplayTally& t = player.tally();
+    const AutoplayTally& t = player.tally();
     EXPECT_EQ(t.purchases, 0);
     EXPECT_EQ(t.coinOffers + t.levelOffers, 0);
     EXPECT_EQ(t.revivesGranted, 0);
@@ -98,10 +98,10 @@ TEST(AutoplayRun, ThePlayerClosesEachInterstitialOnceItMay) {
     ts::AdSdk& ads = host.world().service<ts::AdSdk>();
     std::vector<double> shown;
     ads.interstitialShown.add([&](const std::string&) { shown.push_back(host.world().time().deviceTime); });
-    ts::AutoplayOptions options;
+    AutoplayOptions options;
     options.battles = 2;
     options.onlyMode = "normal";
-    ts::AutoPlayer player(host, options);
+    AutoPlayer player(host, options);
     std::ostringstream out;
     ASSERT_EQ(player.run(out), 0) << out.str();
     // Each shown interstitial was closed by the player; its events come once it is gone.

@@ -15,16 +15,16 @@ namespace {
 struct Played {
     int code = -1;
     Snapshot store;
-    std::vector<ts::BattleReport> reports;
+    std::vector<BattleReport> reports;
     std::uint64_t trace = 0;
     std::string printed;
 };
 
 Played play(std::uint64_t seed, int battles) {
     ts::GameHost host(hostConfig(seed));
-    ts::AutoplayOptions options;
+    AutoplayOptions options;
     options.battles = battles;
-    ts::AutoPlayer player(host, options);
+    AutoPlayer player(host, options);
     std::ostringstream out;
     Played r;
     r.code = player.run(out);
@@ -38,7 +38,7 @@ Played play(std::uint64_t seed, int battles) {
 // Everything of a report but the wall-clock figures, which no seed controls.
 std::string outcomes(const Played& r) {
     std::string s;
-    for (const auto& b : r.reports) s += ts::progressLine(b, static_cast<int>(r.reports.size())) + "\n";
+    for (const auto& b : r.reports) s += progressLine(b, static_cast<int>(r.reports.size())) + "\n";
     return s;
 }
 

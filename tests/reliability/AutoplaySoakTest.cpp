@@ -24,9 +24,9 @@ TEST(AutoplaySoak, ThirtyBattlesUnderRandomAdsKeepTheStoreInStepWithWhatThePlaye
     TempFolder dir;
     ts::GameHost host(hostConfig(2024, (dir.path() / "settings.db").string()));
     ts::World& world = host.world();
-    ts::AutoplayOptions options;
+    AutoplayOptions options;
     options.battles = kBattles;
-    ts::AutoPlayer player(host, options);
+    AutoPlayer player(host, options);
 
     std::mt19937 rng(77);
     const char* rewarded[] = {"fill", "nofill", "playfail", "never"};
@@ -41,10 +41,10 @@ TEST(AutoplaySoak, ThirtyBattlesUnderRandomAdsKeepTheStoreInStepWithWhatThePlaye
 
     std::size_t logMark = 0;
     int checked = 0;
-    player.afterBattle = [&](const ts::BattleReport& b) {
-        const ts::AutoplayTally& t = player.tally();
+    player.afterBattle = [&](const BattleReport& b) {
+        const AutoplayTally& t = player.tally();
         ts::SettingsStore& store = world.store();
-        SCOPED_TRACE(ts::progressLine(b, kBattles));
+        SCOPED_TRACE(progressLine(b, kBattles));
         EXPECT_EQ(store.getInt("Coins"), 50 * t.creditedKills + 500 * t.coinRewards - t.spent);
         EXPECT_EQ(store.getInt("Level"), t.won + t.levelRewards);
         EXPECT_EQ(store.getInt("TotalKills"), t.creditedKills);
@@ -58,7 +58,7 @@ TEST(AutoplaySoak, ThirtyBattlesUnderRandomAdsKeepTheStoreInStepWithWhatThePlaye
     int code = player.run(out);
     ASSERT_EQ(code, 0) << out.str();
     EXPECT_EQ(checked, kBattles);
-    const ts::AutoplayTally& t = player.tally();
+    const AutoplayTally& t = player.tally();
     EXPECT_EQ(t.cutOff, 0) << out.str();
     EXPECT_EQ(t.engineErrors, 0);
     EXPECT_EQ(t.won + t.lost + t.left, kBattles);

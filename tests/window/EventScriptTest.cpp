@@ -176,7 +176,7 @@ TEST(EventReplay, ControllerFocusAndQuit) {
 // ---- the steps of the sequence: every line that does not start with a frame number
 
 using K = ScriptStep::Kind;
-using Op = ScriptStep::Op;
+using Op = Comparison;
 
 void expectStep(const ScriptStep& got, const ScriptStep& want) {
     EXPECT_EQ(got.line, 1);
@@ -217,13 +217,13 @@ TEST(EventScript, ReadsEachStepIntoItsFields) {
         {"wait Canvas/MainPanel inactive max 30",
          [](ScriptStep& s) { s.kind = K::WaitInactive; s.target = "Canvas/MainPanel"; s.max = 30; }},
         {"wait store Coins >= 50 max 30",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Coins"; s.op = Op::Ge; s.number = 50; s.max = 30; }},
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Coins"; s.op = Op::GreaterOrEqual; s.number = 50; s.max = 30; }},
         {"wait store Lives != -2",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Lives"; s.op = Op::Ne; s.number = -2; }},
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Lives"; s.op = Op::NotEqual; s.number = -2; }},
         {"wait store a.b < 7",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "a.b"; s.op = Op::Lt; s.number = 7; }},
-        {"wait store X <= 0", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::Le; }},
-        {"wait store X > 1", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::Gt; s.number = 1; }},
+         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "a.b"; s.op = Op::Less; s.number = 7; }},
+        {"wait store X <= 0", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::LessOrEqual; }},
+        {"wait store X > 1", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::Greater; s.number = 1; }},
         {"wait store X == 2147483647",
          [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.number = 2147483647; }},
         {"wait text Canvas/HUD/KillCounter/Count \" 1 / 1\" max 30",

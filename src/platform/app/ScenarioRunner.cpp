@@ -1,204 +1,29 @@
-// Scenario files: tokenizer, reference resolution through the field reflection, printing
-// and comparing values, and the steps. The format is a contract (docs/scenario-format.md):
-// extend it, never change what a step means.
+// The scenario runner: the steps, one table of name, usage and handler, and the frames they
+// run. The syntax, the values and references and the expressions are apart
+// (ScenarioSyntax.h, ScenarioValues.h, ScenarioExpressions.h). The format is a contract
+// (docs/scenario-format.md): extend it, never change what a step means.
 #include "platform/app/ScenarioRunner.h"
 
 #include "platform/adsdk/AdSdk.h"
+#include "platform/app/ScenarioExpressions.h"
 #include "platform/core/InputFile.h"
 #include "platform/core/Printable.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <sstream>
 
 namespace ts {
 
+using namespace scenario;
+
 namespace {
-
-// A step the runner cannot carry out (exit 2) or an expectation that failed (exit 1).
-struct StepError {
-    std::string message;
-};
-struct ExpectFailure {
-    std::string message;
-};
-
-struct Token {
-    std::string text;
-    bool quoted = false;
-};
-
-std::vector<Token> tokenize(const std::string& line) {
-    std::vector<Token> out;
-    std::size_t i = 0;
-    while (i < line.size()) {
-        char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
-        if (c == '#') break;  // a comment starts where a token would
-        Token t;
-        if (c == '"') {
-            t.quoted = true;
-            ++i;
-            bool closed = false;
-            while (i < line.size()) {
-                char d = line[i++];
-                if (d == '"') { closed = true; break; }
-                if (d == '\\' && i < line.size()) {
-                    char e = line[i++];
-                    if (e == 'n') t.text += '\n';
-                    else if (e == '"') t.text += '"';
-                    else if (e == '\\') t.text += '\\';
-                    else throw StepError{std::string("unknown escape \\") + e};
-                } else {
-                    t.text += d;
-                }
-            }
-            if (!closed) throw StepError{"unterminated quoted text"};
-        } else {
-            while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') t.text += line[i++];
-        }
-        out.push_back(std::move(t));
-    }
-    return out;
-}
-
-std::string quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '"') out += "\\\"";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
-    }
-    return out + "\"";
-}
-
-bool parseNumber(const std::string& s, double& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end && *end == '\0' && std::isfinite(v);
-}
-
-bool parseInt(const std::string& s, long long& v) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    v = std::strtoll(s.c_str(), &end, 10);
-    return end && *end == '\0' && errno != ERANGE;  // never a silently clamped value
-}
-
-// Integers and numbers as the game's fields hold them: false when out of their range, so a
-// value never wraps round or turns into infinity on the way in.
-bool parseInt32(const std::string& s, int& v) {
-    long long w;
-    if (!parseInt(s, w) || w < INT_MIN || w > INT_MAX) return false;
-    v = static_cast<int>(w);
-    return true;
-}
-bool parseFloat(const std::string& s, float& v) {
-    double d;
-    if (!parseNumber(s, d) || std::fabs(d) > FLT_MAX) return false;
-    v = static_cast<float>(d);
-    return true;
-}
-
-// What an expression evaluates to, with its printed form.
-struct Value {
-    enum class Kind { Number, Bool, String, Text, Word, Vector } kind = Kind::Word;
-    double number = 0;
-    bool isInt = false;
-    std::string text;  // String/Text content, Word itself
-    Vec3 vec{};
-
-    std::string shown() const {
-        switch (kind) {
-        case Kind::Number:
-            if (isInt && std::fabs(number) < 9e15) return std::to_string(static_cast<long long>(number));
-            return std::fabs(number) <= FLT_MAX ? formatFloat(static_cast<float>(number)) : std::to_string(number);
-        case Kind::Bool: return number != 0 ? "true" : "false";
-        case Kind::Text: return quote(text);
-        case Kind::Vector: return formatVec3(vec);
-        default: return text;
-        }
-    }
-    bool numeric() const { return kind == Kind::Number; }
-};
-
-Value word(const std::string& w) { return {Value::Kind::Word, 0, false, w, {}}; }
-Value number(double n, bool isInt) { return {Value::Kind::Number, n, isInt, "", {}}; }
-
-// A place reached while walking a reference.
-struct Node {
-    enum class Kind { Object, Component, Field, Vector, Number } kind;
-    GameObject* obj = nullptr;
-    Component* comp = nullptr;
-    FieldView view{FieldKind::Int, nullptr};
-    Vec3 vec{};
-    double num = 0;
-};
-
-Value valueOfObject(GameObject* o) { return word(o->activeInHierarchy() ? "active" : "inactive"); }
-
-Value valueOfComponent(Component* c) {
-    if (auto* t = dynamic_cast<Text*>(c)) return {Value::Kind::Text, 0, false, t->text, {}};
-    if (auto* s = dynamic_cast<Slider*>(c)) return number(s->value(), false);
-    if (auto* im = dynamic_cast<Image*>(c)) return number(im->fillAmount(), false);
-    return word("present");
-}
-
-Value valueOfView(const FieldView& v);
-
-std::string shownList(const FieldView& v) {
-    std::string s = "[";
-    std::size_t n = v.list->size(v.ptr);
-    for (std::size_t i = 0; i < n; ++i) s += (i ? ", " : "") + valueOfView(v.list->element(v.ptr, i)).shown();
-    return s + "]";
-}
-
-Value valueOfView(const FieldView& v) {
-    switch (v.kind) {
-    case FieldKind::Int: return number(*static_cast<int*>(v.ptr), true);
-    case FieldKind::Float: return number(*static_cast<float*>(v.ptr), false);
-    case FieldKind::Bool: return {Value::Kind::Bool, *static_cast<bool*>(v.ptr) ? 1.0 : 0.0, false, "", {}};
-    case FieldKind::String: return {Value::Kind::String, 0, false, *static_cast<std::string*>(v.ptr), {}};
-    case FieldKind::Vec2: {
-        Vec2 p = *static_cast<Vec2*>(v.ptr);
-        return word("(" + formatFloat(p.x) + ", " + formatFloat(p.y) + ")");
-    }
-    case FieldKind::Vec3: return {Value::Kind::Vector, 0, false, "", *static_cast<Vec3*>(v.ptr)};
-    case FieldKind::Quat: return {Value::Kind::Vector, 0, false, "", math::eulerAngles(*static_cast<Quat*>(v.ptr))};
-    case FieldKind::Color: {
-        Color c = *static_cast<Color*>(v.ptr);
-        return word("(" + formatFloat(c.r) + ", " + formatFloat(c.g) + ", " + formatFloat(c.b) + ", " + formatFloat(c.a) + ")");
-    }
-    case FieldKind::Ref: {
-        EngineObject* t = static_cast<RefBase*>(v.ptr)->base();
-        if (!t) return word("empty");
-        if (auto* o = dynamic_cast<GameObject*>(t)) return valueOfObject(o);
-        return valueOfComponent(static_cast<Component*>(t));
-    }
-    case FieldKind::List: return word(shownList(v));
-    case FieldKind::Struct: return word("{...}");
-    }
-    return word("?");
-}
-
-FoundField findField(void* owner, bool isComponent, const FieldView* strct, const std::string& name) {
-    FieldFinder finder(name);
-    if (isComponent) static_cast<Component*>(owner)->describe(finder);
-    else strct->strct->describe(strct->ptr, finder);
-    return finder.result;
-}
 
 // The scenario service runs queued calls at the very start of the next frame.
 class ScenarioHooks : public Service {
@@ -225,281 +50,13 @@ struct ScenarioRunner::Impl {
 
     GameHost host;
     ScriptedInput* input = nullptr;
-    std::map<std::string, Token> vars;
+    Expressions exprs{host.world()};
     std::size_t logMark = 0;
     int lineNo = 0;
     std::uint64_t frameBudget = 0;  // 0: no limit
     std::uint64_t framesRun = 0;
 
     World& world() { return host.world(); }
-
-    // ---- references
-
-    Node resolve(const std::string& ref) {
-        if (ref.empty()) throw StepError{"empty reference"};
-        std::size_t i = 0;
-        Node node{Node::Kind::Object};
-        if (ref[0] == '@') {
-            std::size_t end = ref.find_first_of("#.", 1);
-            std::string path = ref.substr(1, end == std::string::npos ? std::string::npos : end - 1);
-            GameObject* o = world().findByPath(path);
-            if (!o) throw StepError{"unknown reference " + ref + ": no object at " + path};
-            node.obj = o;
-            i = end == std::string::npos ? ref.size() : end;
-        } else {
-            std::size_t end = ref.find_first_of(".[", 0);
-            std::string typeName = ref.substr(0, end);
-            const TypeInfo* type = Registry::instance().find(typeName);
-            if (!type) throw StepError{"unknown reference " + ref + ": no component type " + typeName};
-            Component* c = world().findObjectOfType(*type);
-            if (!c) throw StepError{"unknown reference " + ref + ": no active " + typeName + " in the scene"};
-            node = {Node::Kind::Component};
-            node.comp = c;
-            i = end == std::string::npos ? ref.size() : end;
-        }
-        while (i < ref.size()) {
-            char c = ref[i];
-            if (c == '#') {
-                std::size_t end = ref.find_first_of(".[#", i + 1);
-                std::string typeName = ref.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-                GameObject* o = asObject(node, ref);
-                const TypeInfo* type = Registry::instance().find(typeName);
-                if (!type) throw StepError{"unknown reference " + ref + ": no component type " + typeName};
-                Component* comp = o->getComponent(*type);
-                if (!comp) throw StepError{"unknown reference " + ref + ": " + o->path() + " has no " + typeName};
-                node = {Node::Kind::Component};
-                node.comp = comp;
-                i = end == std::string::npos ? ref.size() : end;
-            } else if (c == '[') {
-                std::size_t end = ref.find(']', i);
-                if (end == std::string::npos) throw StepError{"unknown reference " + ref + ": missing ]"};
-                long long idx;
-                if (!parseInt(ref.substr(i + 1, end - i - 1), idx)) throw StepError{"unknown reference " + ref + ": bad index"};
-                if (node.kind != Node::Kind::Field || node.view.kind != FieldKind::List)
-                    throw StepError{"unknown reference " + ref + ": [" + std::to_string(idx) + "] on something that is not a list"};
-                std::size_t n = node.view.list->size(node.view.ptr);
-                if (idx < 0 || static_cast<std::size_t>(idx) >= n)
-                    throw StepError{"unknown reference " + ref + ": index " + std::to_string(idx) + " outside a list of " + std::to_string(n)};
-                node.view = node.view.list->element(node.view.ptr, static_cast<std::size_t>(idx));
-                i = end + 1;
-            } else if (c == '.') {
-                std::size_t end = ref.find_first_of(".[#", i + 1);
-                std::string name = ref.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
-                i = end == std::string::npos ? ref.size() : end;
-                if (name == "child" && i < ref.size() && ref[i] == '[') {
-                    std::size_t close = ref.find(']', i);
-                    long long idx;
-                    if (close == std::string::npos || !parseInt(ref.substr(i + 1, close - i - 1), idx) || idx < 0 ||
-                        idx > INT_MAX)
-                        throw StepError{"unknown reference " + ref + ": bad child index"};
-                    GameObject* o = asObject(node, ref);
-                    GameObject* ch = o->childOrNull(static_cast<int>(idx));
-                    if (!ch) throw StepError{"unknown reference " + ref + ": " + o->path() + " has no child " + std::to_string(idx)};
-                    node = {Node::Kind::Object};
-                    node.obj = ch;
-                    i = close + 1;
-                    continue;
-                }
-                node = member(node, name, ref);
-            } else {
-                throw StepError{"unknown reference " + ref};
-            }
-        }
-        return node;
-    }
-
-    // Follows a reference field to what it names.
-    Node deref(const Node& n, const std::string& ref) {
-        if (n.kind != Node::Kind::Field || n.view.kind != FieldKind::Ref) return n;
-        EngineObject* t = static_cast<RefBase*>(n.view.ptr)->base();
-        if (!t) throw StepError{"unknown reference " + ref + ": the reference is empty"};
-        Node out{Node::Kind::Object};
-        if (auto* o = dynamic_cast<GameObject*>(t)) out.obj = o;
-        else {
-            out.kind = Node::Kind::Component;
-            out.comp = static_cast<Component*>(t);
-        }
-        return out;
-    }
-
-    GameObject* asObject(const Node& in, const std::string& ref) {
-        Node n = deref(in, ref);
-        if (n.kind == Node::Kind::Object) return n.obj;
-        if (n.kind == Node::Kind::Component) return &n.comp->gameObject();
-        throw StepError{"unknown reference " + ref + ": not an object"};
-    }
-
-    Node member(const Node& in, const std::string& name, const std::string& ref) {
-        if (in.kind == Node::Kind::Vector) {
-            Node out{Node::Kind::Number};
-            if (name == "x") out.num = in.vec.x;
-            else if (name == "y") out.num = in.vec.y;
-            else if (name == "z") out.num = in.vec.z;
-            else throw StepError{"unknown reference " + ref + ": ." + name + " on a position"};
-            return out;
-        }
-        if (name == "length" && in.kind == Node::Kind::Field && in.view.kind == FieldKind::List) {
-            Node out{Node::Kind::Number};
-            out.num = static_cast<double>(in.view.list->size(in.view.ptr));
-            return out;
-        }
-        if (in.kind == Node::Kind::Field && in.view.kind == FieldKind::Vec3) {
-            Node v{Node::Kind::Vector};
-            v.vec = *static_cast<Vec3*>(in.view.ptr);
-            return member(v, name, ref);
-        }
-        if (in.kind == Node::Kind::Field && in.view.kind == FieldKind::Struct) {
-            FoundField f = findField(nullptr, false, &in.view, name);
-            if (!f.found) throw StepError{"unknown reference " + ref + ": no field " + name};
-            Node out{Node::Kind::Field};
-            out.view = f.view;
-            return out;
-        }
-        Node n = deref(in, ref);
-        if (n.kind == Node::Kind::Component) {
-            FoundField f = findField(n.comp, true, nullptr, name);
-            if (f.found) {
-                Node out{Node::Kind::Field};
-                out.view = f.view;
-                return out;
-            }
-        }
-        if (n.kind == Node::Kind::Component || n.kind == Node::Kind::Object) {
-            GameObject* o = n.kind == Node::Kind::Object ? n.obj : &n.comp->gameObject();
-            if (name == "position") {
-                Node v{Node::Kind::Vector};
-                v.vec = o->transform().position();
-                return v;
-            }
-            if (name == "rotation") {
-                Node v{Node::Kind::Vector};
-                v.vec = o->transform().eulerAngles();
-                return v;
-            }
-        }
-        throw StepError{"unknown reference " + ref + ": no field " + name};
-    }
-
-    Value valueOf(const Node& n) {
-        switch (n.kind) {
-        case Node::Kind::Object: return valueOfObject(n.obj);
-        case Node::Kind::Component: return valueOfComponent(n.comp);
-        case Node::Kind::Field: return valueOfView(n.view);
-        case Node::Kind::Vector: return {Value::Kind::Vector, 0, false, "", n.vec};
-        case Node::Kind::Number: return number(n.num, std::floor(n.num) == n.num);
-        }
-        return word("?");
-    }
-
-    // ---- expressions: `store KEY`, `count TYPE`, the clock words, or a reference
-
-    std::size_t exprLength(const std::vector<Token>& t, std::size_t at) {
-        if (at < t.size() && !t[at].quoted && (t[at].text == "store" || t[at].text == "count")) return 2;
-        return 1;
-    }
-
-    std::string exprText(const std::vector<Token>& t, std::size_t at, std::size_t n) {
-        std::string s;
-        for (std::size_t i = at; i < at + n && i < t.size(); ++i) s += (i > at ? " " : "") + t[i].text;
-        return s;
-    }
-
-    Value evaluate(const std::vector<Token>& t, std::size_t at) {
-        if (at >= t.size()) throw StepError{"an expression is missing"};
-        const std::string& head = t[at].text;
-        if (head == "store") {
-            if (at + 1 >= t.size()) throw StepError{"store needs a key"};
-            const std::string& key = t[at + 1].text;
-            if (!world().store().has(key)) return word("absent");
-            return number(world().store().getInt(key), true);
-        }
-        if (head == "count") {
-            if (at + 1 >= t.size()) throw StepError{"count needs a component type"};
-            const TypeInfo* type = Registry::instance().find(t[at + 1].text);
-            if (!type) throw StepError{"unknown component type " + t[at + 1].text};
-            return number(static_cast<double>(world().countOfType(*type)), true);
-        }
-        if (head == "timescale") return number(world().time().timeScale, false);
-        if (head == "time") return number(world().time().time, false);
-        if (head == "frame") return number(static_cast<double>(world().time().frameCount), true);
-        if (head == "scene") return {Value::Kind::String, 0, false, world().sceneName(), {}};
-        return valueOf(resolve(head));
-    }
-
-    Token substitute(const Token& t) {
-        if (!t.quoted && t.text.size() > 1 && t.text[0] == '$') {
-            auto it = vars.find(t.text.substr(1));
-            if (it == vars.end()) throw StepError{"unknown name " + t.text};
-            return it->second;
-        }
-        return t;
-    }
-
-    static void checkComparison(const std::string& op) {
-        static const std::vector<std::string> ops{"==", "!=", "<", "<=", ">", ">="};
-        if (std::find(ops.begin(), ops.end(), op) == ops.end()) throw StepError{"unknown comparison " + op};
-    }
-
-    static bool compareNumbers(double a, const std::string& op, double want) {
-        if (op == "==") return std::fabs(a - want) <= 1e-4;
-        if (op == "!=") return std::fabs(a - want) > 1e-4;
-        if (op == "<") return a < want;
-        if (op == "<=") return a <= want;
-        if (op == ">") return a > want;
-        return a >= want;
-    }
-
-    bool compare(const Value& actual, const std::string& op, const Token& expectedIn) {
-        Token expected = substitute(expectedIn);
-        checkComparison(op);
-        bool ordering = op != "==" && op != "!=";
-        double want;
-        if (!expected.quoted && actual.numeric() && parseNumber(expected.text, want))
-            return compareNumbers(actual.number, op, want);
-        if (ordering) throw StepError{op + " compares numbers only"};
-        std::string have;
-        if (expected.quoted) have = (actual.kind == Value::Kind::Text || actual.kind == Value::Kind::String) ? actual.text : actual.shown();
-        else have = actual.shown();
-        bool equal = have == expected.text;
-        return op == "==" ? equal : !equal;
-    }
-
-    // ---- arithmetic: a first number, then OPERATOR OPERAND pairs, * and / before + and -
-
-    static bool isOperator(const Token& t) {
-        return !t.quoted && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/");
-    }
-
-    // An operand: a number, or a $NAME that holds one.
-    double operand(const Token& in) {
-        Token t = substitute(in);
-        double v;
-        if (t.quoted || !parseNumber(t.text, v))
-            throw StepError{"arithmetic takes numbers, not " + (t.quoted ? quote(t.text) : t.text)};
-        return v;
-    }
-
-    // first, then the pairs t[at], t[at + 1], ... up to the end of the line.
-    Value arithmetic(double first, const std::vector<Token>& t, std::size_t at) {
-        if ((t.size() - at) % 2 != 0) throw StepError{"arithmetic: an operator needs a number after it"};
-        double sum = 0, product = first;
-        for (std::size_t i = at; i < t.size(); i += 2) {
-            if (!isOperator(t[i])) throw StepError{"arithmetic: expected + - * or /, not " + t[i].text};
-            char op = t[i].text[0];
-            double v = operand(t[i + 1]);
-            if (op == '*') product *= v;
-            else if (op == '/') {
-                if (v == 0) throw StepError{"arithmetic: division by zero"};
-                product /= v;
-            } else {
-                sum += product;
-                product = op == '-' ? -v : v;
-            }
-        }
-        double r = sum + product;
-        if (!std::isfinite(r)) throw StepError{"arithmetic: the result is too large"};
-        return number(r, std::floor(r) == r && std::fabs(r) < 9e15);
-    }
 
     // ---- running frames
 
@@ -597,7 +154,7 @@ struct ScenarioRunner::Impl {
             world().store().clear();
         } else if (t.size() == 4 && t[1].text == "set") {
             long long v;
-            if (!parseInt(substitute(t[3]).text, v) || v < INT32_MIN || v > INT32_MAX)
+            if (!parseInt(exprs.substitute(t[3]).text, v) || v < INT32_MIN || v > INT32_MAX)
                 throw StepError{"store set needs a 32-bit integer"};
             world().store().setInt(t[2].text, static_cast<int>(v));
         } else {
@@ -644,7 +201,7 @@ struct ScenarioRunner::Impl {
     void pressStep(const Line& l) {
         l.need(2);
         const std::string& ref = l.t[1].text;
-        GameObject* o = asObject(resolve(ref), ref);
+        GameObject* o = asObject(resolve(world(), ref), ref);
         auto* button = o->getComponent<Button>();
         if (!button) throw StepError{"press " + ref + ": " + o->path() + " has no button"};
         if (!o->activeInHierarchy()) throw StepError{"press " + ref + ": the button is not active in the scene"};
@@ -659,14 +216,14 @@ struct ScenarioRunner::Impl {
             placeStep(t);
         } else {
             l.need(3);
-            setField(t[1].text, substitute(t[2]));
+            setField(t[1].text, exprs.substitute(t[2]));
         }
     }
 
     void axisStep(const Line& l) {
         l.need(3);
         float v;
-        if (!parseFloat(substitute(l.t[2]).text, v)) throw StepError{"axis needs a number"};
+        if (!parseFloat(exprs.substitute(l.t[2]).text, v)) throw StepError{"axis needs a number"};
         input->setAxis(l.t[1].text, v);
     }
 
@@ -707,9 +264,9 @@ struct ScenarioRunner::Impl {
 
     void printStep(const Line& l) {
         if (l.t.size() < 2) l.misuse();
-        std::size_t n = exprLength(l.t, 1);
-        std::string shown = evaluate(l.t, 1).shown();  // first, so a failure leaves no half line
-        l.out << exprText(l.t, 1, n) << " = " << shown << "\n";
+        std::size_t n = exprs.length(l.t, 1);
+        std::string shown = exprs.evaluate(l.t, 1).shown();  // first, so a failure leaves no half line
+        l.out << exprs.text(l.t, 1, n) << " = " << shown << "\n";
     }
 
     void logStep(const Line& l) {
@@ -745,23 +302,23 @@ struct ScenarioRunner::Impl {
         bool literal = head.quoted || (head.text.size() > 1 && head.text[0] == '$');
         double first;
         if (!literal && parseNumber(head.text, first)) literal = true;
-        std::size_t n = literal ? 1 : exprLength(t, 2);
+        std::size_t n = literal ? 1 : exprs.length(t, 2);
         if (t.size() < 2 + n) l.misuse();
         if (t.size() == 2 + n) {
-            if (literal) vars[t[1].text] = substitute(head);
+            if (literal) exprs.names[t[1].text] = exprs.substitute(head);
             else {
-                Value v = evaluate(t, 2);
-                vars[t[1].text] = v.kind == Value::Kind::Text ? Token{v.text, true} : Token{v.shown(), false};
+                Value v = exprs.evaluate(t, 2);
+                exprs.names[t[1].text] = v.kind == Value::Kind::Text ? Token{v.text, true} : Token{v.shown(), false};
             }
             return;
         }
-        if (literal) first = operand(head);
+        if (literal) first = exprs.operand(head);
         else {
-            Value v = evaluate(t, 2);
+            Value v = exprs.evaluate(t, 2);
             if (!v.numeric()) throw StepError{"arithmetic takes numbers, not " + v.shown()};
             first = v.number;
         }
-        vars[t[1].text] = Token{arithmetic(first, t, 2 + n).shown(), false};
+        exprs.names[t[1].text] = Token{exprs.arithmetic(first, t, 2 + n).shown(), false};
     }
 
     // set REF.position X Y Z: the object (or the component's object) is put at that world
@@ -769,10 +326,10 @@ struct ScenarioRunner::Impl {
     void placeStep(const std::vector<Token>& t) {
         const std::string& target = t[1].text;
         std::string ref = target.substr(0, target.size() - std::string(".position").size());
-        GameObject* o = asObject(resolve(ref), ref);
+        GameObject* o = asObject(resolve(world(), ref), ref);
         Vec3 p;
         for (int i = 0; i < 3; ++i) {
-            Token c = substitute(t[2 + static_cast<std::size_t>(i)]);
+            Token c = exprs.substitute(t[2 + static_cast<std::size_t>(i)]);
             if (c.quoted || !parseFloat(c.text, p[i])) throw StepError{"set " + target + ": X Y Z must be numbers in the float range"};
         }
         o->transform().setPosition(p);
@@ -781,26 +338,22 @@ struct ScenarioRunner::Impl {
     void expectStep(const Line& l) {
         const std::vector<Token>& t = l.t;
         if (t.size() < 4) l.misuse();
-        std::size_t n = exprLength(t, 1);
+        std::size_t n = exprs.length(t, 1);
         if (t.size() < 1 + n + 2) l.misuse();
-        Value actual = evaluate(t, 1);
+        Value actual = exprs.evaluate(t, 1);
         const std::string& op = t[1 + n].text;
         if (t.size() > 1 + n + 2) {
             // The value is arithmetic: a number to compare with.
-            checkComparison(op);
-            Value want = arithmetic(operand(t[2 + n]), t, 3 + n);
-            bool held;
-            if (actual.numeric()) held = compareNumbers(actual.number, op, want.number);
-            else if (op == "==" || op == "!=") held = (actual.shown() == want.shown()) == (op == "==");
-            else throw StepError{op + " compares numbers only"};
-            if (!held)
-                throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + actual.shown() +
+            Expressions::comparison(op);  // an unknown operator is said before the arithmetic's faults
+            Value want = exprs.arithmetic(exprs.operand(t[2 + n]), t, 3 + n);
+            if (!Expressions::compare(actual, op, want))
+                throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + actual.shown() +
                                     ", expected " + op + " " + want.shown()};
             return;
         }
-        if (!compare(actual, op, t[2 + n])) {
-            Token expected = substitute(t[2 + n]);
-            throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + actual.shown() +
+        if (!exprs.compare(actual, op, t[2 + n])) {
+            Token expected = exprs.substitute(t[2 + n]);
+            throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + actual.shown() +
                                 ", expected " + op + " " + (expected.quoted ? quote(expected.text) : expected.text)};
         }
     }
@@ -808,7 +361,7 @@ struct ScenarioRunner::Impl {
     void untilStep(const Line& l) {
         const std::vector<Token>& t = l.t;
         if (t.size() < 4) l.misuse();
-        std::size_t n = exprLength(t, 1);
+        std::size_t n = exprs.length(t, 1);
         std::size_t rest = 1 + n;
         if (t.size() != rest + 2 && t.size() != rest + 4) l.misuse();
         double maxSeconds = 60;
@@ -822,8 +375,8 @@ struct ScenarioRunner::Impl {
         std::string last;
         for (;;) {
             try {
-                Value v = evaluate(t, 1);
-                if (compare(v, op, t[rest + 1])) return;
+                Value v = exprs.evaluate(t, 1);
+                if (exprs.compare(v, op, t[rest + 1])) return;
                 last = v.shown();
             } catch (const StepError& e) {
                 if (e.message.rfind("unknown reference", 0) != 0) throw;
@@ -833,7 +386,7 @@ struct ScenarioRunner::Impl {
             frame();
             waited += world().time().deviceDeltaTime;  // the runner's clock: it runs on under an advert
         }
-        throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprText(t, 1, n) + " = " + last + ", expected " + op +
+        throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + last + ", expected " + op +
                             " " + t[rest + 1].text + " within " + formatFloat(static_cast<float>(maxSeconds)) + " seconds"};
     }
 
@@ -844,7 +397,7 @@ struct ScenarioRunner::Impl {
         std::size_t dot = target.rfind('.');
         if (dot == std::string::npos) l.misuse();
         std::string ref = target.substr(0, dot), opName = target.substr(dot + 1);
-        Node n = deref(resolve(ref), ref);
+        Node n = deref(resolve(world(), ref), ref);
         if (n.kind != Node::Kind::Component) throw StepError{"call " + target + ": " + ref + " is not a component"};
         Component* c = n.comp;
         const Operation* op = c->type().findOp(opName);
@@ -852,7 +405,7 @@ struct ScenarioRunner::Impl {
         std::any arg;
         if (t.size() == 3) {
             if (!op->takesArgument()) throw StepError{"call " + target + ": the operation takes no argument"};
-            Token a = substitute(t[2]);
+            Token a = exprs.substitute(t[2]);
             long long wide;
             int iv;
             float fv;
@@ -871,7 +424,7 @@ struct ScenarioRunner::Impl {
     }
 
     void setField(const std::string& ref, const Token& value) {
-        Node n = resolve(ref);
+        Node n = resolve(world(), ref);
         if (n.kind != Node::Kind::Field) throw StepError{"set " + ref + ": not a field"};
         const FieldView& v = n.view;
         int iv;

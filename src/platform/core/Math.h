@@ -55,6 +55,21 @@ Quat angleAxis(float degrees, const Vec3& axis);
 inline float yawOf(const Vec3& v) { return std::atan2(v.x, v.z) * kRad2Deg; }
 inline float elevationOf(const Vec3& v) { return std::atan2(v.y, std::sqrt(v.x * v.x + v.z * v.z)) * kRad2Deg; }
 
+// An angle in degrees brought into (-180, 180]: the shortest turn by which one heading
+// reaches another is wrap180(to - from). Exact: no rounding is added.
+inline float wrap180(float degrees) {
+    degrees = std::fmod(degrees, 360.f);
+    if (degrees > 180) degrees -= 360;
+    if (degrees <= -180) degrees += 360;
+    return degrees;
+}
+
+// The distance between two points over the ground: x and z, whatever their heights.
+inline float flatDistance(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float clamp01(float v) { return clamp(v, 0.f, 1.f); }
 inline float distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }

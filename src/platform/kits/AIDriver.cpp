@@ -19,8 +19,6 @@ TS_REGISTER(AIDriver, Component) {}
 namespace {
 constexpr float kPutBackDistance = 1;   // a navigator farther than this from the vehicle is put back
 constexpr float kReplanDistance = 0.5f; // a destination moved less than this keeps its path
-
-float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 }  // namespace
 
 void AIDriver::describe(Fields& f) {
@@ -151,7 +149,7 @@ void AIDriver::driveTowards(const Vec3& point) {
     GameObject* nav = navigator_.get();
     if (!v || !nav) return;
     if (NavAgent* a = agent()) {
-        if (!a->hasPath() || flatDistance(a->destination(), point) > kReplanDistance) a->setDestination(point);
+        if (!a->hasPath() || math::flatDistance(a->destination(), point) > kReplanDistance) a->setDestination(point);
     }
     v->moveTo(*nav);
 }
@@ -168,12 +166,12 @@ void AIDriver::putBackNavigator() {
 void AIDriver::patrol(float dt) {
     const Vec3 at = transform().position();
     patrolAge_ += dt;
-    if (!hasPatrolPoint_ || flatDistance(at, patrolPoint_) <= StopDistance || patrolAge_ > PatrolTimeout) {
+    if (!hasPatrolPoint_ || math::flatDistance(at, patrolPoint_) <= StopDistance || patrolAge_ > PatrolTimeout) {
         hasPatrolPoint_ = pickGroundPoint(at, PatrolRange, patrolPoint_);
         patrolAge_ = 0;
     }
     if (hasPatrolPoint_) {
-        if (flatDistance(at, patrolPoint_) > StopDistance) driveTowards(patrolPoint_);
+        if (math::flatDistance(at, patrolPoint_) > StopDistance) driveTowards(patrolPoint_);
         vehicle()->aim(patrolPoint_);
     }
     putBackNavigator();
@@ -185,10 +183,10 @@ void AIDriver::chase(GameObject& target, float /*dt*/) {
     sees_ = canSee(target);
     // A new point around the target when there is none, the target left it behind, or it
     // was reached without a clear shot.
-    bool reached = hasDrivePoint_ && flatDistance(at, drivePoint_) <= StopDistance;
-    if (!hasDrivePoint_ || flatDistance(drivePoint_, goal) > AroundDistance * 1.5f || (reached && !sees_))
+    bool reached = hasDrivePoint_ && math::flatDistance(at, drivePoint_) <= StopDistance;
+    if (!hasDrivePoint_ || math::flatDistance(drivePoint_, goal) > AroundDistance * 1.5f || (reached && !sees_))
         hasDrivePoint_ = pickGroundPoint(goal, AroundDistance, drivePoint_);
-    bool holding = sees_ && hasDrivePoint_ && flatDistance(at, drivePoint_) <= FireDistance / 2;
+    bool holding = sees_ && hasDrivePoint_ && math::flatDistance(at, drivePoint_) <= FireDistance / 2;
     if (!holding && hasDrivePoint_) {
         driveTowards(drivePoint_);
         putBackNavigator();

@@ -14,11 +14,6 @@ namespace ts {
 namespace {
 // Closer than this to the stopping point counts as arrived, in world units.
 constexpr float kArrived = 1e-3f;
-
-float flatDistance(const Vec3& a, const Vec3& b) {
-    float dx = b.x - a.x, dz = b.z - a.z;
-    return std::sqrt(dx * dx + dz * dz);
-}
 }  // namespace
 
 TS_REGISTER(NavAgent, Component) {
@@ -123,7 +118,7 @@ float NavAgent::remainingDistance() const {
     Vec3 from = transform().position();
     float sum = 0;
     for (std::size_t i = next_; i < corners_.size(); ++i) {
-        sum += flatDistance(from, corners_[i]);
+        sum += math::flatDistance(from, corners_[i]);
         from = corners_[i];
     }
     return sum;
@@ -137,7 +132,7 @@ Vec3 NavAgent::steer(const Vec3& pos, float dt, Vec3& heading) {
         float remaining = 0;
         Vec3 from = pos;
         for (std::size_t i = next_; i < corners_.size(); ++i) {
-            remaining += flatDistance(from, corners_[i]);
+            remaining += math::flatDistance(from, corners_[i]);
             from = corners_[i];
         }
         toStop = remaining - std::max(stoppingDistance, 0.f);
@@ -171,7 +166,7 @@ Vec3 NavAgent::steer(const Vec3& pos, float dt, Vec3& heading) {
     Vec3 p = pos;
     while (travel > 0 && next_ < corners_.size()) {
         const Vec3& c = corners_[next_];
-        float d = flatDistance(p, c);
+        float d = math::flatDistance(p, c);
         if (d <= travel) {
             p = Vec3(c.x, p.y, c.z);
             travel -= d;

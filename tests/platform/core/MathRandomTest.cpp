@@ -75,6 +75,43 @@ TEST(Math, YawAndElevationOfADirection) {
     EXPECT_NEAR(math::yawOf(math::euler(0, 230, 0) * math::kForward), -130.f, 1e-3f);
 }
 
+TEST(Math, Wrap180GivesTheShortestTurnExactly) {
+    struct Case {
+        float degrees, wrapped;
+    };
+    for (auto c : std::vector<Case>{{0, 0},
+                                    {179.5f, 179.5f},
+                                    {180, 180},
+                                    {-180, 180},  // half a turn either way is one heading: +180
+                                    {540, 180},
+                                    {-540, 180},
+                                    {190, -170},
+                                    {-190, 170},
+                                    {359.75f, -0.25f},
+                                    {-359.75f, 0.25f},
+                                    {725, 5},
+                                    {-3600.5f, -0.5f}}) {
+        EXPECT_EQ(math::wrap180(c.degrees), c.wrapped) << c.degrees;
+    }
+    // The turn from one heading to another, as a pilot asks it, adds no rounding of its own.
+    EXPECT_EQ(math::wrap180(170.25f - -100.5f), -89.25f);
+    EXPECT_EQ(math::wrap180(math::yawOf({-1, 0, 0}) - math::yawOf({1, 0, 0})), 180.f);
+}
+
+TEST(Math, FlatDistanceIgnoresHeight) {
+    struct Case {
+        Vec3 a, b;
+        float distance;
+    };
+    for (auto c : std::vector<Case>{{{0, 0, 0}, {3, 0, 4}, 5},
+                                    {{0, -20, 0}, {3, 100, 4}, 5},
+                                    {{1, 2, 3}, {1, -7, 3}, 0},
+                                    {{-6, 0, 10}, {6, 5, 1}, 15}}) {
+        EXPECT_EQ(math::flatDistance(c.a, c.b), c.distance) << formatVec3(c.a) << " " << formatVec3(c.b);
+        EXPECT_EQ(math::flatDistance(c.b, c.a), c.distance) << "either way round";
+    }
+}
+
 TEST(Math, ShortestFloatForm) {
     EXPECT_EQ(formatFloat(0.8f), "0.8");
     EXPECT_EQ(formatFloat(0.1f), "0.1");

@@ -184,16 +184,10 @@ bool readMax(const std::vector<Word>& w, std::size_t at, double& max) {
     return w.size() == at + 2 && w[at].text == "max" && toSeconds(w[at + 1].text, max) && max > 0;
 }
 
-bool readOp(const std::string& s, ScriptStep::Op& op) {
-    using Op = ScriptStep::Op;
-    static const std::pair<const char*, Op> ops[] = {{"==", Op::Eq}, {"!=", Op::Ne}, {"<", Op::Lt},
-                                                     {"<=", Op::Le}, {">", Op::Gt},  {">=", Op::Ge}};
-    for (auto& [name, o] : ops)
-        if (s == name) {
-            op = o;
-            return true;
-        }
-    return false;
+bool readOp(const std::string& s, Comparison& op) {
+    std::optional<Comparison> c = parseComparison(s);
+    if (c) op = *c;
+    return c.has_value();
 }
 
 bool validPath(const Word& w) { return !w.quoted && !w.text.empty() && w.text.front() != '/' && w.text.back() != '/'; }

@@ -70,6 +70,7 @@
 // input goes in: the game itself only ever receives SDL events.
 #pragma once
 
+#include "platform/app/Comparison.h"
 #include "platform/core/Math.h"
 #include "platform/input/Key.h"
 
@@ -111,14 +112,13 @@ struct ScriptStep {
         Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitAdvert, WaitSeconds, WaitFrames, ClickOn,
         TapOn, HoldKey, HoldMouse, Glide, Track, TrackOff, Dump
     };
-    enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
     int line = 0;
     Kind kind = Kind::Event;
     ScriptedEvent event;        // Event
     std::string target;         // object path, store key, scene name, tag, dump name; WaitAdvert: shown or gone;
                                 // Glide: the object whose showing ends it (empty: none)
     std::string text;           // WaitText; Track's `near` tag
-    Op op = Op::Eq;             // WaitStore
+    Comparison op = Comparison::Equal;  // WaitStore
     int number = 0;             // WaitStore's value, WaitFrames' count
     double seconds = 0;         // WaitSeconds, holds
     double max = 60;            // waits: seconds of the window's clock before the run stops

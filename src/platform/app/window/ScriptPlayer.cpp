@@ -38,32 +38,6 @@ std::string inQuotes(const std::string& s) {
     return out + "\"";
 }
 
-bool compare(int have, ScriptStep::Op op, int want) {
-    using Op = ScriptStep::Op;
-    switch (op) {
-        case Op::Eq: return have == want;
-        case Op::Ne: return have != want;
-        case Op::Lt: return have < want;
-        case Op::Le: return have <= want;
-        case Op::Gt: return have > want;
-        case Op::Ge: return have >= want;
-    }
-    return false;
-}
-
-const char* opName(ScriptStep::Op op) {
-    using Op = ScriptStep::Op;
-    switch (op) {
-        case Op::Eq: return "==";
-        case Op::Ne: return "!=";
-        case Op::Lt: return "<";
-        case Op::Le: return "<=";
-        case Op::Gt: return ">";
-        case Op::Ge: return ">=";
-    }
-    return "?";
-}
-
 ScriptedEvent made(ScriptedEvent::Action a, int line) {
     ScriptedEvent e;
     e.action = a;
@@ -184,8 +158,8 @@ bool ScriptPlayer::holds(const ScriptStep& s, World& world, std::string& seen) c
             SettingsStore& store = world.store();
             bool has = store.has(s.target);
             int v = has ? store.getInt(s.target) : 0;
-            if (has && compare(v, s.op, s.number)) return true;
-            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + opName(s.op) + " " +
+            if (has && ts::holds(v, s.op, s.number)) return true;
+            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + comparisonText(s.op) + " " +
                    std::to_string(s.number);
             return false;
         }
@@ -389,10 +363,6 @@ void ScriptPlayer::fire(bool on, int line, StepOutput& out) {
 
 namespace {
 
-float yawOf(Vec3 v) { return glm::degrees(std::atan2(v.x, v.z)); }
-float elevationOf(Vec3 v) { return glm::degrees(std::atan2(v.y, std::hypot(v.x, v.z))); }
-float wrapDegrees(float a) { return std::remainder(a, 360.f); }
-
 // Whole pixels of mouse motion towards closing `error` (in the units `gain` is for), at
 // least one while the error is above `least`.
 float pixelsFor(float error, float gain, float least) {
@@ -445,8 +415,8 @@ void ScriptPlayer::steer(World& world, Vec2 screen, Vec2 window, int line, StepO
         // turn for what the mouse alone does not close.
         Vec3 to = target->transform().position() + math::kUp * trackAimHeight_ - aim->transform().position();
         Vec3 ahead = aim->transform().forward();
-        float yaw = wrapDegrees(yawOf(to) - yawOf(ahead));
-        float pitch = elevationOf(to) - elevationOf(ahead);
+        float yaw = math::wrap180(math::yawOf(to) - math::yawOf(ahead));
+        float pitch = math::elevationOf(to) - math::elevationOf(ahead);
         motion = {pixelsFor(yaw, 5, 0.2f), -pixelsFor(pitch, 5, 0.2f)};
         // The stick aims at a rate: a tilt in proportion to the error closes a part of it in
         // every frame, and eases off as it closes.
