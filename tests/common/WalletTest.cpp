@@ -45,7 +45,9 @@ TEST(Wallet, TheBalanceReadsAsStoredAndOneBelowZeroAsZeroWithOneLine) {
         EXPECT_EQ(p.log.lines(), c.lines);
         // Only a change writes the key.
         EXPECT_EQ(p.store.has(keys::Coins), c.stored.has_value());
-        if (c.stored) EXPECT_EQ(p.store.getInt(keys::Coins), *c.stored);
+        if (c.stored) {
+            EXPECT_EQ(p.store.getInt(keys::Coins), *c.stored);
+        }
     }
 }
 

@@ -91,8 +91,9 @@ TEST_P(AdvertInTheWindow, WaitsForThePlayerUpToItsCap) {
     EXPECT_GE(after, c.goneAfterMin);
     EXPECT_LE(after, c.goneAfterMax);
     EXPECT_NEAR(gone->at("time").get<double>(), shown->at("time").get<double>(), 0.05) << "the menu ran under the advert";
-    if (std::optional<json> still = readJson(out / "advert-still-up.json"))
+    if (std::optional<json> still = readJson(out / "advert-still-up.json")) {
         EXPECT_TRUE(still->at("advert").is_object()) << "closed before its close control showed";
+    }
 
     // What a player sees: the creative, not the unit's id, and the menu again after it.
     for (const char* name : {"advert-early", "after-advert"}) {

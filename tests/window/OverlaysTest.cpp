@@ -53,7 +53,7 @@ TEST(AdOverlay, WhatTakesAClick) {
     EXPECT_EQ(adHitAt(p, kScreen, {640, 400}), AdHit::None);
 
     // Before its close control shows, the corner is advert like the rest.
-    p.fullScreen = FullScreenAdvert{FullScreenKind::Interstitial, "inter", 8, 6, false, 1};
+    p.fullScreen = FullScreenAdvert{FullScreenKind::Interstitial, "inter", 8, 6, false, 1, {}};
     EXPECT_EQ(adHitAt(p, kScreen, {640, 400}), AdHit::FullScreen);  // the advert covers everything
     EXPECT_EQ(adHitAt(p, kScreen, fullScreenCloseRect(kScreen).center()), AdHit::FullScreen);
     p.fullScreen->closable = true;

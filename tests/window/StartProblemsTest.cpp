@@ -19,8 +19,11 @@ using ::testing::Not;
 // Every line the run wrote is the game's own.
 void expectOnlyTheGamesLines(const std::string& output) {
     std::istringstream lines(output);
-    for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) EXPECT_EQ(line.rfind("treadstorm: ", 0), 0u) << "a line not of the game: " << line;
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty()) {
+            EXPECT_EQ(line.rfind("treadstorm: ", 0), 0u) << "a line not of the game: " << line;
+        }
+    }
 }
 
 // An X display number that no server answers on.

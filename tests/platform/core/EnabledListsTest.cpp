@@ -172,7 +172,9 @@ TEST(FrameSearches, AreCountedOnTheFramesPathWithTheirCaller) {
         (void)w.findAllWithTag("Enemy");  // outside a frame: set-up, tools, tests
         w.runFrames(3);
         EXPECT_EQ(w.frameSearches().count, 3 * c.perFrame) << c.step;
-        if (c.perFrame) EXPECT_EQ(w.frameSearches().callers, std::vector<std::string>{c.caller}) << c.step;
+        if (c.perFrame) {
+            EXPECT_EQ(w.frameSearches().callers, std::vector<std::string>{c.caller}) << c.step;
+        }
     }
     TestWorld w;
     w.service<SearchingService>();
