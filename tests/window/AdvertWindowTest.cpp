@@ -18,14 +18,6 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<json> readJson(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-}
-
 // From the menu to the level choice's interstitial, once the network has one loaded.
 const char* const kToTheAdvert = R"(wait Canvas/MainPanel active max 60
 wait text Canvas/RewardNotice "Sdk Initialized" max 30

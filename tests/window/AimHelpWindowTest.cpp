@@ -17,14 +17,6 @@ namespace {
 
 using nlohmann::json;
 
-std::optional<json> readJson(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-}
-
 // The game's data with the battlefield changed: each start position's first spawner stands
 // 6 m ahead of it and 12 degrees to the right and makes one crawler; no other spawner spawns
 // and the enemy tanks are away.

@@ -33,14 +33,6 @@ constexpr int kVideoReward = 500;  // the shop's rewarded video
 constexpr int kVehiclePrice = 300; // the second vehicle
 constexpr int kCoinsPerKill = 50;  // a won battle's reward
 
-std::optional<json> readJson(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-}
-
 int stored(const json& dump, const char* key) { return dump.at("store").value(key, -1); }
 
 bool shown(const json& dump, const std::string& path) {

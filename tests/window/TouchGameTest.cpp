@@ -32,14 +32,6 @@ struct Shape {
 };
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name << " " << s.width << "x" << s.height; }
 
-std::optional<json> readJson(const fs::path& file) {
-    std::ifstream in(file);
-    if (!in) return std::nullopt;
-    json j = json::parse(in, nullptr, false);
-    if (j.is_discarded()) return std::nullopt;
-    return j;
-}
-
 // Nothing in the script is a key, a mouse or a controller: taps, fingers, waits and what the
 // window itself does (screenshots, dumps, quitting).
 TEST(TouchGameScript, UsesFingersAlone) {

@@ -1,9 +1,11 @@
 // Helpers for the tests that run the real game binary in a window under Xvfb: finding the
-// binary and Xvfb, running a program with a time limit, and reading the PNG frames it saved.
+// binary and Xvfb, running a program with a time limit, and reading the PNG frames and the
+// state dumps it saved.
 #pragma once
 
 #include "platform/core/Math.h"
 
+#include <nlohmann/json.hpp>
 #include <stb_image.h>
 
 #include <gtest/gtest.h>
@@ -27,6 +29,15 @@
 namespace ts::test::window {
 
 namespace fs = std::filesystem;
+
+// A JSON file the game wrote (its --state-dump), or nothing when it is missing or cut short.
+inline std::optional<nlohmann::json> readJson(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) return std::nullopt;
+    nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+    if (j.is_discarded()) return std::nullopt;
+    return j;
+}
 
 inline fs::path testExeDir() {
     std::error_code ec;
