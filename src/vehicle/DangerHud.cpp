@@ -93,11 +93,8 @@ void DangerHud::layMarkers(const GameObject* vehicle, const View& view, Vec2 scr
 
 void DangerHud::layBars(const GameObject* vehicle, const View& view, Vec2 screen, float scale) {
     World& w = world();
-    struct Wounded {
-        Ai_Damaged* health;
-        float distance;
-    };
-    std::vector<Wounded> wounded;
+    std::vector<Wounded>& wounded = wounded_;
+    wounded.clear();
     if (vehicle) {
         const Vec3 at = vehicle->transform().position();
         for (Ai_Damaged* h : w.enabled<Ai_Damaged>()) {

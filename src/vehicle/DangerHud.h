@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class Ai_Damaged;
 class TankController;
 namespace ts {
 struct View;
@@ -47,7 +48,13 @@ private:
     void layMarkers(const ts::GameObject* vehicle, const ts::View& view, ts::Vec2 screen, float scale);
     void layBars(const ts::GameObject* vehicle, const ts::View& view, ts::Vec2 screen, float scale);
 
+    struct Wounded {
+        Ai_Damaged* health;
+        float distance;
+    };
+
     ts::Ref<::TankController> controller_;
     std::vector<Marker> markers_;
+    std::vector<Wounded> wounded_;  // this frame's, nearest first; kept for its capacity
     int barsShown_ = 0;
 };
