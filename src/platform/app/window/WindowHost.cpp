@@ -82,7 +82,7 @@ struct LayerState {
 };
 
 // The widget layer's share of the frame: after the scene is rendered, the widgets, the
-// radar, touch controls, adverts and the debug overlay, in the render phase.
+// screen overlays (the radar), touch controls, adverts and the debug overlay, in the render phase.
 class WindowLayer : public Service {
 public:
     WindowLayer(World& world, LayerState& state) : world_(world), s_(state) {}
@@ -98,7 +98,7 @@ public:
             pointer.held = input->pointerHeld();
         }
         paintWidgets(world_, s_.screen, pointer, s_.painter, list);
-        paintRadar(world_, s_.screen, list);
+        paintScreenOverlays(world_, s_.screen, overlayShapes_, list);
         // The sticks and buttons only while the game is driven: over a menu or a panel that
         // stops the game they would hide what is to be tapped.
         if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
@@ -133,6 +133,7 @@ private:
 
     World& world_;
     LayerState& s_;
+    ScreenShapes overlayShapes_;
 };
 
 class WindowApp {
