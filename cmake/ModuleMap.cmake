@@ -44,7 +44,7 @@ ts_module(ts_input_sdl DIRS platform/input FILES SdlInputSource.cpp WINDOW
 ts_module(ts_render_gl DIRS platform/render FILES GlProgram.cpp GlRenderer.cpp GlWidgetRenderer.cpp Screenshot.cpp WINDOW
   DEPS ts_render PRIVATE PkgConfig::EPOXY ImGui::ImGui PkgConfig::STB)
 ts_module(ts_window    DIRS platform/app/window WINDOW
-  DEPS ts_app ts_core ts_input ts_input_sdl ts_audio_sdl ts_ui ts_render ts_render_gl ts_adsdk ts_kits
+  DEPS ts_app ts_core ts_input ts_input_sdl ts_audio_sdl ts_ui ts_render ts_render_gl ts_adsdk
   PRIVATE SDL2::SDL2 ImGui::ImGui nlohmann_json::nlohmann_json CLI11::CLI11 PkgConfig::X11 PkgConfig::STB)
 
 # --- The game's components, by subsystem.

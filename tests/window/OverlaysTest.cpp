@@ -1,6 +1,7 @@
 // What the window draws over the widgets: adverts where their position codes put them, the
 // full-screen advert's countdown and close control, the consent dialog, which of them takes
-// a click, the touch controls, the radar and the debug overlay's input panel.
+// a click, the touch controls, the screen overlays (the radar's among them) and the debug
+// overlay's input panel.
 #include "platform/app/window/Overlays.h"
 #include "platform/app/window/AdCreativePainter.h"
 
@@ -11,6 +12,24 @@
 #include "support/TestWorld.h"
 
 #include <gtest/gtest.h>
+
+namespace windowtest {
+
+using namespace ts;
+
+// Draws the shapes it is given.
+class ShapesOverlay : public ScreenOverlay {
+    TS_COMPONENT(ShapesOverlay)
+public:
+    std::vector<ScreenShape> shapes;
+    void drawOverlay(Vec2, ScreenShapes& out) const override {
+        out.shapes.insert(out.shapes.end(), shapes.begin(), shapes.end());
+    }
+};
+
+TS_REGISTER(ShapesOverlay, ScreenOverlay) {}
+
+}  // namespace windowtest
 
 namespace ts::test {
 namespace {
@@ -191,8 +210,9 @@ TEST(RadarOverlay, BlipsWhereTheRadarPutsThem) {
     enemy->transform().setPosition({0, 0, 30});  // straight ahead, half the range
     radar->refresh();
     ASSERT_EQ(radar->blips().size(), 1u);
+    ScreenShapes scratch;
     PaintList l;
-    paintRadar(w, {1280, 720}, l);
+    paintScreenOverlays(w, {1280, 720}, scratch, l);
     Vec2 expected = radar->blipScreenPosition(radar->blips()[0]);
     bool found = false;
     for (auto& c : l.commands) found |= c.kind == PaintCommand::Kind::Circle && c.a == expected && c.color == kRadarBlip;
@@ -201,7 +221,7 @@ TEST(RadarOverlay, BlipsWhereTheRadarPutsThem) {
 
     // On a portrait screen 540 pixels wide the radar shrinks with the shorter side.
     PaintList small;
-    paintRadar(w, {540, 960}, small);
+    paintScreenOverlays(w, {540, 960}, scratch, small);
     ASSERT_FALSE(small.commands.empty());
     EXPECT_EQ(small.commands[0].a, radar->screenPosition * 0.75f);
     EXPECT_FLOAT_EQ(small.commands[0].b.x, radar->screenRadius * 0.75f);
@@ -211,8 +231,47 @@ TEST(RadarOverlay, BlipsWhereTheRadarPutsThem) {
 
     radar->setEnabled(false);
     PaintList off;
-    paintRadar(w, {1280, 720}, off);
+    paintScreenOverlays(w, {1280, 720}, scratch, off);
     EXPECT_TRUE(off.commands.empty());
+}
+
+// Each kind of shape becomes the paint command of its kind, as the painter's own call makes
+// it; the overlays paint in the order they were enabled, each frame afresh.
+TEST(ScreenOverlays, EachShapeIsPaintedAsItsKindInTheOrderTheOverlaysWereEnabled) {
+    const Color c{0.1f, 0.2f, 0.3f, 0.4f};
+    ScreenShapes first;
+    first.disc({10, 20}, 5, c);
+    first.ring({30, 40}, 6, c, 2.5f);
+    ScreenShapes second;
+    second.line({1, 2}, {3, 4}, c, 3);
+    second.triangle({5, 6}, {7, 8}, {9, 10}, c);
+    PaintList expected;
+    expected.circle({10, 20}, 5, c);
+    expected.ring({30, 40}, 6, c, 2.5f);
+    expected.line({1, 2}, {3, 4}, c, 3);
+    expected.triangle({5, 6}, {7, 8}, {9, 10}, c);
+
+    TestWorld w;
+    auto* a = w.add<windowtest::ShapesOverlay>("A");
+    a->shapes = first.shapes;
+    auto* b = w.add<windowtest::ShapesOverlay>("B");
+    b->shapes = second.shapes;
+    ScreenShapes scratch;
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        PaintList l;
+        paintScreenOverlays(w, kScreen, scratch, l);
+        ASSERT_EQ(l.commands.size(), expected.commands.size());
+        for (std::size_t i = 0; i < l.commands.size(); ++i) {
+            const PaintCommand &got = l.commands[i], &want = expected.commands[i];
+            EXPECT_EQ(got.kind, want.kind) << i;
+            EXPECT_EQ(got.a, want.a) << i;
+            EXPECT_EQ(got.b, want.b) << i;
+            EXPECT_EQ(got.c, want.c) << i;
+            EXPECT_EQ(got.color, want.color) << i;
+            EXPECT_EQ(got.thickness, want.thickness) << i;
+        }
+    }
 }
 
 TEST(DebugOverlay, InputPanelShowsWhatTheGameSees) {

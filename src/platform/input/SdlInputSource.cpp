@@ -327,7 +327,18 @@ bool SdlInputSource::held(const BoundInput& in) const {
 
 void SdlInputSource::poll(InputFrame& frame) {
     const float dt = frame.frameTime() > 0 ? frame.frameTime() : kReferenceFrame;
+    reportKeysAndBindings(frame);
+    Vec2 aim = mouseAim(dt);
+    const float aimRate = stickAimRate();
+    for (auto& [id, pad] : pads_) reportPad(pad, aimRate, frame, aim);
+    reportTouch(aimRate, frame, aim);
+    if (aim.x != 0) frame.axis("Mouse X", aim.x);
+    if (aim.y != 0) frame.axis("Mouse Y", aim.y);
+    reportPointer(frame);
+    forgetLatches();
+}
 
+void SdlInputSource::reportKeysAndBindings(InputFrame& frame) const {
     for (int i = 0; i < kKeyCount; ++i)
         if (keys_[static_cast<std::size_t>(i)].active()) frame.holdKey(static_cast<Key>(i));
 
@@ -340,53 +351,58 @@ void SdlInputSource::poll(InputFrame& frame) {
         float v = (anyHeld(axis.positive) ? 1.f : 0.f) - (anyHeld(axis.negative) ? 1.f : 0.f);
         if (v != 0) frame.axis(name, v);
     }
+}
 
-    // The game turns by the aim axes times the frame time, as a stick asks. A mouse movement
-    // is a distance, not a rate: it goes in divided by the frame time, so that the same
-    // movement turns the same angle at any frame rate.
+// The game turns by the aim axes times the frame time, as a stick asks. A mouse movement is a
+// distance, not a rate: it goes in divided by the frame time, so that the same movement turns
+// the same angle at any frame rate.
+Vec2 SdlInputSource::mouseAim(float dt) const {
     const float sens = std::isfinite(bindings_.mouseSensitivity) ? bindings_.mouseSensitivity : 0.1f;
     const float ySign = bindings_.invertMouseY ? 1.f : -1.f;  // screen y grows downwards; aiming up is positive
-    Vec2 aim = Vec2(mouseDelta_.x, mouseDelta_.y * ySign) * (sens * kReferenceFrame / dt);
-    // Sticks deliver their deflection, -1..1 at the default speed.
-    const float aimRate =
-        (std::isfinite(bindings_.stickAimSpeed) ? bindings_.stickAimSpeed : kFullStickSpeed) / kFullStickSpeed;
+    return Vec2(mouseDelta_.x, mouseDelta_.y * ySign) * (sens * kReferenceFrame / dt);
+}
 
-    for (auto& [id, pad] : pads_) {
-        Vec2 drive = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]},
-                                   bindings_.stickDeadZone);
-        auto button = [&](int b) { return pad.buttons[static_cast<std::size_t>(b)].active(); };
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) drive.x = 1;
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) drive.x = -1;
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) drive.y = 1;
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) drive.y = -1;
-        frame.axis("Horizontal", drive.x);
-        frame.axis("Vertical", -drive.y);
-        Vec2 look = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]},
-                                  bindings_.stickDeadZone);
-        aim += Vec2(look.x, -look.y) * aimRate;
-        if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] >= bindings_.triggerThreshold ||
-            button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER))
-            frame.holdButton("Fire1");
-        if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] >= bindings_.triggerThreshold ||
-            button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER))
-            frame.holdButton("Fire2");
-        if (button(SDL_CONTROLLER_BUTTON_START)) frame.holdButton("Pause");
-        if (button(SDL_CONTROLLER_BUTTON_BACK)) {
-            // As the keyboard's Escape is bound: the key (the menus' back) and "Pause" (the
-            // battle's pause and resume), so Back pauses and resumes as Escape and Start do.
-            frame.holdKey(Key::Escape);
-            frame.holdButton("Pause");
-        }
-        if (button(SDL_CONTROLLER_BUTTON_Y)) frame.holdKey(Key::Q);
-        // The menus' keys: A is Enter, the d-pad the arrows (it drives as well).
-        if (button(SDL_CONTROLLER_BUTTON_A)) frame.holdKey(Key::Return);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) frame.holdKey(Key::Up);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) frame.holdKey(Key::Down);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) frame.holdKey(Key::Left);
-        if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) frame.holdKey(Key::Right);
-        for (Latch& l : pad.buttons) l.latched = false;
+// Sticks deliver their deflection, -1..1 at the default speed.
+float SdlInputSource::stickAimRate() const {
+    return (std::isfinite(bindings_.stickAimSpeed) ? bindings_.stickAimSpeed : kFullStickSpeed) / kFullStickSpeed;
+}
+
+void SdlInputSource::reportPad(const Pad& pad, float aimRate, InputFrame& frame, Vec2& aim) const {
+    Vec2 drive = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_LEFTX], pad.axes[SDL_CONTROLLER_AXIS_LEFTY]},
+                               bindings_.stickDeadZone);
+    auto button = [&](int b) { return pad.buttons[static_cast<std::size_t>(b)].active(); };
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) drive.x = 1;
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) drive.x = -1;
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) drive.y = 1;
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) drive.y = -1;
+    frame.axis("Horizontal", drive.x);
+    frame.axis("Vertical", -drive.y);
+    Vec2 look = applyDeadZone({pad.axes[SDL_CONTROLLER_AXIS_RIGHTX], pad.axes[SDL_CONTROLLER_AXIS_RIGHTY]},
+                              bindings_.stickDeadZone);
+    aim += Vec2(look.x, -look.y) * aimRate;
+    if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERRIGHT] >= bindings_.triggerThreshold ||
+        button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER))
+        frame.holdButton("Fire1");
+    if (pad.axes[SDL_CONTROLLER_AXIS_TRIGGERLEFT] >= bindings_.triggerThreshold ||
+        button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER))
+        frame.holdButton("Fire2");
+    if (button(SDL_CONTROLLER_BUTTON_START)) frame.holdButton("Pause");
+    if (button(SDL_CONTROLLER_BUTTON_BACK)) {
+        // As the keyboard's Escape is bound: the key (the menus' back) and "Pause" (the
+        // battle's pause and resume), so Back pauses and resumes as Escape and Start do.
+        frame.holdKey(Key::Escape);
+        frame.holdButton("Pause");
     }
+    if (button(SDL_CONTROLLER_BUTTON_Y)) frame.holdKey(Key::Q);
+    // The menus' keys: A is Enter, the d-pad the arrows (it drives as well).
+    if (button(SDL_CONTROLLER_BUTTON_A)) frame.holdKey(Key::Return);
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_UP)) frame.holdKey(Key::Up);
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) frame.holdKey(Key::Down);
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_LEFT)) frame.holdKey(Key::Left);
+    if (button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) frame.holdKey(Key::Right);
+}
 
+void SdlInputSource::reportTouch(float aimRate, InputFrame& frame, Vec2& aim) {
     if (touch_.drive.active) {
         Vec2 drive = applyDeadZone(touch_.drive.value, bindings_.stickDeadZone);
         frame.axis("Horizontal", std::clamp(drive.x, -1.f, 1.f));
@@ -399,10 +415,10 @@ void SdlInputSource::poll(InputFrame& frame) {
     if (touch_.fireHeld || fireTapped_) frame.holdButton("Fire1");
     if (touch_.switchHeld || switchTapped_) frame.holdKey(Key::Q);
     fireTapped_ = switchTapped_ = false;
+}
 
-    if (aim.x != 0) frame.axis("Mouse X", aim.x);
-    if (aim.y != 0) frame.axis("Mouse Y", aim.y);
-
+// The named buttons tapped, the pointer, the clicks and the device used since the last poll.
+void SdlInputSource::reportPointer(InputFrame& frame) {
     for (const std::string& name : taps_) frame.holdButton(name);
     taps_.clear();
     if (pointer_) frame.pointer(*pointer_, pointerHeld_);
@@ -410,7 +426,12 @@ void SdlInputSource::poll(InputFrame& frame) {
     clicks_.clear();
     if (used_) frame.used(*used_);
     used_.reset();
+}
 
+// A press since the last poll has now been reported once; the mouse's motion too.
+void SdlInputSource::forgetLatches() {
+    for (auto& [id, pad] : pads_)
+        for (Latch& l : pad.buttons) l.latched = false;
     for (Latch& k : keys_) k.latched = false;
     for (Latch& m : mouse_) m.latched = false;
     mouseDelta_ = {0, 0};

@@ -152,6 +152,15 @@ private:
     void finger(std::int64_t id, bool down, bool up, Vec2 at);
     void moveStick(TouchStick& s, Vec2 at) const;
     void padDevice(const SDL_Event& e);
+    // The phases of a poll, in its order; the aim axes gather the mouse's, the pads' and the
+    // aim stick's share.
+    void reportKeysAndBindings(InputFrame& frame) const;
+    Vec2 mouseAim(float dt) const;
+    float stickAimRate() const;
+    void reportPad(const Pad& pad, float aimRate, InputFrame& frame, Vec2& aim) const;
+    void reportTouch(float aimRate, InputFrame& frame, Vec2& aim);
+    void reportPointer(InputFrame& frame);
+    void forgetLatches();
 
     InputBindings bindings_;
     std::function<bool(Vec2)> widgetTest_;

@@ -1,12 +1,13 @@
-// RadarDisplay: scanning for blips around the centre.
+// RadarDisplay: scanning for blips around the centre, and the shapes it shows on screen.
 #include "platform/kits/RadarDisplay.h"
 
 #include "platform/core/World.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ts {
-TS_REGISTER(RadarDisplay, Component) {}
+TS_REGISTER(RadarDisplay, ScreenOverlay) {}
 
 void RadarDisplay::lateUpdate() {
     double now = world().time().time;
@@ -35,6 +36,23 @@ void RadarDisplay::refresh() {
         if (dist > range) return;
         blips_.push_back({Ref<GameObject>(&o), Vec2(glm::dot(d, right), glm::dot(d, ahead)) / range, dist});
     });
+}
+
+void RadarDisplay::drawOverlay(Vec2 screen, ScreenShapes& out) const {
+    if (!shown()) return;
+    float k = std::min(screen.x, screen.y) / 720.f;
+    if (!std::isfinite(k) || k <= 0) k = 1;
+    Vec2 c = screenPosition * k;
+    float radius = screenRadius * k;
+    if (!(radius > 0)) return;
+    out.disc(c, radius, {0.02f, 0.12f, 0.06f, 0.6f});
+    out.ring(c, radius, {0.4f, 1, 0.5f, 0.7f}, 2);
+    out.ring(c, radius * 0.5f, {0.4f, 1, 0.5f, 0.25f}, 1);
+    out.line({c.x - radius, c.y}, {c.x + radius, c.y}, {0.4f, 1, 0.5f, 0.2f}, 1);
+    out.line({c.x, c.y - radius}, {c.x, c.y + radius}, {0.4f, 1, 0.5f, 0.2f}, 1);
+    for (const Blip& b : blips_) out.disc(blipScreenPosition(b) * k, std::max(2.5f, radius * 0.045f), kRadarBlip);
+    float m = radius * 0.09f;  // the centre, heading up
+    out.triangle({c.x, c.y - m * 1.4f}, {c.x + m, c.y + m}, {c.x - m, c.y + m}, {0.9f, 1, 0.9f, 1});
 }
 
 }  // namespace ts

@@ -290,6 +290,12 @@ struct GlRenderer::State {
         if (shadowMap) glDeleteTextures(1, &shadowMap);
     }
 
+    // What init() makes, in its order.
+    bool linkPrograms(std::string& error);
+    void makeShadowMap();
+    void makeQuadBuffers();
+    void makeLineBuffers();
+
     // The mesh program's per-batch uniforms, looked up once a frame.
     GLint colorLoc = -1, emissiveLoc = -1;
 
@@ -343,19 +349,35 @@ bool GlRenderer::init(std::string& error) {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     version_ = version ? version : "";
     auto s = std::make_unique<State>();
-    s->meshProgram = linkProgram(kMeshVs, kMeshFs, "", error);
-    if (s->meshProgram) s->skyProgram = linkProgram(kSkyVs, kSkyFs, "", error);
-    if (s->skyProgram) s->shadowProgram = linkProgram(kShadowVs, kShadowFs, "", error);
-    if (s->shadowProgram) s->billboardProgram = linkProgram(kBillboardVs, kBillboardFs, "", error);
-    if (s->billboardProgram) s->lineProgram = linkProgram(kLineVs, kLineFs, "", error);
-    if (s->lineProgram) s->depthProgram = linkProgram(kDepthVs, kDepthFs, "", error);
-    if (!s->depthProgram) return false;
+    if (!s->linkPrograms(error)) return false;
+    s->makeShadowMap();
+    s->makeQuadBuffers();
+    s->makeLineBuffers();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        error = "OpenGL error " + std::to_string(err) + " while setting up the renderer";
+        return false;
+    }
+    s_ = std::move(s);
+    return true;
+}
 
-    // The sun's shadow map: a depth texture that compares as it is sampled (OpenGL ES 3.0
-    // has both), filtered so that each lookup blends four comparisons.
+bool GlRenderer::State::linkPrograms(std::string& error) {
+    meshProgram = linkProgram(kMeshVs, kMeshFs, "", error);
+    if (meshProgram) skyProgram = linkProgram(kSkyVs, kSkyFs, "", error);
+    if (skyProgram) shadowProgram = linkProgram(kShadowVs, kShadowFs, "", error);
+    if (shadowProgram) billboardProgram = linkProgram(kBillboardVs, kBillboardFs, "", error);
+    if (billboardProgram) lineProgram = linkProgram(kLineVs, kLineFs, "", error);
+    if (lineProgram) depthProgram = linkProgram(kDepthVs, kDepthFs, "", error);
+    return depthProgram != 0;
+}
+
+// The sun's shadow map: a depth texture that compares as it is sampled (OpenGL ES 3.0 has
+// both), filtered so that each lookup blends four comparisons.
+void GlRenderer::State::makeShadowMap() {
     const GLsizei mapSize = SunShadow::kMapSize;
-    glGenTextures(1, &s->shadowMap);
-    glBindTexture(GL_TEXTURE_2D, s->shadowMap);
+    glGenTextures(1, &shadowMap);
+    glBindTexture(GL_TEXTURE_2D, shadowMap);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -366,9 +388,9 @@ bool GlRenderer::init(std::string& error) {
     glBindTexture(GL_TEXTURE_2D, 0);
     GLint previousFbo = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previousFbo);
-    glGenFramebuffers(1, &s->shadowFbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, s->shadowFbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, s->shadowMap, 0);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowMap, 0);
     const GLenum none = GL_NONE;
     glDrawBuffers(1, &none);
     glReadBuffer(GL_NONE);
@@ -376,63 +398,55 @@ bool GlRenderer::init(std::string& error) {
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previousFbo));
     if (!complete) {
         // No shadow map on this driver: blob shadows do the work alone.
-        glDeleteFramebuffers(1, &s->shadowFbo);
-        glDeleteTextures(1, &s->shadowMap);
-        s->shadowFbo = s->shadowMap = 0;
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowMap);
+        shadowFbo = shadowMap = 0;
     }
+}
 
-    glGenBuffers(1, &s->instanceVbo);
-    glGenVertexArrays(1, &s->skyVao);
+// The instance buffer, the sky's empty vertex array, and the square that shadows and
+// billboards share, each with its own per-instance data.
+void GlRenderer::State::makeQuadBuffers() {
+    glGenBuffers(1, &instanceVbo);
+    glGenVertexArrays(1, &skyVao);
 
     const float quad[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
-    glGenBuffers(1, &s->quadVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, s->quadVbo);
+    glGenBuffers(1, &quadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
     glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
 
-    // Shadows and billboards: the shared square, plus their own per-instance data.
-    auto instancedQuad = [&](GLuint& vao, GLuint& vbo) {
+    // A square's vertex array with `size` bytes of instance data a vertex: a vec4 then `second`
+    // floats.
+    auto instancedQuad = [&](GLuint& vao, GLuint& vbo, GLsizei size, GLint second) {
         glGenVertexArrays(1, &vao);
         glGenBuffers(1, &vbo);
         glBindVertexArray(vao);
-        glBindBuffer(GL_ARRAY_BUFFER, s->quadVbo);
+        glBindBuffer(GL_ARRAY_BUFFER, quadVbo);
         glEnableVertexAttribArray(0);
         glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), offset(0));
         glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, size, offset(0));
+        glVertexAttribDivisor(1, 1);
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, second, GL_FLOAT, GL_FALSE, size, offset(4 * sizeof(float)));
+        glVertexAttribDivisor(2, 1);
     };
-    instancedQuad(s->shadowVao, s->shadowVbo);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceDisc), offset(0));
-    glVertexAttribDivisor(1, 1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, sizeof(InstanceDisc), offset(4 * sizeof(float)));
-    glVertexAttribDivisor(2, 1);
+    instancedQuad(shadowVao, shadowVbo, sizeof(InstanceDisc), 1);
+    instancedQuad(billboardVao, billboardVbo, sizeof(InstanceBillboard), 4);
+}
 
-    instancedQuad(s->billboardVao, s->billboardVbo);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(0));
-    glVertexAttribDivisor(1, 1);
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(4 * sizeof(float)));
-    glVertexAttribDivisor(2, 1);
-
-    glGenVertexArrays(1, &s->lineVao);
-    glGenBuffers(1, &s->lineVbo);
-    glBindVertexArray(s->lineVao);
-    glBindBuffer(GL_ARRAY_BUFFER, s->lineVbo);
+void GlRenderer::State::makeLineBuffers() {
+    glGenVertexArrays(1, &lineVao);
+    glGenBuffers(1, &lineVbo);
+    glBindVertexArray(lineVao);
+    glBindBuffer(GL_ARRAY_BUFFER, lineVbo);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(LineVertex), offset(0));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(LineVertex), offset(3 * sizeof(float)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-    GLenum err = glGetError();
-    if (err != GL_NO_ERROR) {
-        error = "OpenGL error " + std::to_string(err) + " while setting up the renderer";
-        return false;
-    }
-    s_ = std::move(s);
-    return true;
 }
 
 // What every pass of one frame reads: the frame, its view-projection, its fog and whether the

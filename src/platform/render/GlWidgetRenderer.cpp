@@ -44,6 +44,16 @@ struct GlWidgetRenderer::State {
     GLuint program = 0, vao = 0, vbo = 0, ibo = 0, font = 0;
     GLint projection = -1, texture = -1;
 
+    // What init() makes after linking the program, in its order.
+    void makeBuffers();
+    void uploadFont();
+    void pointAttributesAt(unsigned int first);
+    // The phases of render(), in its order.
+    void setDrawState(int fbWidth, int fbHeight);
+    void useProgram(const ImDrawData& data);
+    void drawList(const ImDrawList& list, const ImDrawData& data, int fbHeight);
+    void restoreState();
+
     ~State() {
         glDeleteProgram(program);
         glDeleteVertexArrays(1, &vao);
@@ -65,36 +75,8 @@ bool GlWidgetRenderer::init(std::string& error) {
     if (!s->program) return false;
     s->projection = glGetUniformLocation(s->program, "uProjection");
     s->texture = glGetUniformLocation(s->program, "uTexture");
-
-    glGenVertexArrays(1, &s->vao);
-    glGenBuffers(1, &s->vbo);
-    glGenBuffers(1, &s->ibo);
-    glBindVertexArray(s->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s->vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, s->ibo);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), offset(offsetof(ImDrawVert, pos)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), offset(offsetof(ImDrawVert, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), offset(offsetof(ImDrawVert, col)));
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-
-    // The font atlas, as RGBA (white with coverage in alpha), so one shader serves text and shapes.
-    unsigned char* pixels = nullptr;
-    int width = 0, height = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    glGenTextures(1, &s->font);
-    glBindTexture(GL_TEXTURE_2D, s->font);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glBindTexture(GL_TEXTURE_2D, 0);
-
+    s->makeBuffers();
+    s->uploadFont();
     if (GLenum err = glGetError(); err != GL_NO_ERROR) {
         error = "OpenGL error " + std::to_string(err) + " while setting up the widget layer";
         return false;
@@ -108,6 +90,45 @@ bool GlWidgetRenderer::init(std::string& error) {
     return true;
 }
 
+void GlWidgetRenderer::State::makeBuffers() {
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ibo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+    glEnableVertexAttribArray(0);
+    glEnableVertexAttribArray(1);
+    glEnableVertexAttribArray(2);
+    pointAttributesAt(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The font atlas, as RGBA (white with coverage in alpha), so one shader serves text and shapes.
+void GlWidgetRenderer::State::uploadFont() {
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    glGenTextures(1, &font);
+    glBindTexture(GL_TEXTURE_2D, font);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The vertex attributes of the bound buffer, from its vertex `first` on.
+void GlWidgetRenderer::State::pointAttributesAt(unsigned int first) {
+    std::size_t at = first * sizeof(ImDrawVert);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), offset(at + offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), offset(at + offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert), offset(at + offsetof(ImDrawVert, col)));
+}
+
 void GlWidgetRenderer::render(const ImDrawData& data) {
     if (!s_) return;
     const ImVec2 scale = data.FramebufferScale;
@@ -115,7 +136,14 @@ void GlWidgetRenderer::render(const ImDrawData& data) {
     const int fbHeight = static_cast<int>(data.DisplaySize.y * scale.y);
     if (fbWidth <= 0 || fbHeight <= 0 || data.CmdListsCount == 0) return;
     State& s = *s_;
+    s.setDrawState(fbWidth, fbHeight);
+    s.useProgram(data);
+    for (int n = 0; n < data.CmdListsCount; ++n) s.drawList(*data.CmdLists[n], data, fbHeight);
+    s.restoreState();
+}
 
+// Blending over the frame, no depth, culling or stencil; each command clipped by the scissor.
+void GlWidgetRenderer::State::setDrawState(int fbWidth, int fbHeight) {
     glViewport(0, 0, fbWidth, fbHeight);
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
@@ -124,54 +152,53 @@ void GlWidgetRenderer::render(const ImDrawData& data) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);
     glEnable(GL_SCISSOR_TEST);
+}
 
-    // Widget space: DisplayPos at the top left, y down.
+// The program with widget space as its projection: DisplayPos at the top left, y down.
+void GlWidgetRenderer::State::useProgram(const ImDrawData& data) {
     const float l = data.DisplayPos.x, r = data.DisplayPos.x + data.DisplaySize.x;
     const float t = data.DisplayPos.y, b = data.DisplayPos.y + data.DisplaySize.y;
-    const float projection[16] = {2 / (r - l),       0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0,
-                                  (r + l) / (l - r), (t + b) / (b - t), 0, 1};
-    glUseProgram(s.program);
-    glUniformMatrix4fv(s.projection, 1, GL_FALSE, projection);
-    glUniform1i(s.texture, 0);
+    const float matrix[16] = {2 / (r - l),       0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0,
+                              (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    glUseProgram(program);
+    glUniformMatrix4fv(projection, 1, GL_FALSE, matrix);
+    glUniform1i(texture, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(s.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+}
 
+// One command list, uploaded whole; each of its commands one indexed draw in its clip rectangle.
+void GlWidgetRenderer::State::drawList(const ImDrawList& list, const ImDrawData& data, int fbHeight) {
+    const ImVec2 scale = data.FramebufferScale;
+    const float l = data.DisplayPos.x, t = data.DisplayPos.y;
     const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    for (int n = 0; n < data.CmdListsCount; ++n) {
-        const ImDrawList* list = data.CmdLists[n];
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
-                     list->VtxBuffer.Data, GL_STREAM_DRAW);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list->IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
-                     list->IdxBuffer.Data, GL_STREAM_DRAW);
-        // ES 3.0 has no base-vertex draws: a command's vertex offset moves the attributes'
-        // start in the buffer instead.
-        unsigned int base = ~0u;
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            if (cmd.UserCallback) {
-                if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(list, &cmd);
-                continue;
-            }
-            // The clip rectangle in framebuffer pixels, OpenGL's y up.
-            float x0 = (cmd.ClipRect.x - l) * scale.x, y0 = (cmd.ClipRect.y - t) * scale.y;
-            float x1 = (cmd.ClipRect.z - l) * scale.x, y1 = (cmd.ClipRect.w - t) * scale.y;
-            if (x1 <= x0 || y1 <= y0) continue;
-            glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(fbHeight) - y1),
-                      static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
-            if (cmd.VtxOffset != base) {
-                base = cmd.VtxOffset;
-                std::size_t at = base * sizeof(ImDrawVert);
-                glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), offset(at + offsetof(ImDrawVert, pos)));
-                glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert), offset(at + offsetof(ImDrawVert, uv)));
-                glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
-                                      offset(at + offsetof(ImDrawVert, col)));
-            }
-            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID())));
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
-                           offset(cmd.IdxOffset * sizeof(ImDrawIdx)));
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
+                 list.VtxBuffer.Data, GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
+                 list.IdxBuffer.Data, GL_STREAM_DRAW);
+    // ES 3.0 has no base-vertex draws: a command's vertex offset moves the attributes' start
+    // in the buffer instead.
+    unsigned int base = ~0u;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.UserCallback) {
+            if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
+            continue;
         }
+        // The clip rectangle in framebuffer pixels, OpenGL's y up.
+        float x0 = (cmd.ClipRect.x - l) * scale.x, y0 = (cmd.ClipRect.y - t) * scale.y;
+        float x1 = (cmd.ClipRect.z - l) * scale.x, y1 = (cmd.ClipRect.w - t) * scale.y;
+        if (x1 <= x0 || y1 <= y0) continue;
+        glScissor(static_cast<GLint>(x0), static_cast<GLint>(static_cast<float>(fbHeight) - y1),
+                  static_cast<GLsizei>(x1 - x0), static_cast<GLsizei>(y1 - y0));
+        if (cmd.VtxOffset != base) pointAttributesAt(base = cmd.VtxOffset);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(cmd.GetTexID())));
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                       offset(cmd.IdxOffset * sizeof(ImDrawIdx)));
     }
+}
 
+void GlWidgetRenderer::State::restoreState() {
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -1,7 +1,8 @@
 // The tank kit: the tank camera's list (the scene's cameras, then its own), adding a
 // vehicle's cameras, switching with wrap-around, following a target and the default target
 // from the player's vehicle, the own camera taking over from one that is gone; the track
-// texture offset and the tread bars that show it; the radar's blips around its centre.
+// texture offset and the tread bars that show it; the radar's blips around its centre and
+// the shapes it draws on screen.
 #include "KitProbes.h"
 
 #include "platform/kits/RadarDisplay.h"
@@ -399,6 +400,52 @@ TEST_F(RadarTest, BlipsSitRelativeToTheCentresHeading) {
     EXPECT_NEAR(px.y, radar->screenPosition.y - 0.5f * radar->screenRadius, 1e-4f);
 }
 
+// The radar on screen: a disc at its place, its rings and cross, a blip where the scan put it
+// and the heading triangle, all following the screen's shorter side (720 pixels as given).
+TEST_F(RadarTest, DrawsItselfScaledWithTheScreensShorterSide) {
+    enemy({35, 0, 10});  // straight ahead, half the range
+    w.frame();
+    ASSERT_EQ(radar->blips().size(), 1u);
+    struct Case {
+        Vec2 screen;
+        float k;
+    };
+    const Case cases[] = {{{1280, 720}, 1}, {{540, 960}, 0.75f}, {{2560, 1440}, 2}, {{0, 0}, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen.x << "x" << c.screen.y);
+        ScreenShapes out;
+        radar->drawOverlay(c.screen, out);
+        using K = ScreenShape::Kind;
+        ASSERT_EQ(out.shapes.size(), 7u) << "disc, two rings, two lines, one blip, the heading";
+        const ScreenShape& disc = out.shapes[0];
+        EXPECT_EQ(disc.kind, K::Disc);
+        EXPECT_EQ(disc.a, radar->screenPosition * c.k);
+        EXPECT_FLOAT_EQ(disc.radius, radar->screenRadius * c.k);
+        EXPECT_EQ(out.shapes[1].kind, K::Ring);
+        EXPECT_FLOAT_EQ(out.shapes[2].radius, radar->screenRadius * c.k * 0.5f) << "the half-range ring";
+        const ScreenShape& blip = out.shapes[5];
+        EXPECT_EQ(blip.color, kRadarBlip);
+        EXPECT_EQ(blip.a, radar->blipScreenPosition(radar->blips()[0]) * c.k);
+        EXPECT_LT(blip.a.y, disc.a.y) << "ahead is up";
+        EXPECT_EQ(out.shapes[6].kind, K::Triangle);
+        EXPECT_LT(out.shapes[6].a.y, disc.a.y) << "the heading points up";
+    }
+
+    // A small radar keeps blips big enough to see.
+    radar->screenRadius = 20;
+    ScreenShapes small;
+    radar->drawOverlay({1280, 720}, small);
+    ASSERT_EQ(small.shapes.size(), 7u);
+    EXPECT_FLOAT_EQ(small.shapes[5].radius, 2.5f);
+
+    for (float radius : {0.f, -5.f}) {
+        radar->screenRadius = radius;
+        ScreenShapes none;
+        radar->drawOverlay({1280, 720}, none);
+        EXPECT_TRUE(none.shapes.empty()) << radius;
+    }
+}
+
 TEST_F(RadarTest, ShowsNothingWhileDisabledOrWithoutCentre) {
     enemy({20, 0, 10});
     w.frame();
@@ -407,11 +454,17 @@ TEST_F(RadarTest, ShowsNothingWhileDisabledOrWithoutCentre) {
     w.runFrames(10);
     EXPECT_FALSE(radar->shown());
     EXPECT_TRUE(radar->blips().empty());
+    ScreenShapes off;
+    radar->drawOverlay({1280, 720}, off);
+    EXPECT_TRUE(off.shapes.empty());
     radar->setEnabled(true);
     radar->setCentre(nullptr);
     w.runFrames(10);
     EXPECT_FALSE(radar->shown());
     EXPECT_TRUE(radar->blips().empty());
+    ScreenShapes noCentre;
+    radar->drawOverlay({1280, 720}, noCentre);
+    EXPECT_TRUE(noCentre.shapes.empty());
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
-// Overlays: the radar, touch controls, adverts and debug overlay as paint commands, and the
+// Overlays: the screen overlays' shapes, touch controls, adverts and debug overlay as paint commands, and the
 // advert hit test. Sizes are given for a 1280 x 720 screen and scaled to the real one.
 #include "platform/app/window/Overlays.h"
 
 #include "platform/app/window/AdCreativePainter.h"
 
-#include "platform/core/GameObject.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
-#include "platform/kits/RadarDisplay.h"
 
 #include <algorithm>
 #include <cmath>
@@ -229,28 +227,18 @@ void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out)
     out.rect({c.x - 0.55f * r + a, c.y + 0.22f * r - 0.07f * r}, {c.x + 0.45f * r, c.y + 0.22f * r + 0.07f * r}, arrow);
 }
 
-// ---- radar
+// ---- screen overlays
 
-void paintRadar(const World& world, Vec2 screen, PaintList& out) {
-    // The radar's place and size are given for a 720-pixel short side, and follow the screen's
-    // shorter side like the widgets do.
-    float k = std::min(screen.x, screen.y) / 720.f;
-    if (!std::isfinite(k) || k <= 0) k = 1;
-    for (const RadarDisplay* radar : world.findObjectsOfType<RadarDisplay>()) {
-        if (!radar->shown()) continue;
-        Vec2 c = radar->screenPosition * k;
-        float radius = radar->screenRadius * k;
-        if (!(radius > 0)) continue;
-        out.circle(c, radius, {0.02f, 0.12f, 0.06f, 0.6f});
-        out.ring(c, radius, {0.4f, 1, 0.5f, 0.7f}, 2);
-        out.ring(c, radius * 0.5f, {0.4f, 1, 0.5f, 0.25f}, 1);
-        out.line({c.x - radius, c.y}, {c.x + radius, c.y}, {0.4f, 1, 0.5f, 0.2f});
-        out.line({c.x, c.y - radius}, {c.x, c.y + radius}, {0.4f, 1, 0.5f, 0.2f});
-        for (const RadarDisplay::Blip& b : radar->blips())
-            out.circle(radar->blipScreenPosition(b) * k, std::max(2.5f, radius * 0.045f), kRadarBlip);
-        float m = radius * 0.09f;  // the centre, heading up
-        out.triangle({c.x, c.y - m * 1.4f}, {c.x + m, c.y + m}, {c.x - m, c.y + m}, {0.9f, 1, 0.9f, 1});
-        return;  // one radar on screen
+void paintScreenOverlays(const World& world, Vec2 screen, ScreenShapes& scratch, PaintList& out) {
+    scratch.shapes.clear();
+    for (const ScreenOverlay* overlay : world.enabled<ScreenOverlay>()) overlay->drawOverlay(screen, scratch);
+    for (const ScreenShape& s : scratch.shapes) {
+        switch (s.kind) {
+            case ScreenShape::Kind::Disc: out.circle(s.a, s.radius, s.color); break;
+            case ScreenShape::Kind::Ring: out.ring(s.a, s.radius, s.color, s.thickness); break;
+            case ScreenShape::Kind::Line: out.line(s.a, s.b, s.color, s.thickness); break;
+            case ScreenShape::Kind::Triangle: out.triangle(s.a, s.b, s.c, s.color); break;
+        }
     }
 }
 

@@ -1,4 +1,4 @@
-// Overlays: what the window draws over the widgets - the tank kit's radar, the touch
+// Overlays: what the window draws over the widgets - the components' screen overlays, the touch
 // controls, the ad network's presentation (banners at their position codes, a full-screen
 // advert - its creative, its countdown and its close control -, the consent dialog) and the debug overlay
 // (F3: frame timings, draw calls, object counts, the input the game sees). Also the hit
@@ -9,6 +9,7 @@
 #include "platform/app/window/PaintList.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/RenderFrame.h"
+#include "platform/render/ScreenOverlay.h"
 #include "platform/ui/Layout.h"
 
 #include <string>
@@ -35,10 +36,9 @@ void paintAds(const Presentation& p, Vec2 screen, const TextMetrics& metrics, Pa
 // ---- touch controls (drawn once a touch has been seen, while the game is driven)
 void paintTouchControls(const TouchControls& touch, Vec2 screen, PaintList& out);
 
-// ---- the tank kit's radar: the first one shown, at its own place and size (given for a
-// screen whose shorter side is 720 pixels, scaled with that side)
-inline constexpr Color kRadarBlip{1, 0.25f, 0.2f, 1};
-void paintRadar(const World& world, Vec2 screen, PaintList& out);
+// ---- the shapes of every enabled ScreenOverlay, in the order they were enabled (`scratch`
+// holds them on the way, kept from frame to frame so that its room is kept too)
+void paintScreenOverlays(const World& world, Vec2 screen, ScreenShapes& scratch, PaintList& out);
 
 // ---- debug overlay
 struct DebugInfo {

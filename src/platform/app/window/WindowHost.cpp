@@ -82,7 +82,7 @@ struct LayerState {
 };
 
 // The widget layer's share of the frame: after the scene is rendered, the widgets, the
-// radar, touch controls, adverts and the debug overlay, in the render phase.
+// screen overlays (the radar), touch controls, adverts and the debug overlay, in the render phase.
 class WindowLayer : public Service {
 public:
     WindowLayer(World& world, LayerState& state) : world_(world), s_(state) {}
@@ -98,7 +98,7 @@ public:
             pointer.held = input->pointerHeld();
         }
         paintWidgets(world_, s_.screen, pointer, s_.painter, list);
-        paintRadar(world_, s_.screen, list);
+        paintScreenOverlays(world_, s_.screen, overlayShapes_, list);
         // The sticks and buttons only while the game is driven: over a menu or a panel that
         // stops the game they would hide what is to be tapped.
         if (s_.input && input && input->cursorLocked() && world_.time().timeScale != 0)
@@ -133,6 +133,7 @@ private:
 
     World& world_;
     LayerState& s_;
+    ScreenShapes overlayShapes_;
 };
 
 class WindowApp {
@@ -154,64 +155,18 @@ public:
 
     // Window, context, back ends; false with the reason on stderr.
     bool open() {
-        if (std::string bad = checkWindowOptions(opt_); !bad.empty()) return fail(bad);
-        if (!opt_.events.empty()) {
-            std::string error;
-            script_ = EventScript::load(opt_.events, error);
-            if (!script_) return fail("events: " + error);
-            player_.emplace(*script_);
-        }
-        // Read before any window opens, so a path that is no file is refused at once.
-        bindings_ = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
-        if (!bindings_.refused.empty()) return fail("key bindings: " + bindings_.refused);
-        if (!startVideo() || !openContext()) return false;
-        vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
-        if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
-
-        auto gl = std::make_unique<GlRenderer>();
-        std::string error, warning;
-        if (!gl->init(error)) return fail("the renderer cannot start: " + error);
-        gl_ = gl.get();
-        if (!layer_.painter.init(window_, context_, opt_.font, warning, error)) return fail(error);
-
-        HostConfig config = config_;
-        if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
-        // Adverts as a phone's network serves them; --ads and TREADSTORM_ADS still set any key.
-        config.adNetwork = AdNetworkScript::phone();
-        try {
-            host_ = std::make_unique<GameHost>(std::move(config));
-        } catch (const StoreRefused& e) {
-            // Said in the window, where the player looks, and on the terminal.
-            std::cerr << "treadstorm: " << e.what() << "\n";
-            refusedTitle_ = e.inUse() ? "Treadstorm is already running" : "This store cannot be used";
-            refused_ = std::string(e.what()) + (e.inUse() ? ". Close that copy of the game first, then start it again."
-                                                           : ". Choose another file with --store PATH.");
-            return true;
-        }
+        if (!readScriptAndBindings() || !startVideo() || !openContext()) return false;
+        setSwapInterval();
+        std::unique_ptr<GlRenderer> gl;
+        std::string warning;
+        if (!startDrawing(gl, warning)) return false;
+        if (!startGame()) return true;  // the store's dialog takes the window
         World& w = host_->world();
-        if (!warning.empty()) w.log().warning("Window: " + warning);
-        if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
-        w.log().write("Window: " + gl_->contextVersion() +
-                      (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
-        if (opt_.msaa > 1 && samples_ != opt_.msaa && !softwareSkipped_)
-            w.log().write("Window: " + std::to_string(opt_.msaa) + " samples per pixel could not be had; " +
-                          (samples_ > 1 ? std::to_string(samples_) + " are used" : "multisampling is off"));
+        logWindow(w, warning);
         installSdlAudio(w);  // silent, with one log line, when there is no sound device
-
-        for (const std::string& p : bindings_.problems) w.log().warning("Key bindings: " + printable(p, 1000));
-        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings_.bindings));
-        UiService& ui = w.service<UiService>();
-        input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
-        input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
-        RenderService& render = w.service<RenderService>();
-        render.setRenderer(std::move(gl));
-        w.service<Effects>();
-        w.service<RenderSettings>();
-        layer_.input = input_;
-        layer_.debug = opt_.debugOverlay;
-        layer_.info.vsync = vsync_;
-        layer_.info.renderer = render.renderer().name();
-        w.setService(std::make_unique<WindowLayer>(w, layer_));
+        connectInput(w);
+        connectRenderer(w, std::move(gl));
+        connectLayer(w);
         replay_.windowId = SDL_GetWindowID(window_);
         updateSizes();
         return true;
@@ -279,6 +234,92 @@ public:
     }
 
 private:
+    // The phases of open(), in its order.
+
+    // The event script and the key bindings, read before any window opens, so that a path
+    // that is no file is refused at once.
+    bool readScriptAndBindings() {
+        if (std::string bad = checkWindowOptions(opt_); !bad.empty()) return fail(bad);
+        if (!opt_.events.empty()) {
+            std::string error;
+            script_ = EventScript::load(opt_.events, error);
+            if (!script_) return fail("events: " + error);
+            player_.emplace(*script_);
+        }
+        bindings_ = loadBindings(opt_.bindings.empty() ? defaultBindingsPath() : opt_.bindings);
+        if (!bindings_.refused.empty()) return fail("key bindings: " + bindings_.refused);
+        return true;
+    }
+
+    void setSwapInterval() {
+        vsync_ = opt_.vsync && SDL_GL_SetSwapInterval(1) == 0;
+        if (!opt_.vsync) SDL_GL_SetSwapInterval(0);
+    }
+
+    // The scene's renderer and the widget layer's painter, on the new context.
+    bool startDrawing(std::unique_ptr<GlRenderer>& gl, std::string& warning) {
+        gl = std::make_unique<GlRenderer>();
+        std::string error;
+        if (!gl->init(error)) return fail("the renderer cannot start: " + error);
+        gl_ = gl.get();
+        if (!layer_.painter.init(window_, context_, opt_.font, warning, error)) return fail(error);
+        return true;
+    }
+
+    // The game's host; false when its store was refused, which the window then says.
+    bool startGame() {
+        HostConfig config = config_;
+        if (!opt_.fixedStep) config.fixedStep = 0;  // the real clock
+        // Adverts as a phone's network serves them; --ads and TREADSTORM_ADS still set any key.
+        config.adNetwork = AdNetworkScript::phone();
+        try {
+            host_ = std::make_unique<GameHost>(std::move(config));
+        } catch (const StoreRefused& e) {
+            // Said in the window, where the player looks, and on the terminal.
+            std::cerr << "treadstorm: " << e.what() << "\n";
+            refusedTitle_ = e.inUse() ? "Treadstorm is already running" : "This store cannot be used";
+            refused_ = std::string(e.what()) + (e.inUse() ? ". Close that copy of the game first, then start it again."
+                                                           : ". Choose another file with --store PATH.");
+            return false;
+        }
+        return true;
+    }
+
+    // What the window had to do without, and the context it got.
+    void logWindow(World& w, const std::string& warning) {
+        if (!warning.empty()) w.log().warning("Window: " + warning);
+        if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
+        w.log().write("Window: " + gl_->contextVersion() +
+                      (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
+        if (opt_.msaa > 1 && samples_ != opt_.msaa && !softwareSkipped_)
+            w.log().write("Window: " + std::to_string(opt_.msaa) + " samples per pixel could not be had; " +
+                          (samples_ > 1 ? std::to_string(samples_) + " are used" : "multisampling is off"));
+    }
+
+    // The window's input source, with the widgets' hit tests.
+    void connectInput(World& w) {
+        for (const std::string& p : bindings_.problems) w.log().warning("Key bindings: " + printable(p, 1000));
+        input_ = &w.service<Input>().addSource(std::make_unique<SdlInputSource>(bindings_.bindings));
+        UiService& ui = w.service<UiService>();
+        input_->setWidgetTest([this, &ui](Vec2 p) { return !layer_.cursorLocked && ui.buttonAt(p) != nullptr; });
+        input_->setTouchWidgetTest([&ui](Vec2 p) { return ui.buttonAt(p) != nullptr; });
+    }
+
+    void connectRenderer(World& w, std::unique_ptr<GlRenderer> gl) {
+        w.service<RenderService>().setRenderer(std::move(gl));
+        w.service<Effects>();
+        w.service<RenderSettings>();
+    }
+
+    // The widget layer's share of every frame, drawn after the scene.
+    void connectLayer(World& w) {
+        layer_.input = input_;
+        layer_.debug = opt_.debugOverlay;
+        layer_.info.vsync = vsync_;
+        layer_.info.renderer = w.service<RenderService>().renderer().name();
+        w.setService(std::make_unique<WindowLayer>(w, layer_));
+    }
+
     // The store refused: its dialog until the player closes it (or the frame limit), then 2.
     int runStoreDialog() {
         for (long frame = 1;; ++frame) {
