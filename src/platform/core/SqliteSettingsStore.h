@@ -114,6 +114,10 @@ private:
     Result connect(bool immutable, std::map<std::string, int>& rows, bool first);
     static Result failure(sqlite3* db, int code, const std::string& reason);
     bool open(bool first);
+    bool stillOurs();
+    Result connectLocked(std::map<std::string, int>& rows, bool first);
+    bool replaceBroken(Result& r, std::map<std::string, int>& rows, bool first);
+    void readUnchanging(Result& r, std::map<std::string, int>& rows, bool first);
     bool moveAside(std::filesystem::path& aside, std::string& error);
     bool commitPending(std::string& reason, int& code, int& sysErrno);
     bool commitOrMakeRoom(std::string& reason, int& code, int& sysErrno);

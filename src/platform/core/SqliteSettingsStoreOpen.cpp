@@ -134,71 +134,15 @@ OpenFailure prepareUpsert(sqlite3* db, sqlite3_stmt*& upsert) {
 // Opens the file, reports (on the first open) what stops it, sets a damaged store of ours
 // aside and starts fresh. Returns whether a connection is up (possibly read-only).
 bool SqliteSettingsStore::open(bool first) {
-    if (!first) {
-        // Whatever took the place of the store since is looked at as at the start.
-        if (Verdict v = inspect(); refuses(v)) {
-            lastReason_ = file_.string() + " is no longer the game's store: " + v.reason;
-            lastProblem_ = "the file there is no longer the game's store";
-            return false;
-        }
-    }
+    if (!first && !stillOurs()) return false;
     std::map<std::string, int> rows;
-    Result r;
-    if (lockFd_ >= 0) {
-        r = connect(false, rows, first);
-    } else {
-        // Without the lock the store is only read: another copy may be writing it.
-        r.outcome = Outcome::Unavailable;
-        r.reason = lockDetail_;
-        r.sysErrno = lockErrno_;
-    }
+    Result r = connectLocked(rows, first);
     readOnlyFallback_ = false;
     std::error_code ec;
     if (r.outcome == Outcome::Broken) {
-        std::map<std::string, int> salvaged = salvageRows(file_);
-        fs::path aside;
-        std::string error;
-        if (!moveAside(aside, error)) {
-            lastReason_ = r.reason;
-            lastProblem_ = "the store is damaged and could not be moved aside";
-            if (first)
-                say("Stored settings: " + file_.string() + " cannot be used (" + r.reason +
-                    ") and could not be moved aside (" + error + "); running on memory only, changes are kept and retried");
-            return false;
-        }
-        say("Stored settings: " + file_.string() + " cannot be used (" + r.reason + "); moved it aside to " +
-            aside.string() + " and started a fresh store with the " + std::to_string(salvaged.size()) +
-            " value(s) that could still be read");
-        rows.clear();
-        if (lockFd_ >= 0) {
-            r = connect(false, rows, first);
-        } else {
-            r = Result{Outcome::Unavailable, 0, lockErrno_, lockDetail_};
-        }
-        // They go into the fresh store with the next write (or wait with this run's own
-        // changes, which win), unless this run cleared the store.
-        if (!clearPending_)
-            for (const auto& [key, value] : salvaged)
-                if (values_.emplace(key, value).second) pending_[key] = value;
-        if (r.outcome != Outcome::Ok) {
-            lastReason_ = r.reason;
-            lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
-            say("Stored settings: cannot create a fresh store at " + file_.string() + " (" + r.reason +
-                "); running on memory only, changes are kept and retried");
-            return false;
-        }
+        if (!replaceBroken(r, rows, first)) return false;
     } else if (r.outcome == Outcome::Unavailable && fs::exists(file_, ec)) {
-        // A store that cannot be opened for writing (a read-only file in a read-only folder,
-        // which WAL mode cannot even read; a full disk; no lock) is read as an unchanging
-        // file, so the game starts on its values, and writes wait.
-        std::map<std::string, int> readOnlyRows;
-        if (connect(true, readOnlyRows, first).outcome == Outcome::Ok) {
-            lastReason_ = r.reason;
-            lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
-            readOnlyFallback_ = true;
-            r.outcome = Outcome::Ok;
-            rows = std::move(readOnlyRows);
-        }
+        readUnchanging(r, rows, first);
     }
     if (r.outcome != Outcome::Ok) {
         lastReason_ = r.reason;
@@ -213,6 +157,70 @@ bool SqliteSettingsStore::open(bool first) {
     if (!clearPending_)
         for (auto& [key, value] : rows) values_.emplace(key, value);
     return true;
+}
+
+// A late open: whatever took the place of the store since is looked at as at the start.
+bool SqliteSettingsStore::stillOurs() {
+    if (Verdict v = inspect(); refuses(v)) {
+        lastReason_ = file_.string() + " is no longer the game's store: " + v.reason;
+        lastProblem_ = "the file there is no longer the game's store";
+        return false;
+    }
+    return true;
+}
+
+// Without the lock the store is only read: another copy may be writing it.
+SqliteSettingsStore::Result SqliteSettingsStore::connectLocked(std::map<std::string, int>& rows, bool first) {
+    if (lockFd_ < 0) return Result{Outcome::Unavailable, 0, lockErrno_, lockDetail_};
+    return connect(false, rows, first);
+}
+
+// A damaged store of ours: what can still be read of it is kept, the file is moved aside and
+// a fresh store takes its place. False (with the line said) when it cannot be moved aside or
+// the fresh store cannot be made.
+bool SqliteSettingsStore::replaceBroken(Result& r, std::map<std::string, int>& rows, bool first) {
+    std::map<std::string, int> salvaged = salvageRows(file_);
+    fs::path aside;
+    std::string error;
+    if (!moveAside(aside, error)) {
+        lastReason_ = r.reason;
+        lastProblem_ = "the store is damaged and could not be moved aside";
+        if (first)
+            say("Stored settings: " + file_.string() + " cannot be used (" + r.reason +
+                ") and could not be moved aside (" + error + "); running on memory only, changes are kept and retried");
+        return false;
+    }
+    say("Stored settings: " + file_.string() + " cannot be used (" + r.reason + "); moved it aside to " +
+        aside.string() + " and started a fresh store with the " + std::to_string(salvaged.size()) +
+        " value(s) that could still be read");
+    rows.clear();
+    r = connectLocked(rows, first);
+    // They go into the fresh store with the next write (or wait with this run's own
+    // changes, which win), unless this run cleared the store.
+    if (!clearPending_)
+        for (const auto& [key, value] : salvaged)
+            if (values_.emplace(key, value).second) pending_[key] = value;
+    if (r.outcome != Outcome::Ok) {
+        lastReason_ = r.reason;
+        lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
+        say("Stored settings: cannot create a fresh store at " + file_.string() + " (" + r.reason +
+            "); running on memory only, changes are kept and retried");
+        return false;
+    }
+    return true;
+}
+
+// A store that cannot be opened for writing (a read-only file in a read-only folder, which
+// WAL mode cannot even read; a full disk; no lock) is read as an unchanging file, so the game
+// starts on its values, and writes wait.
+void SqliteSettingsStore::readUnchanging(Result& r, std::map<std::string, int>& rows, bool first) {
+    std::map<std::string, int> readOnlyRows;
+    if (connect(true, readOnlyRows, first).outcome != Outcome::Ok) return;
+    lastReason_ = r.reason;
+    lastProblem_ = problemFor(r.code, r.sysErrno, r.reason);
+    readOnlyFallback_ = true;
+    r.outcome = Outcome::Ok;
+    rows = std::move(readOnlyRows);
 }
 
 SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::map<std::string, int>& rows, bool first) {
