@@ -20,6 +20,7 @@ void AimReticle::describe(Fields& f) {
     f("Mark", Mark);
     f("RangeText", RangeText);
     f("OnTargetMark", OnTargetMark);
+    f("RangeBacking", RangeBacking);
     f("Clear", Clear);
     f("OnEnemy", OnEnemy);
 }
@@ -61,4 +62,5 @@ void AimReticle::lateUpdate() {
         t->text = struck ? std::to_string(static_cast<int>(std::lround(range_))) + " m" : "";
         t->color = onEnemy_ ? OnEnemy : Clear;
     }
+    if (GameObject* backing = RangeBacking.get(); backing && backing->activeSelf() != struck) backing->setActive(struck);
 }

@@ -4,7 +4,7 @@
 // thing in its way, else at the end of the reach. Over anything the shot would damage (an
 // enemy, an enemy tank, a structure) it takes the enemy colour and shows its on-target mark
 // (brackets round it: the shape tells it as well as the colour); the range text shows the
-// distance to what it is on. Hidden while the player has no tank under control (the
+// distance to what it is on, over a dark backing. Hidden while the player has no tank under control (the
 // first-person character keeps its own crosshair).
 #pragma once
 
@@ -21,6 +21,7 @@ class AimReticle : public ts::Component {
     ts::Ref<ts::UiRect> Reticle;     // anchored at the canvas's top-left corner; its object is shown and hidden
     ts::Ref<ts::Image> Mark;
     ts::Ref<ts::Text> RangeText;
+    ts::Ref<ts::GameObject> RangeBacking;  // shown behind the range text while it shows, so it reads on snow
     ts::Ref<ts::GameObject> OnTargetMark;  // shown while the shot would damage what it is on
     ts::Color Clear{1, 1, 1, 0.9f};
     ts::Color OnEnemy{1, 0.25f, 0.2f, 1};

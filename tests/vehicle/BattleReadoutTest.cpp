@@ -84,6 +84,9 @@ TEST_F(BattleReadout, TheReticleMarksWhereTheShotLandsAndTurnsRedOverAnEnemy) {
     const Image& mark = *reticle->Mark;
     EXPECT_EQ(mark.color, reticle->OnEnemy);
     EXPECT_EQ(reticle->RangeText->text, std::to_string(static_cast<int>(std::lround(reticle->range()))) + " m");
+    // The range reads on any ground: a dark backing behind it while it shows.
+    GameObject& backing = *w.findByPath("Canvas/HUD/Reticle/RangeBacking");
+    EXPECT_TRUE(backing.activeInHierarchy());
     // Where the line of fire lands, on screen: ahead of the vehicle, so near the middle.
     const Vec2 at = rect.getComponent<UiRect>()->anchoredPosition;
     EXPECT_NEAR(at.x, 640, 60);
@@ -116,6 +119,7 @@ TEST_F(BattleReadout, TheReticleMarksWhereTheShotLandsAndTurnsRedOverAnEnemy) {
     w.frame();
     EXPECT_FALSE(reticle->onEnemy());
     EXPECT_EQ(reticle->RangeText->text, "");
+    EXPECT_FALSE(backing.activeSelf());
     const WeaponLauncher& cannon = *player->getComponent<Tank>()->weapon->currentWeapon();
     EXPECT_FLOAT_EQ(reticle->range(), cannon.ProjectileSpeed * cannon.ProjectileLifetime);
 }
