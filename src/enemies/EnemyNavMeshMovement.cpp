@@ -100,17 +100,14 @@ GameObject& EnemyNavMeshMovement::bloodOverlay() const {
 }
 
 void EnemyNavMeshMovement::setAnimBools(bool walk, bool bite) {
-    GameObject* child = gameObject().childOrNull(kAnimatedChild);
-    if (!child) return;
-    Component* c = animController_.get();
-    if (child != animChild_ || !c || &c->gameObject() != child) {
+    const std::uint64_t serial = world().structureSerial();
+    if (serial != animSerial_) {
         // The first controller on the child, as a lookup by type finds it.
-        c = child->getComponent<AnimationController>();
-        animChild_ = child;
-        animController_ = c;
-        if (!c) return;
+        GameObject* child = gameObject().childOrNull(kAnimatedChild);
+        anim_ = child ? child->getComponent<AnimationController>() : nullptr;
+        animSerial_ = serial;
     }
-    auto* anim = static_cast<AnimationController*>(c);
-    anim->setBool("Walk", walk);
-    anim->setBool("Bite", bite);
+    if (!anim_) return;
+    anim_->setBool("Walk", walk);
+    anim_->setBool("Bite", bite);
 }

@@ -13,6 +13,10 @@
 
 #include <optional>
 
+namespace ts {
+class AnimationController;
+}
+
 class EnemyNavMeshMovement : public ts::Component {
     TS_COMPONENT(EnemyNavMeshMovement)
 
@@ -58,8 +62,8 @@ private:
 
     bool damagebool = false;
     std::int64_t lastBiteFrame_ = -1;
-    // The animated child's controller as last looked up, kept while the child at that index
-    // and the controller are the same (a crowd sets its parameters every frame).
-    ts::GameObject* animChild_ = nullptr;
-    ts::Ref<ts::Component> animController_;
+    // The animated child's controller as last looked up, kept while the world's hierarchy
+    // and components stay as they were then (a crowd sets its parameters every frame).
+    std::uint64_t animSerial_ = 0;  // the world's structure serial at that look; 0: none yet
+    ts::AnimationController* anim_ = nullptr;
 };
