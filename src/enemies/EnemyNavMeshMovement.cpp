@@ -39,7 +39,7 @@ void EnemyNavMeshMovement::start() {
 void EnemyNavMeshMovement::update() {
     GameObject* player = Player.get();
     if (!player) return;  // no player at start, or the player is gone
-    NavAgent& a = *agent;
+    NavAgent& a = ownAgent();
     // Re-planned every frame, inside the bite range too; the results are not examined. The
     // crowd's re-plans run together (calculatePath then setPath, as one batch).
     const Vec3 target = player->transform().position();
@@ -57,6 +57,19 @@ void EnemyNavMeshMovement::update() {
         a.setSpeed(static_cast<float>(speed));
         setAnimBools(true, false);
     }
+}
+
+NavAgent& EnemyNavMeshMovement::ownAgent() {
+    World& w = world();
+    if (agentSerial_ != w.structureSerial() || agentUid_ != agent.targetUid()) {
+        NavAgent& a = *agent;  // an engine error when it is gone
+        // One in another world could go with that world, which this serial does not follow.
+        const bool here = &a.world() == &w;
+        agentSerial_ = here ? w.structureSerial() : 0;
+        agentUid_ = agent.targetUid();
+        agent_ = &a;
+    }
+    return *agent_;
 }
 
 void EnemyNavMeshMovement::Damage() {

@@ -269,6 +269,29 @@ TEST_F(ChasingEnemy, TheAnimatedChildsControllerFoundAgainAfterTheHierarchyChang
     }
 }
 
+// The agent it steers is the one its reference names now: destroyed mid-chase it is an
+// engine error each frame, not a freed agent steered; pointed at another agent, that one
+// takes the chase.
+TEST_F(ChasingEnemy, ItsAgentDestroyedOrReplacedMidChaseIsTheOneItsReferenceNamesNow) {
+    w.player({40, 0, 0});
+    auto* gone = w.enemy({0, 0, 10}, 5);
+    auto* moved = w.enemy({0, 0, -10}, 4);
+    GameObject* other = w.createObject("OtherAgent");
+    other->transform().setPosition({-20, 0, 0});
+    auto* spare = other->addComponent<NavAgent>();
+    w.runSeconds(0.2f);
+    ASSERT_TRUE(w.engineErrors().empty());
+
+    w.destroy(gone->getComponent<NavAgent>());
+    moved->agent = spare;
+    w.runSeconds(0.5f);
+    EXPECT_GE(w.engineErrors().size(), 2u) << "one error a frame for the destroyed agent";
+    EXPECT_FLOAT_EQ(spare->speed(), 4.f);
+    EXPECT_TRUE(spare->hasPath());
+    EXPECT_LT(flatDistance(spare->destination(), {40, 0, 0}), 1.f);
+    EXPECT_GT(other->transform().position().x, -20.f + 1.f) << "the spare agent walks to the player";
+}
+
 TEST_F(ChasingEnemy, WithoutItsAgentItLogsOneErrorAndStaysIdle) {
     w.player({10, 0, 0});
     GameObject* o = w.createObject("Broken");
