@@ -37,6 +37,10 @@ void EnemyNavMeshMovement::start() {
 }
 
 void EnemyNavMeshMovement::update() {
+    // The agent and the controller kept from the last frame, asked for together (a prefetch
+    // of a pointer that is no longer valid reads nothing).
+    __builtin_prefetch(agent_);
+    __builtin_prefetch(anim_);
     GameObject* player = Player.get();
     if (!player) return;  // no player at start, or the player is gone
     NavAgent& a = ownAgent();
