@@ -37,9 +37,13 @@ void EnemyNavMeshMovement::start() {
 }
 
 void EnemyNavMeshMovement::update() {
+    // The agent and the controller kept from the last frame, asked for together (a prefetch
+    // of a pointer that is no longer valid reads nothing).
+    __builtin_prefetch(agent_);
+    __builtin_prefetch(anim_);
     GameObject* player = Player.get();
     if (!player) return;  // no player at start, or the player is gone
-    NavAgent& a = *agent;
+    NavAgent& a = ownAgent();
     // Re-planned every frame, inside the bite range too; the results are not examined. The
     // crowd's re-plans run together (calculatePath then setPath, as one batch).
     const Vec3 target = player->transform().position();
@@ -57,6 +61,19 @@ void EnemyNavMeshMovement::update() {
         a.setSpeed(static_cast<float>(speed));
         setAnimBools(true, false);
     }
+}
+
+NavAgent& EnemyNavMeshMovement::ownAgent() {
+    World& w = world();
+    if (agentSerial_ != w.structureSerial() || agentUid_ != agent.targetUid()) {
+        NavAgent& a = *agent;  // an engine error when it is gone
+        // One in another world could go with that world, which this serial does not follow.
+        const bool here = &a.world() == &w;
+        agentSerial_ = here ? w.structureSerial() : 0;
+        agentUid_ = agent.targetUid();
+        agent_ = &a;
+    }
+    return *agent_;
 }
 
 void EnemyNavMeshMovement::Damage() {
@@ -100,17 +117,14 @@ GameObject& EnemyNavMeshMovement::bloodOverlay() const {
 }
 
 void EnemyNavMeshMovement::setAnimBools(bool walk, bool bite) {
-    GameObject* child = gameObject().childOrNull(kAnimatedChild);
-    if (!child) return;
-    Component* c = animController_.get();
-    if (child != animChild_ || !c || &c->gameObject() != child) {
+    const std::uint64_t serial = world().structureSerial();
+    if (serial != animSerial_) {
         // The first controller on the child, as a lookup by type finds it.
-        c = child->getComponent<AnimationController>();
-        animChild_ = child;
-        animController_ = c;
-        if (!c) return;
+        GameObject* child = gameObject().childOrNull(kAnimatedChild);
+        anim_ = child ? child->getComponent<AnimationController>() : nullptr;
+        animSerial_ = serial;
     }
-    auto* anim = static_cast<AnimationController*>(c);
-    anim->setBool("Walk", walk);
-    anim->setBool("Bite", bite);
+    if (!anim_) return;
+    anim_->setBool("Walk", walk);
+    anim_->setBool("Bite", bite);
 }

@@ -13,6 +13,10 @@
 
 #include <optional>
 
+namespace ts {
+class AnimationController;
+}
+
 class EnemyNavMeshMovement : public ts::Component {
     TS_COMPONENT(EnemyNavMeshMovement)
 
@@ -48,6 +52,10 @@ class EnemyNavMeshMovement : public ts::Component {
     std::int64_t lastBiteFrame() const { return lastBiteFrame_; }
 
 private:
+    // The agent, resolved through its reference only when the world's structure changed or
+    // the reference was set to another one since the last frame (a crowd's agents' entries in
+    // the reference table are a cache miss each).
+    ts::NavAgent& ownAgent();
     bool inBiteRange() const;
     // "Walk" and "Bite" on the animated child; skipped when the child or its controller is missing.
     void setAnimBools(bool walk, bool bite);
@@ -58,8 +66,13 @@ private:
 
     bool damagebool = false;
     std::int64_t lastBiteFrame_ = -1;
-    // The animated child's controller as last looked up, kept while the child at that index
-    // and the controller are the same (a crowd sets its parameters every frame).
-    ts::GameObject* animChild_ = nullptr;
-    ts::Ref<ts::Component> animController_;
+    // The animated child's controller as last looked up, kept while the world's hierarchy
+    // and components stay as they were then (a crowd sets its parameters every frame).
+    std::uint64_t animSerial_ = 0;  // the world's structure serial at that look; 0: none yet
+    ts::AnimationController* anim_ = nullptr;
+    // The agent as last resolved: the world's structure serial then (0: none yet), the
+    // reference's target then.
+    std::uint64_t agentSerial_ = 0;
+    std::uint64_t agentUid_ = 0;
+    ts::NavAgent* agent_ = nullptr;
 };

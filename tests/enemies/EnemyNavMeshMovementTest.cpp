@@ -223,6 +223,75 @@ TEST_F(ChasingEnemy, WithoutAnAnimatedChildItStillChasesAndBites) {
     EXPECT_TRUE(w.engineErrors().empty());
 }
 
+// The controller an enemy keeps is looked up again after the hierarchy changed under it: a
+// controller destroyed and another added, the animated child replaced, the child given late.
+TEST_F(ChasingEnemy, TheAnimatedChildsControllerFoundAgainAfterTheHierarchyChanges) {
+    struct Case {
+        const char* what;
+        bool withBody;
+        void (*change)(EnemyWorld&, GameObject& enemy);
+    };
+    const Case cases[] = {
+        {"controller replaced", true,
+         [](EnemyWorld& w, GameObject& e) {
+             GameObject& body = e.child(2);
+             w.destroy(body.getComponent<AnimationController>());
+             w.frame();  // gone at the end of the frame
+             body.addComponent<AnimationController>();
+         }},
+        {"child replaced", true,
+         [](EnemyWorld& w, GameObject& e) {
+             w.destroy(&e.child(2));
+             w.frame();
+             w.createObject("NewBody", &e)->addComponent<AnimationController>();
+         }},
+        {"child given late", false,
+         [](EnemyWorld& w, GameObject& e) {
+             w.createObject("Part0", &e);
+             w.createObject("Part1", &e);
+             w.createObject("Body", &e)->addComponent<AnimationController>();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EnemyWorld world;
+        world.ground();
+        world.player({40, 0, 0});
+        auto* e = world.enemy({0, 0, 0}, 5, c.withBody);
+        world.runSeconds(0.2f);
+        c.change(world, e->gameObject());
+        world.frame();
+        AnimationController* now = EnemyWorld::anim(e);
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now->getBool("Walk")) << "far from the player it walks";
+        EXPECT_FALSE(now->getBool("Bite"));
+        EXPECT_TRUE(world.engineErrors().empty());
+    }
+}
+
+// The agent it steers is the one its reference names now: destroyed mid-chase it is an
+// engine error each frame, not a freed agent steered; pointed at another agent, that one
+// takes the chase.
+TEST_F(ChasingEnemy, ItsAgentDestroyedOrReplacedMidChaseIsTheOneItsReferenceNamesNow) {
+    w.player({40, 0, 0});
+    auto* gone = w.enemy({0, 0, 10}, 5);
+    auto* moved = w.enemy({0, 0, -10}, 4);
+    GameObject* other = w.createObject("OtherAgent");
+    other->transform().setPosition({-20, 0, 0});
+    auto* spare = other->addComponent<NavAgent>();
+    w.runSeconds(0.2f);
+    ASSERT_TRUE(w.engineErrors().empty());
+
+    w.destroy(gone->getComponent<NavAgent>());
+    moved->agent = spare;
+    w.runSeconds(0.5f);
+    EXPECT_GE(w.engineErrors().size(), 2u) << "one error a frame for the destroyed agent";
+    EXPECT_FLOAT_EQ(spare->speed(), 4.f);
+    EXPECT_TRUE(spare->hasPath());
+    EXPECT_LT(flatDistance(spare->destination(), {40, 0, 0}), 1.f);
+    EXPECT_GT(other->transform().position().x, -20.f + 1.f) << "the spare agent walks to the player";
+}
+
 TEST_F(ChasingEnemy, WithoutItsAgentItLogsOneErrorAndStaysIdle) {
     w.player({10, 0, 0});
     GameObject* o = w.createObject("Broken");

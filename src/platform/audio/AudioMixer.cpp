@@ -4,6 +4,7 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/core/JobSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -164,8 +165,28 @@ Vec2 AudioMixer::gains(const AudioSource& s) const {
 void AudioMixer::phase(Phase p) {
     if (p != Phase::Render) return;
     settle();
-    std::erase_if(sources_, [](const Followed& f) { return f.source.empty(); });
-    for (auto& f : sources_) follow(f);
+    // Which sources are gone and which changed, looked at together; then, in order, the gone
+    // dropped and the changed followed (follow does nothing to one that did not change).
+    const std::size_t n = sources_.size();
+    looks_.resize(n);
+    JobSystem::instance().crowdFor(n, n, kLookGrain, [&](std::size_t b, std::size_t e, int) {
+        for (std::size_t i = b; i < e; ++i) {
+            const Followed& f = sources_[i];
+            const AudioSource* s = f.source.get();
+            looks_[i] = !s ? Look::Gone
+                        : s->starts != f.starts || s->oneShots != f.oneShots || (f.sounding && !s->isPlaying())
+                            ? Look::Changed
+                            : Look::Same;
+        }
+    });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (looks_[i] == Look::Gone) continue;
+        if (kept != i) sources_[kept] = std::move(sources_[i]);
+        if (looks_[i] == Look::Changed) follow(sources_[kept]);
+        ++kept;
+    }
+    sources_.resize(kept);
     cut([](const Voice& v) { return v.source.empty(); });
 
     owedFrames_ += static_cast<double>(std::max(0.f, world_.time().unscaledDeltaTime)) * backend_->sampleRate();

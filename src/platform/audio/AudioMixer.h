@@ -118,6 +118,11 @@ private:
     World& world_;
     std::unique_ptr<AudioBackend> backend_;
     std::vector<Followed> sources_;
+    // Per followed source, this frame: gone, changed since the last frame, or as it was (a
+    // crowd's sources are mostly silent and unchanged: looked at on the job system).
+    enum class Look : std::uint8_t { Same, Changed, Gone };
+    std::vector<Look> looks_;
+    static constexpr std::size_t kLookGrain = 256;  // sources per chunk of that loop
     std::uint64_t serial_ = 0;  // of the last following
     std::size_t removed_ = 0;   // sources removed since the last settle
     Ref<AudioListener> listener_;

@@ -58,7 +58,7 @@ void Transform::rotateLocal(const Vec3& axis, float degrees) {
 
 // ---- GameObject
 
-GameObject::GameObject(World& world, std::string n) : name(std::move(n)), world_(world), transform_(*this) {}
+GameObject::GameObject(World& world, std::string n) : transform_(*this), world_(world), name(std::move(n)) {}
 
 GameObject::~GameObject() {
     // Components before children, matching construction in reverse.

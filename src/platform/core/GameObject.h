@@ -54,21 +54,22 @@ public:
     Transform* parent() const;
 
 private:
-    GameObject& owner_;
+    // The pose first: it sits beside the object's parent and flags (see GameObject).
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};
+    GameObject& owner_;
 };
 
+// Laid out for a crowd's frame, which reads thousands of objects spread over the heap: what
+// nearly every per-frame step reads (the parent, the flags, the pose) comes first, within
+// the object's first two cache lines, the names last.
 class GameObject final : public EngineObject {
 public:
     static constexpr const char* kTypeName = "GameObject";
 
     GameObject(World& world, std::string name);
     ~GameObject() override;
-
-    std::string name;
-    std::string tag;
 
     World& world() const { return world_; }
     Transform& transform() { return transform_; }
@@ -109,16 +110,20 @@ public:
 private:
     friend class World;
     friend class Component;
-    World& world_;
-    Transform transform_;
     GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
     bool active_ = true;
     bool template_ = false;
     bool destroyed_ = false;      // destroy requested; removed at the end of the frame
     bool surviveLoads_ = false;
     bool inScene_ = false;        // attached to the world's roots (not a template, not detached)
+    Transform transform_;
+    World& world_;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+
+public:
+    std::string name;
+    std::string tag;
 };
 
 template <class T>

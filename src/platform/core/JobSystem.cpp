@@ -144,6 +144,10 @@ void JobSystem::run(std::size_t count, std::size_t grain, Call call, void* ctx) 
             timeAlone = true;
         }
     }
+    // A loop left to the caller alone is timed at every run, so that its yardstick is the
+    // cost of now, not of the run that put it aside: a crowd's data grows colder as its
+    // objects spread, and a loop measured on fresh data would never be shared again.
+    if (!alwaysShare_ && helpers == 0) timeAlone = true;
     // No worker reads these now: the last loop closed with none inside.
     call_ = call;
     ctx_ = ctx;

@@ -9,7 +9,7 @@
 // pool with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth
 // the hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type
 // and its count to a power of two) also keeps score of whether sharing pays, against its own runs on the caller alone, timed
-// every so often: when the workers come too late to help - a machine busy with other work
+// every so often (and every run while it is left alone): when the workers come too late to help - a machine busy with other work
 // puts them aside - or slow each other down, that loop is shared with fewer of them, down to
 // the caller alone, and tries one more again now and then; so a loop on a loaded machine is
 // not slower than on one thread. None of this changes what a loop computes.

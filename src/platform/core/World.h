@@ -174,6 +174,9 @@ public:
     const Time& time() const { return time_; }
     // Whether a frame is running (between the first phase and the end of the frame).
     bool inFrame() const { return inFrame_; }
+    // Changes whenever an object or a component comes, goes or moves in the hierarchy: what
+    // a component found in the hierarchy stays where it was while this reads the same.
+    std::uint64_t structureSerial() const { return structureSerial_; }
     // Real seconds for the next frame when not in fixed-step mode.
     void setRealDelta(float dt) { realDelta_ = dt; }
     // Whether this frame (or, between frames, the last one) was suspended: no game step ran,
@@ -248,7 +251,10 @@ private:
     void endOfFrame();
     void applySceneLoad();
     void rebuildOrder();
-    void markDirty() { orderDirty_ = tagsDirty_ = true; }
+    void markDirty() {
+        orderDirty_ = tagsDirty_ = true;
+        ++structureSerial_;
+    }
     void activateTree(GameObject& obj);
     void deactivateTree(GameObject& obj);
     void awakeAndEnable(Component& c);
@@ -272,6 +278,7 @@ private:
     std::vector<Component*> updateOrder_;
     std::vector<Component*> lateOrder_;
     bool orderDirty_ = true;
+    std::uint64_t structureSerial_ = 1;
     mutable bool tagsDirty_ = true;
     mutable std::unordered_map<std::string, std::vector<GameObject*>> tagged_;  // every object's tag
     std::vector<GameObject*> pendingDestroy_;

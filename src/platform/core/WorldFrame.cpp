@@ -79,13 +79,27 @@ void World::rebuildOrder() {
     tagsDirty_ = false;
 }
 
+namespace {
+constexpr std::size_t kFetchAhead = 8;  // components between a fetch and its use
+inline void fetchTwoLines(const void* p) {
+    __builtin_prefetch(p);
+    __builtin_prefetch(static_cast<const char*>(p) + 64);
+}
+}  // namespace
+
 void World::runUpdate(bool late) {
     if (orderDirty_) rebuildOrder();
     // Components made during this phase are not in the list; nothing is freed before the
     // end of the frame, so the pointers stay valid throughout.
     std::vector<Component*>& order = late ? lateOrder_ : updateOrder_;
     const char* step = late ? "lateUpdate" : "update";
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    const std::size_t n = order.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // A crowd's components and objects lie all over the heap: the component two steps
+        // ahead is fetched, and the object of the one a step ahead (its component fetched
+        // by then), while this one runs; the first two cache lines of each.
+        if (i + kFetchAhead * 2 < n) fetchTwoLines(order[i + kFetchAhead * 2]);
+        if (i + kFetchAhead < n) fetchTwoLines(order[i + kFetchAhead]->object_);
         Component* c = order[i];
         // Between onEnable and onDisable is enabled on an active object: one flag read, not
         // a walk up the object's parents (a crowd's objects lie all over the heap).

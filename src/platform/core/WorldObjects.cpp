@@ -95,6 +95,7 @@ GameObject* World::createTemplateObject(const std::string& name, GameObject* par
     GameObject* raw = obj.get();
     raw->template_ = true;
     raw->inScene_ = false;
+    ++structureSerial_;
     if (parent) {
         raw->parent_ = parent;
         parent->children_.push_back(std::move(obj));

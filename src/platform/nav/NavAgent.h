@@ -16,8 +16,17 @@ namespace ts {
 
 class NavMeshService;
 
+// Laid out for a crowd's frame: what an enemy's own step touches of its agent (the service,
+// the queued mark, the speed) comes right after the component's own fields; the re-plan's
+// mesh lookups are the service's, on the job system.
 class NavAgent : public Component {
     TS_COMPONENT(NavAgent)
+
+private:
+    mutable NavMeshService* nav_ = nullptr;
+    bool repathPending_ = false;  // queued by repath, not yet run
+    float speed_ = 3.5f;
+
 public:
     float acceleration = 8;       // units per second squared
     float angularSpeed = 120;     // degrees per second
@@ -84,7 +93,6 @@ private:
     Vec3 steer(const Vec3& pos, float dt, Vec3& heading);
     void followCorners(const std::vector<Vec3>& corners, NavPathStatus status);
 
-    float speed_ = 3.5f;
     std::vector<Vec3> corners_;
     std::size_t next_ = 0;  // index of the corner being walked to; == size: no path
     NavPathStatus status_ = NavPathStatus::Invalid;
@@ -101,8 +109,6 @@ private:
     Vec3 lastPosition_{0, 0, 0};  // the transform's position when the polygon was found
     Vec3 meshPoint_{0, 0, 0};     // that position on the mesh
     std::size_t serviceIndex_ = static_cast<std::size_t>(-1);
-    bool repathPending_ = false;  // queued by repath, not yet run
-    mutable NavMeshService* nav_ = nullptr;
 };
 
 }  // namespace ts

@@ -149,8 +149,9 @@ struct NavMeshService::Impl {
     struct Repath {
         NavAgent* agent;
         NavPath* path;
-        dtPolyRef startRef;
-        Vec3 start;
+        Vec3 at;            // the agent's position when it asked
+        dtPolyRef startRef; // its polygon, found when the batch runs; 0: off the mesh, no path
+        Vec3 start;         // `at` on the mesh
         int slot;    // index into routeSlots, or -1
         int search;  // index into `searchJobs` whose result it takes, or -1: the slot has it
     };
@@ -195,7 +196,13 @@ struct NavMeshService::Impl {
     // The polygon under the agent: kept from its last move unless the mesh was re-baked or
     // someone else moved the object.
     bool agentPolygon(NavAgent& a, Vec3& pos, dtPolyRef& ref) { return agentPolygonWith(*query, a, pos, ref); }
-    bool agentPolygonWith(const dtNavMeshQuery& q, NavAgent& a, Vec3& pos, dtPolyRef& ref) const;
+    bool agentPolygonWith(const dtNavMeshQuery& q, NavAgent& a, Vec3& pos, dtPolyRef& ref) const {
+        pos = a.transform().position();
+        return agentPolygonAt(q, a, pos, ref);
+    }
+    // The same from `pos`, the transform's position as read by the caller (then the point on
+    // the mesh).
+    bool agentPolygonAt(const dtNavMeshQuery& q, NavAgent& a, Vec3& pos, dtPolyRef& ref) const;
     bool corridor(dtPolyRef startRef, const Vec3& start, dtPolyRef goalRef, const Vec3& goal, NavPath& path,
                   bool share);
     bool pull(const dtNavMeshQuery& q, float* cornerBuf, const Vec3& start, const Route& r, NavPath& path) const;
@@ -223,6 +230,7 @@ struct NavMeshService::Impl {
     void queueRepath(NavAgent& a, const Vec3& target, NavPath& path);
     // Runs the queue: its corridors planned, searched and kept, then every agent's corners.
     void settleRepaths();
+    void locateRepathStarts();
     void planRepathSearches();
     void runRepathSearches();
     void keepRepathRoutes();

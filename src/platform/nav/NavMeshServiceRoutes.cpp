@@ -125,8 +125,7 @@ bool NavMeshService::Impl::endOf(const Vec3& target, dtPolyRef& ref, Vec3& onMes
     return ref != 0;
 }
 
-bool NavMeshService::Impl::agentPolygonWith(const dtNavMeshQuery& q, NavAgent& a, Vec3& pos, dtPolyRef& ref) const {
-    pos = a.transform().position();
+bool NavMeshService::Impl::agentPolygonAt(const dtNavMeshQuery& q, NavAgent& a, Vec3& pos, dtPolyRef& ref) const {
     if (a.polyRef_ && a.meshGeneration_ == generation && math::sqrDistance(pos, a.lastPosition_) < 1e-8f) {
         ref = static_cast<dtPolyRef>(a.polyRef_);
         pos = a.meshPoint_;
@@ -205,11 +204,19 @@ void NavMeshService::Impl::queueRepath(NavAgent& a, const Vec3& target, NavPath&
         settleRepaths();
     ensureMesh();
     path.clear();
-    Repath r{&a, &path, 0, Vec3(0), -1, -1};
+    if (!mesh) {
+        a.dropPath();  // no path: what setPath does with an invalid one
+        return;
+    }
+    // The agent's polygon is looked up when the batch runs, on the job system, from where
+    // the agent stands now.
+    Repath r{&a, &path, a.transform().position(), 0, Vec3(0), -1, -1};
     dtPolyRef endRef = 0;
     Vec3 end(0);
-    if (!mesh || !agentPolygon(a, r.start, r.startRef) || !endOf(target, endRef, end)) {
-        a.dropPath();  // no path: what setPath does with an invalid one
+    if (!endOf(target, endRef, end)) {
+        Vec3 p = r.at;
+        agentPolygonAt(*query, a, p, r.startRef);  // keeps the agent's polygon as a lookup now would
+        a.dropPath();
         return;
     }
     if (repaths.empty()) {
@@ -227,6 +234,7 @@ void NavMeshService::Impl::queueRepath(NavAgent& a, const Vec3& target, NavPath&
 void NavMeshService::Impl::settleRepaths() {
     if (repaths.empty()) return;
     prepareThreads();
+    locateRepathStarts();
     planRepathSearches();
     runRepathSearches();
     keepRepathRoutes();
@@ -235,11 +243,28 @@ void NavMeshService::Impl::settleRepaths() {
     ++repathBatch;
 }
 
+// Each re-plan's start polygon, from where its agent stood when it asked; one off the mesh
+// gets no path.
+void NavMeshService::Impl::locateRepathStarts() {
+    crowdLoop(repaths.size(), kAgentGrain, [&](std::size_t b, std::size_t e, int w) {
+        const dtNavMeshQuery& q = queryOf(w);
+        for (std::size_t i = b; i < e; ++i) {
+            Repath& r = repaths[i];
+            r.start = r.at;
+            if (!agentPolygonAt(q, *r.agent, r.start, r.startRef)) r.startRef = 0;
+        }
+    });
+}
+
 // The corridors, in queue order: shared where a start polygon already has one for this
 // goal, else searched once per polygon (counted as a single pass would).
 void NavMeshService::Impl::planRepathSearches() {
     searchJobs.clear();
     for (Repath& r : repaths) {
+        if (!r.startRef) {
+            r.slot = r.search = -1;
+            continue;
+        }
         RouteSlot* slot = reuse ? routeSlot(r.startRef, repathGoalRef, repathGoal) : nullptr;
         r.slot = slot ? static_cast<int>(slot - routeSlots.data()) : -1;
         r.search = -1;
@@ -292,6 +317,7 @@ void NavMeshService::Impl::keepRepathRoutes() {
 // A queued re-plan's corridor: its own search's, or the shared one of its slot.
 NavMeshService::Impl::Route NavMeshService::Impl::repathRoute(const Repath& r) const {
     Route route;
+    if (!r.startRef) return route;  // none
     if (r.search >= 0) {
         const SearchJob& j = searchJobs[static_cast<std::size_t>(r.search)];
         route.polys = searchPolys.data() + static_cast<std::size_t>(r.search) * kMaxPathPolys;

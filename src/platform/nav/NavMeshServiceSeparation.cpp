@@ -4,6 +4,7 @@
 #include "platform/nav/NavMeshServiceImpl.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ts {
 
@@ -64,45 +65,60 @@ void NavMeshService::Impl::separate(float cellSize) {
                                         (static_cast<std::uint32_t>(z) * 19349663u)) & mask;
     };
     const float inv = 1.f / cellSize;
+    crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
+        for (std::size_t i = b; i < e; ++i) {
+            const Move& m = moves[i];
+            if (!m.active) continue;
+            Spot& s = spots[i];
+            s.cx = static_cast<int>(std::floor(m.from.x * inv));
+            s.cz = static_cast<int>(std::floor(m.from.z * inv));
+            s.x = m.from.x;
+            s.y = m.from.y;
+            s.z = m.from.z;
+            s.radius = m.radius;
+            s.height = m.height;
+        }
+    });
     for (std::size_t i = 0; i < n; ++i) {
-        const Move& m = moves[i];
-        if (!m.active) continue;
+        if (!moves[i].active) continue;
         Spot& s = spots[i];
-        s.cx = static_cast<int>(std::floor(m.from.x * inv));
-        s.cz = static_cast<int>(std::floor(m.from.z * inv));
-        s.x = m.from.x;
-        s.y = m.from.y;
-        s.z = m.from.z;
-        s.radius = m.radius;
-        s.height = m.height;
         std::size_t b = bucket(s.cx, s.cz);
         s.next = bucketHead[b];
         bucketHead[b] = static_cast<int>(i);
     }
     if (contacts.size() < n * kMaxNeighbours) contacts.resize(n * kMaxNeighbours);
     contactCount.resize(n);
-    crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
-        for (std::size_t i = b; i < e; ++i) findContacts(i, bucket);
-    });
-    // Who pushes whom from earlier in the list, in list order.
-    auto contact = [&](std::size_t i, int k) -> Contact& { return contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)]; };
+    // Each agent's contacts, and how many pushes each agent takes from earlier ones.
     incomingStart.assign(n + 1, 0);
-    for (std::size_t i = 0; i < n; ++i)
-        for (int k = 0; k < contactCount[i]; ++k) ++incomingStart[static_cast<std::size_t>(contact(i, k).other) + 1];
+    auto contact = [&](std::size_t i, int k) -> Contact& { return contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)]; };
+    crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
+        for (std::size_t i = b; i < e; ++i) {
+            findContacts(i, bucket);
+            for (int k = 0; k < contactCount[i]; ++k)
+                std::atomic_ref<int>(incomingStart[static_cast<std::size_t>(contact(i, k).other) + 1])
+                    .fetch_add(1, std::memory_order_relaxed);
+        }
+    });
+    // Who pushes whom from earlier in the list: each agent's slice of `incoming`, filled in
+    // any order, then put in list order by the agent itself.
     for (std::size_t i = 0; i < n; ++i) incomingStart[i + 1] += incomingStart[i];
     incoming.resize(static_cast<std::size_t>(incomingStart[n]));
     bucketNext.assign(n, 0);  // reused as each agent's fill count
-    for (std::size_t i = 0; i < n; ++i)
-        for (int k = 0; k < contactCount[i]; ++k) {
-            const std::size_t c = i * kMaxNeighbours + static_cast<std::size_t>(k);
-            const std::size_t j = static_cast<std::size_t>(contacts[c].other);
-            incoming[static_cast<std::size_t>(incomingStart[j] + bucketNext[j]++)] = static_cast<int>(c);
-        }
+    crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
+        for (std::size_t i = b; i < e; ++i)
+            for (int k = 0; k < contactCount[i]; ++k) {
+                const std::size_t c = i * kMaxNeighbours + static_cast<std::size_t>(k);
+                const std::size_t j = static_cast<std::size_t>(contacts[c].other);
+                const int at = std::atomic_ref<int>(bucketNext[j]).fetch_add(1, std::memory_order_relaxed);
+                incoming[static_cast<std::size_t>(incomingStart[j] + at)] = static_cast<int>(c);
+            }
+    });
     crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
         for (std::size_t i = b; i < e; ++i) {
             Move& m = moves[i];
-            for (int k = incomingStart[i]; k < incomingStart[i + 1]; ++k)
-                m.to += contacts[static_cast<std::size_t>(incoming[static_cast<std::size_t>(k)])].push;
+            const auto first = incoming.begin() + incomingStart[i], last = incoming.begin() + incomingStart[i + 1];
+            std::sort(first, last);  // the earlier agents' pushes in list order
+            for (auto k = first; k != last; ++k) m.to += contacts[static_cast<std::size_t>(*k)].push;
             for (int k = 0; k < contactCount[i]; ++k) m.to -= contact(i, k).push;
         }
     });

@@ -176,6 +176,34 @@ TEST_F(MixerTest, OneShotsOverlapAndLeaveThePlayingAlone) {
     EXPECT_TRUE(s->isPlaying());
 }
 
+// A crowd's sources are looked at together (on the job system from 1,000 on): the few that
+// start, fire one-shots, stop or go among 2,000 silent ones are followed as alone.
+TEST_F(MixerTest, AFewChangingSourcesAmongACrowdOfSilentOnesAreFollowed) {
+    w.beginBatch();
+    for (int i = 0; i < 2000; ++i) source("bite", {static_cast<float>(i), 0, 0});
+    auto* looping = source("engine");
+    auto* firing = source("engine");
+    auto* stopped = source("engine");
+    auto* destroyed = source("engine");
+    w.endBatch();
+    w.frame();
+    EXPECT_EQ(mixer().voiceCount(), 0u);
+    for (AudioSource* s : {looping, stopped, destroyed}) {
+        s->loop = true;
+        s->Play();
+    }
+    firing->PlayOneShot("shot");
+    firing->PlayOneShot("shot");
+    w.frame();
+    EXPECT_EQ(mixer().voiceCount(), 5u);
+    stopped->Stop();
+    w.destroy(&destroyed->gameObject());
+    w.frame();
+    EXPECT_EQ(mixer().voiceCount(), 3u) << "the loop and the two shots";
+    EXPECT_TRUE(looping->isPlaying());
+    EXPECT_FALSE(stopped->isPlaying());
+}
+
 TEST_F(MixerTest, DisablingTheObjectSilencesIt) {
     auto* s = source("engine");
     s->loop = true;
