@@ -3,6 +3,7 @@
 // so the battle never stops), and the automated player's own battles from the menu on.
 // Both at the game's step of 1/60 s; the counter sim_per_wall is simulated seconds per
 // second of wall time.
+#include "common/Scenes.h"
 #include "host/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "platform/input/Input.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/UiService.h"
 #include "support/GameWorld.h"
-#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,8 @@ struct HundredEnemyBattle {
         std::uniform_real_distribution<float> angle(0, 6.2831853f), radius(25, 60);
         for (int i = alive; i < kEnemies; ++i) {
             float a = angle(rng), r = radius(rng);
-            Vec3 at{math::clamp(centre.x + r * std::cos(a), -90, 90), 0.1f, math::clamp(centre.z + r * std::sin(a), -90, 90)};
+            Vec3 at{math::clamp(centre.x + r * std::cos(a), -90, 90), 0.1f,
+                    math::clamp(centre.z + r * std::sin(a), -90, 90)};
             w.instantiate(*crawler, at, math::identity());
         }
         return std::max(alive, kEnemies);
@@ -110,7 +111,8 @@ struct HundredEnemyBattle {
             float steer = 0;
             if (nearest) {
                 Vec3 to = nearest->transform().position() - t.position();
-                float error = std::remainder(std::atan2(to.x, to.z) - std::atan2(t.forward().x, t.forward().z), 6.2831853f);
+                float error =
+                    std::remainder(std::atan2(to.x, to.z) - std::atan2(t.forward().x, t.forward().z), 6.2831853f);
                 steer = math::clamp(error * 3, -1, 1);
             }
             input->setAxis("Horizontal", steer);

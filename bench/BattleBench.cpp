@@ -6,6 +6,7 @@
 #include "AllocationCounter.h"
 #include "BenchField.h"
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
 #include "platform/anim/AnimationService.h"
@@ -14,7 +15,6 @@
 #include "platform/physics/Physics.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
-#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,9 +34,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kSpawners = 12;         // as many as the battle scene's spawner groups hold
-constexpr int kPerSpawner = 3;        // each held at its limit
-constexpr int kWaveFrames = 120;      // enemies go back to their start points this often
+constexpr int kSpawners = 12;     // as many as the battle scene's spawner groups hold
+constexpr int kPerSpawner = 3;    // each held at its limit
+constexpr int kWaveFrames = 120;  // enemies go back to their start points this often
 constexpr const char* kCrawler = "templates/enemies/Crawler.json";
 
 // The player's path: a circle of radius 40 round the middle, one lap in 30 seconds.
@@ -66,8 +66,7 @@ TS_REGISTER(CirclingPlayer, Component) {}
 struct PhaseStamps {
     std::array<Clock::time_point, 8> first{}, last{};
 };
-template <int Slot>
-class PhaseClock : public Service {
+template <int Slot> class PhaseClock : public Service {
 public:
     explicit PhaseClock(World&) {}
     PhaseStamps* stamps = nullptr;
@@ -80,7 +79,9 @@ public:
 struct PhaseTotals {
     double physics = 0, scripts = 0, navigation = 0, animation = 0, rest = 0;
     void add(const PhaseStamps& s, Clock::time_point begin, Clock::time_point end) {
-        auto sec = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
+        auto sec = [](Clock::time_point a, Clock::time_point b) {
+            return std::chrono::duration<double>(b - a).count();
+        };
         auto at = [](const std::array<Clock::time_point, 8>& v, Phase p) { return v[static_cast<std::size_t>(p)]; };
         const double ph = sec(at(s.first, Phase::Physics), at(s.last, Phase::Physics));
         const double sc = sec(at(s.last, Phase::Physics), at(s.first, Phase::Navigation));
@@ -183,7 +184,8 @@ struct Battle {
             enemies.push_back(e);
             starts.push_back(e->transform().position());
         }
-        if (static_cast<int>(enemies.size()) != n) error = "the battle has " + std::to_string(enemies.size()) + " enemies";
+        if (static_cast<int>(enemies.size()) != n)
+            error = "the battle has " + std::to_string(enemies.size()) + " enemies";
         w.service<PhaseClock<1>>().stamps = &stamps;
     }
 
@@ -258,9 +260,15 @@ void BM_BattleBareQueries(benchmark::State& state) {
     state.counters["queries"] = n;
 }
 BENCHMARK(BM_BattleBareQueries)
-    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
-    ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Iterations(kFrames)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // One battle frame. Every 120 frames the enemies go back to their start points, off the
 // clock, so that their paths stay as long as the bare queries' and the crowd never piles
@@ -296,7 +304,8 @@ void BM_BattleFrame(benchmark::State& state) {
     const NavPathStats after = nav.pathStats();
     state.counters["enemies"] = n;
     // Corridor searches per frame, and re-plans that took a corridor already searched.
-    state.counters["searches"] = static_cast<double>(after.searches - before.searches) / static_cast<double>(iterations);
+    state.counters["searches"] =
+        static_cast<double>(after.searches - before.searches) / static_cast<double>(iterations);
     state.counters["shared"] = static_cast<double>(after.reuses - before.reuses) / static_cast<double>(iterations);
     state.counters["physics_ms"] = phases.physics * ms;
     state.counters["scripts_ms"] = phases.scripts * ms;
@@ -307,19 +316,30 @@ void BM_BattleFrame(benchmark::State& state) {
     // Crowd loops per frame handed to the workers, and those that finished later than the
     // caller alone would have (their sites then share with fewer workers).
     const JobSystem::Tally loops = JobSystem::instance().tally();
-    state.counters["shared_loops"] = static_cast<double>(loops.shared - loopsBefore.shared) / static_cast<double>(iterations);
+    state.counters["shared_loops"] =
+        static_cast<double>(loops.shared - loopsBefore.shared) / static_cast<double>(iterations);
     state.counters["lost_loops"] = static_cast<double>(loops.lost - loopsBefore.lost) / static_cast<double>(iterations);
     // Broad-phase pairs after the last frame: the enemies' colliders pair with nothing.
     state.counters["pairs"] = static_cast<double>(b.w.service<PhysicsWorld>().broadphasePairCount());
     if (const double bare = bareMeans().median(n); bare > 0) state.counters["x_bare"] = mean / bare;
-    if (const double ref = battleMeans().median(1000); n > 1000 && n <= 5000 && ref > 0) state.counters["x_1000"] = mean / ref;
-    if (const double ref = battleMeans().median(5000); n > 5000 && n <= 10000 && ref > 0) state.counters["x_5000"] = mean / ref;
+    if (const double ref = battleMeans().median(1000); n > 1000 && n <= 5000 && ref > 0)
+        state.counters["x_1000"] = mean / ref;
+    if (const double ref = battleMeans().median(5000); n > 5000 && n <= 10000 && ref > 0)
+        state.counters["x_5000"] = mean / ref;
     if (const double ref = battleMeans().median(20000); n > 20000 && ref > 0) state.counters["x_20000"] = mean / ref;
 }
 BENCHMARK(BM_BattleFrame)
-    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)
-    ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
-    ->UseManualTime()->Unit(benchmark::kMillisecond);
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(40000)
+    ->Iterations(kFrames)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Heap allocations in a steady battle frame (target: none). One wave settles the crowd's
 // buffers first; then 240 frames are counted, by every thread, the waves' returns to the

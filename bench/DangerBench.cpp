@@ -6,13 +6,13 @@
 // These are measurements of the battle's balance, not timings of the code; the lines run
 // for each mode (normal, time, free) at level 0, and at levels 4 and 9 for comparison.
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "platform/app/GameHost.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/UiService.h"
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
-#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 

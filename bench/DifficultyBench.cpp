@@ -9,11 +9,11 @@
 // balance, played on request only: TS_DIFFICULTY=1 build/treadstorm_bench
 // --benchmark_filter='BM_Difficulty/0/1/1$' (vehicle, first level, player); TS_DIFFICULTY=2
 // also prints each battle.
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "host/AutoPlayer.h"
 #include "platform/app/GameHost.h"
 #include "support/GameWorld.h"
-#include "common/Scenes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -92,8 +92,8 @@ void BM_Difficulty(benchmark::State& state) {
                     return;
                 }
                 if (verbose)
-                    std::printf("vehicle %d level %d seed %d %s: %.1f s, %d kills\n", vehicle, level, 1000 * level + seed,
-                                b.won ? "won" : "lost", b.seconds, b.kills);
+                    std::printf("vehicle %d level %d seed %d %s: %.1f s, %d kills\n", vehicle, level,
+                                1000 * level + seed, b.won ? "won" : "lost", b.seconds, b.kills);
                 won += b.won ? 1 : 0;
                 if (!b.won) {
                     ++lost;

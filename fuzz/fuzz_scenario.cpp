@@ -17,8 +17,8 @@ constexpr std::uint64_t kFrameBudget = 600;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ts::HostConfig config;
     // The fuzz assets' scenes, by build index, named as the game names its own.
-    config.buildList = {{"Menu", "scenes/Menu.json"}, {"Battlefield", "scenes/Battlefield.json"},
-                        {"GameOver", "scenes/GameOver.json"}};
+    config.buildList = {
+        {"Menu", "scenes/Menu.json"}, {"Battlefield", "scenes/Battlefield.json"}, {"GameOver", "scenes/GameOver.json"}};
     config.assets = TS_FUZZ_ASSETS;
     config.store = ":memory:";
     config.echoLog = false;

@@ -110,8 +110,10 @@ void AdManager::onEnable() {
         OnRewardedVideoReceivedRewardEvent(id, label, amount);
     });
     connect(sdk.interstitialLoaded, [this](const std::string& id) { OnInterstitialLoadedEvent(id); });
-    connect(sdk.interstitialFailed, [this](const std::string& id, const std::string& e) { OnInterstitialFailedEvent(id, e); });
-    connect(sdk.rewardedVideoFailed, [this](const std::string& id, const std::string& e) { OnRewardedVideoFailedEvent(id, e); });
+    connect(sdk.interstitialFailed,
+            [this](const std::string& id, const std::string& e) { OnInterstitialFailedEvent(id, e); });
+    connect(sdk.rewardedVideoFailed,
+            [this](const std::string& id, const std::string& e) { OnRewardedVideoFailedEvent(id, e); });
     connect(sdk.rewardedVideoFailedToPlay,
             [this](const std::string& id, const std::string& e) { OnRewardedVideoFailedToPlayEvent(id, e); });
     connect(sdk.rewardedVideoClosed, [this](const std::string& id) { OnRewardedVideoClosedEvent(id); });
@@ -131,9 +133,9 @@ void AdManager::start() {
 }
 
 void AdManager::value2() {
-    applyPlatform({&_bannerAdUnitsAndroid, &_nativeAdUnitsAndroid, &_interstitialAdUnitsAndroid,
-                   &_rewardedVideoAdUnitsAndroid},
-                  {kBannerAndroid, kNativeAndroid, kInterstitialAndroid, kRewardedVideoAndroid});
+    applyPlatform(
+        {&_bannerAdUnitsAndroid, &_nativeAdUnitsAndroid, &_interstitialAdUnitsAndroid, &_rewardedVideoAdUnitsAndroid},
+        {kBannerAndroid, kNativeAndroid, kInterstitialAndroid, kRewardedVideoAndroid});
 }
 
 // Kept for an iOS build; start-up applies the Android set.

@@ -12,10 +12,10 @@ void OrientationChecker::onDisable() { setVariant(false); }
 
 void OrientationChecker::setVariant(bool active) {
     switch (world().service<ts::Screen>().orientation()) {
-    case ts::ScreenOrientation::Portrait:
-    case ts::ScreenOrientation::PortraitUpsideDown: gameObject().child(0).setActive(active); break;
-    case ts::ScreenOrientation::LandscapeLeft:
-    case ts::ScreenOrientation::LandscapeRight: gameObject().child(1).setActive(active); break;
-    case ts::ScreenOrientation::Unknown: break;
+        case ts::ScreenOrientation::Portrait:
+        case ts::ScreenOrientation::PortraitUpsideDown: gameObject().child(0).setActive(active); break;
+        case ts::ScreenOrientation::LandscapeLeft:
+        case ts::ScreenOrientation::LandscapeRight: gameObject().child(1).setActive(active); break;
+        case ts::ScreenOrientation::Unknown: break;
     }
 }

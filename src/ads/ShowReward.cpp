@@ -20,12 +20,9 @@ void ShowReward::update() {
         Result->text = "Sdk Initialized";
     }
     int reward = storedValue(store, keys::reward);
-    if (reward == 1)
-        Result->text = "Congratulation you got your reward";
-    else if (reward == 2)
-        Result->text = "Sorry! Video failed to load";
-    else
-        return;
+    if (reward == 1) Result->text = "Congratulation you got your reward";
+    else if (reward == 2) Result->text = "Sorry! Video failed to load";
+    else return;
     store.setInt(keys::reward, 0);
     invoke("ClearText", 10);
 }

@@ -11,9 +11,9 @@
 #include <cstdint>
 
 enum class BattlePhase : std::uint8_t {
-    None,           // no battle in this scene (the menu; a test's stand-in controller)
-    Loading,        // set up: the loading step and the start panel, the game running
-    Ready,          // time stopped, the start button up
+    None,     // no battle in this scene (the menu; a test's stand-in controller)
+    Loading,  // set up: the loading step and the start panel, the game running
+    Ready,    // time stopped, the start button up
     Running,
     Won,            // the goal met, the completion on its way
     ReviveOffered,  // the revive panel up (time stopped, or running on after a video failed)
@@ -22,7 +22,7 @@ enum class BattlePhase : std::uint8_t {
     TimeUp,         // time mode's countdown ran out: the failure on its way
     Completed,
     Failed,
-    Leaving,        // a scene load asked for: a way out, or a granted revive's reload
+    Leaving,  // a scene load asked for: a way out, or a granted revive's reload
 };
 
 const char* phaseName(BattlePhase p);
@@ -71,7 +71,7 @@ public:
     bool resume();
     bool complete();
     bool fail();
-    bool leave();          // a way out of the scene: the first one wins
+    bool leave();  // a way out of the scene: the first one wins
 
     // A pause asked for from outside the battle's own step (GameManager.Pause, reached by the
     // Escape key). It is taken at the battle's step of a later frame, so the press that pauses

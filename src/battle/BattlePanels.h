@@ -3,8 +3,8 @@
 #pragma once
 
 struct BattlePanels {
-    static constexpr int Start = 0;       // the start button
-    static constexpr int Hud = 1;         // the battle's HUD
+    static constexpr int Start = 0;  // the start button
+    static constexpr int Hud = 1;    // the battle's HUD
     static constexpr int Pause = 2;
     static constexpr int Failure = 3;     // with GameOverText[1]
     static constexpr int Completion = 4;  // with GameOverText[0]

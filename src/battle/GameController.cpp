@@ -3,12 +3,12 @@
 #include "battle/GameController.h"
 
 #include "ads/AdManager.h"
+#include "battle/BattlePanels.h"
 #include "common/StoredKeys.h"
 #include "common/Wallet.h"
 #include "platform/core/Fields.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
-#include "battle/BattlePanels.h"
 
 #include <cmath>
 #include <cstdio>
@@ -249,7 +249,8 @@ void GameController::update() {
     if (w.service<Input>().getButtonUp("Pause") || pauseAsked) Pause();
 
     // The goal is met once the kills reach the target, also when they jump past it.
-    if (storedValue(store, keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool) meetGoal("Normal modeeeeeeeeeeee1");
+    if (storedValue(store, keys::normal) == 1 && Enemieskilled >= killTarget() && !compbool)
+        meetGoal("Normal modeeeeeeeeeeee1");
 
     if (storedValue(store, keys::arc) == 1) w.log().write("Free modeeeeeeeeeeee1");
 
@@ -444,9 +445,9 @@ int GameController::creditKills() {
 
 std::string GameController::outcomeSummary(int earned, const char* lineEnd) const {
     const SettingsStore& store = world().store();
-    return "Enemies Killed : " + std::to_string(Enemieskilled) + lineEnd + "\nTotal Coins : " +
-           std::to_string(earned) + " \nTotal Enemies Killed : " + std::to_string(storedValue(store, keys::TotalKills)) +
-           lineEnd + "\nTotal Coins : " + std::to_string(storedValue(store, keys::Coins));
+    return "Enemies Killed : " + std::to_string(Enemieskilled) + lineEnd + "\nTotal Coins : " + std::to_string(earned) +
+           " \nTotal Enemies Killed : " + std::to_string(storedValue(store, keys::TotalKills)) + lineEnd +
+           "\nTotal Coins : " + std::to_string(storedValue(store, keys::Coins));
 }
 
 void GameController::creditKill() {

@@ -56,9 +56,7 @@ inline constexpr StoredKey kStoredKeys[] = {
 };
 
 // The key saying whether vehicle `vehicleIndex` is owned: "weapon" followed by the index.
-inline std::string ownershipKey(int vehicleIndex) {
-    return std::string(keys::weapon) + std::to_string(vehicleIndex);
-}
+inline std::string ownershipKey(int vehicleIndex) { return std::string(keys::weapon) + std::to_string(vehicleIndex); }
 
 struct StoredKeys {
     // The absent-key value of `key`: its table entry, else 0 (ownership keys and any other).
@@ -75,10 +73,11 @@ inline int storedValue(const ts::SettingsStore& store, const std::string& key) {
     return store.getInt(key, StoredKeys::defaultFor(key));
 }
 
-// Reads of stored values that an edited, damaged or older store can leave outside what any
-// play makes ("Coins" is read by the Wallet, which owns the coins). Each such value is read as the nearest one play can make, said in one log
-// line; the store keeps what it holds until the game next writes the key. Every other stored
-// value is used as stored (a "Sound" or "Music" other than 0 and 1 does what the menu says).
+// Reads of stored values that an edited, damaged or older store can leave outside what any play
+// makes ("Coins" is read by the Wallet, which owns the coins). Each such value is read as the
+// nearest one play can make, said in one log line; the store keeps what it holds until the game
+// next writes the key. Every other stored value is used as stored (a "Sound" or "Music" other
+// than 0 and 1 does what the menu says).
 
 // The highest level the game plays. Its battle asks for 1,000 kills, about 35 minutes of the
 // spawners' steady stream, where a level of 2147483647 would ask for more kills than any

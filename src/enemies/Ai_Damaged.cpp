@@ -3,8 +3,8 @@
 
 #include "battle/GameController.h"
 #include "enemies/PlayerHits.h"
-#include "platform/core/World.h"
 #include "platform/anim/AnimationController.h"
+#include "platform/core/World.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Effects.h"
 
@@ -19,8 +19,8 @@ TS_REGISTER(Ai_Damaged, ts::Component) {
 }
 
 namespace {
-constexpr int kAnimatedChild = 2;   // the enemy's body, as the chasing behaviour animates it
-constexpr float kFlashHold = 0.12f; // seconds the "Hit" flag stays up: one animation step sees it
+constexpr int kAnimatedChild = 2;    // the enemy's body, as the chasing behaviour animates it
+constexpr float kFlashHold = 0.12f;  // seconds the "Hit" flag stays up: one animation step sees it
 
 // The body's size, from its collider: debris and smoke to match.
 float bodyScale(const GameObject& enemy) {

@@ -12,9 +12,9 @@
 class Ai_Damaged : public ts::Component {
     TS_COMPONENT(Ai_Damaged)
 
-    bool Im_Hit = false;       // set by every hit, never cleared
-    float Damage = 0;          // health lost per hit
-    float My_Health = 0;       // current health; the scene value is the starting health
+    bool Im_Hit = false;                // set by every hit, never cleared
+    float Damage = 0;                   // health lost per hit
+    float My_Health = 0;                // current health; the scene value is the starting health
     ts::Ref<ts::GameObject> Dead_Dear;  // the dead-body template
 
     void describe(ts::Fields& f) override {

@@ -7,10 +7,10 @@
 #include "battle/GameController.h"
 #include "platform/core/World.h"
 
+#include "battle/BattlePanels.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/render/Effects.h"
-#include "battle/BattlePanels.h"
 
 using namespace ts;
 

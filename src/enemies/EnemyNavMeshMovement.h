@@ -26,8 +26,8 @@ class EnemyNavMeshMovement : public ts::Component {
     static constexpr int kAnimatedChild = 2;     // child carrying the animation controller
 
     ts::Ref<ts::GameObject> Player;
-    int speed = 0;                     // units per second while chasing
-    std::optional<ts::NavPath> path;   // made at start, refilled every frame
+    int speed = 0;                    // units per second while chasing
+    std::optional<ts::NavPath> path;  // made at start, refilled every frame
     ts::Ref<ts::NavAgent> agent;
 
     // A bite has landed and its damage has not yet been applied (one for the whole class).

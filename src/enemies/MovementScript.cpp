@@ -28,7 +28,8 @@ void MovementScript::update() {
     t.setPosition(math::moveTowards(t.position(), target, dt * speed));
     const Vec3 look = target - t.position();
     // Standing on the target gives no direction to look in: keep the current heading.
-    if (glm::dot(look, look) > 1e-12f) t.setRotation(math::slerp(t.rotation(), math::lookRotation(look), dt * roatationspeed));
+    if (glm::dot(look, look) > 1e-12f)
+        t.setRotation(math::slerp(t.rotation(), math::lookRotation(look), dt * roatationspeed));
 
     if (before <= reachDistance) ++CurrentWayPointID;
     if (static_cast<std::size_t>(CurrentWayPointID) >= waypoints.size()) w.destroy(&gameObject());

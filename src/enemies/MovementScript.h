@@ -12,10 +12,10 @@ class MovementScript : public ts::Component {
     TS_COMPONENT(MovementScript)
 
     ts::Ref<GIzmosPath> Pathtofollow;
-    int CurrentWayPointID = 0;   // index in the path's waypoints of the one headed for
-    float speed = 0;             // units per second
-    float roatationspeed = 5.0f; // turning: fraction of the way per second
-    std::string pathName;        // a label; nothing reads it
+    int CurrentWayPointID = 0;    // index in the path's waypoints of the one headed for
+    float speed = 0;              // units per second
+    float roatationspeed = 5.0f;  // turning: fraction of the way per second
+    std::string pathName;         // a label; nothing reads it
 
     void describe(ts::Fields& f) override {
         f("Pathtofollow", Pathtofollow);

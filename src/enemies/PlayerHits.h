@@ -13,7 +13,7 @@ public:
     // One hit the player landed; `killed` when it destroyed what it hit.
     void noteHit(bool killed);
     struct Tally {
-        int hits = 0;            // every hit, killing ones included
+        int hits = 0;  // every hit, killing ones included
         int kills = 0;
         double lastHitTime = -1e9;   // game time of the latest hit
         double lastKillTime = -1e9;  // and of the latest killing hit

@@ -17,10 +17,10 @@ class Spawner : public ts::Component {
     TS_COMPONENT(Spawner)
 
     bool SpawnOnStart = true;
-    float TimeSpawn = 120.0f;  // seconds of game time between spawns
+    float TimeSpawn = 120.0f;                     // seconds of game time between spawns
     std::vector<ts::Ref<ts::GameObject>> Object;  // the templates to choose from
-    int MaxSpwawn = 3;         // most copies alive at once
-    ts::Vec3 Offset{0, 0.1f, 0};  // added to the ground point under the chosen spot
+    int MaxSpwawn = 3;                            // most copies alive at once
+    ts::Vec3 Offset{0, 0.1f, 0};                  // added to the ground point under the chosen spot
 
     void describe(ts::Fields& f) override {
         f("SpawnOnStart", SpawnOnStart);
@@ -50,7 +50,7 @@ class Spawner : public ts::Component {
     const std::vector<ts::Ref<ts::GameObject>>& liveCopies() const { return spwnedList; }
 
 private:
-    float timeTemp = 0;  // game time of the last attempt the limit did not stop
+    float timeTemp = 0;                               // game time of the last attempt the limit did not stop
     std::vector<ts::Ref<ts::GameObject>> spwnedList;  // the live copies, oldest first
     int ObjectsNumber = 0;
 };

@@ -1,11 +1,11 @@
 // GameMainmenu: the button operations.
 #include "frontend/GameMainmenu.h"
 
-#include "vehicle/GameManager.h"
-#include "vehicle/TankGame.h"
+#include "common/Scenes.h"
 #include "platform/core/World.h"
 #include "platform/kits/CursorLock.h"
-#include "common/Scenes.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 
 using namespace ts;
 

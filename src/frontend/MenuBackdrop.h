@@ -25,13 +25,13 @@ class MenuBackdrop : public ts::Component {
     float Height = 8;                  // above the centre
     float DegreesPerSecond = 4;
     float StartDegrees = 200;
-    float Glide = 2.5f;                // per second, between the circle and the showcase's pose
+    float Glide = 2.5f;  // per second, between the circle and the showcase's pose
     ts::SkyMaterial Sky;
     ts::Color Fog{0.55f, 0.45f, 0.45f, 1};
     float FogDensity = 0.008f;
     std::vector<ts::Ref<ts::GameObject>> Framed;  // the vehicles the showcase may show
-    float PortraitFill = 0;            // share of a portrait screen's width the one on show takes (0: none)
-    float PortraitRise = 0.22f;        // and the most of its height it may rise above the showcase's foot
+    float PortraitFill = 0;                       // share of a portrait screen's width the one on show takes (0: none)
+    float PortraitRise = 0.22f;                   // and the most of its height it may rise above the showcase's foot
 
     void describe(ts::Fields& f) override;
     void awake() override;
@@ -52,7 +52,7 @@ private:
 
     ts::Vec3 showcasePosition_{0, 0, 0};
     ts::Quat showcaseRotation_{1, 0, 0, 0};
-    float angle_ = 0;   // degrees
+    float angle_ = 0;  // degrees
     float blend_ = 0;
     bool atShowcase_ = false;
     ts::Ref<ts::GameObject> measured_;  // the vehicle `extent_` is of

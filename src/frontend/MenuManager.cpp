@@ -3,16 +3,16 @@
 #include "frontend/MenuManager.h"
 
 #include "ads/AdManager.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "common/Wallet.h"
+#include "frontend/MenuPanels.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/core/Screen.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Sprites.h"
-#include "frontend/MenuPanels.h"
-#include "common/Scenes.h"
 
 using namespace ts;
 
@@ -86,8 +86,7 @@ namespace {
 
 // The first component of that type on the object; a missing one ends the step like a
 // missing reference does.
-template <class T>
-T& componentOn(const GameObject& obj) {
+template <class T> T& componentOn(const GameObject& obj) {
     T* c = obj.getComponent<T>();
     if (!c) throwEngineError(obj.path() + " has no " + T::staticType().name);
     return *c;

@@ -9,5 +9,5 @@ struct MenuPanels {
     static constexpr int Exit = 3;       // the exit prompt
     static constexpr int Loading = 4;
     static constexpr int Settings = 5;
-    static constexpr int Privacy = 6;    // the privacy policy prompt
+    static constexpr int Privacy = 6;  // the privacy policy prompt
 };

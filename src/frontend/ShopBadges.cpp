@@ -27,7 +27,8 @@ void ShopBadges::refresh() {
     if (!menu) return;
     int index = menu->Gunindex;
     auto pick = [index](const std::vector<std::string>& list) {
-        return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)] : std::string();
+        return index >= 0 && index < static_cast<int>(list.size()) ? list[static_cast<std::size_t>(index)]
+                                                                   : std::string();
     };
     if (NameText) NameText->text = pick(Names);
     if (RoleText) RoleText->text = pick(Roles);

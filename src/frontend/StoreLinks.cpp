@@ -13,9 +13,8 @@ bool control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 std::size_t webSchemeLength(std::string_view url) {
     for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
         if (url.size() < scheme.size()) continue;
-        bool same = std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
-            return a == std::tolower(static_cast<unsigned char>(b));
-        });
+        bool same = std::equal(scheme.begin(), scheme.end(), url.begin(),
+                               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
         if (same) return scheme.size();
     }
     return 0;
@@ -55,7 +54,8 @@ void StoreLinks::describe(ts::Fields& f) {
 }
 
 bool StoreLinks::isWebAddress(std::string_view url) {
-    if (std::any_of(url.begin(), url.end(), [](char c) { return control(static_cast<unsigned char>(c)); })) return false;
+    if (std::any_of(url.begin(), url.end(), [](char c) { return control(static_cast<unsigned char>(c)); }))
+        return false;
     std::size_t host = webSchemeLength(url);
     // The host runs up to the path, the query or the fragment, and must not be empty.
     return host > 0 && host < url.size() && url[host] != '/' && url[host] != '?' && url[host] != '#';
@@ -63,7 +63,8 @@ bool StoreLinks::isWebAddress(std::string_view url) {
 
 std::string StoreLinks::printable(std::string_view url) {
     std::string out(url);
-    std::replace_if(out.begin(), out.end(), [](char c) { return control(static_cast<unsigned char>(c)); }, '?');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return control(static_cast<unsigned char>(c)); }, '?');
     return out;
 }
 

@@ -9,8 +9,6 @@ using namespace ts;
 
 TS_REGISTER(Turntable, Component) {}
 
-void Turntable::update() {
-    transform().rotateLocal(math::kUp, DegreesPerSecond * world().time().unscaledDeltaTime);
-}
+void Turntable::update() { transform().rotateLocal(math::kUp, DegreesPerSecond * world().time().unscaledDeltaTime); }
 
 void Turntable::describe(Fields& f) { f("DegreesPerSecond", DegreesPerSecond); }

@@ -1,8 +1,9 @@
 // The game's command line and its top-level run modes: a window, a headless run of N frames,
-// the automated player, and the scenario runner, each on a host with the game's build list. The game's own runs log to a file under the XDG
-// state folder and show only warnings and errors on the terminal (--verbose: every line).
-// Exit codes: 0 done, 1 a run that did not finish as asked, 2 refused (bad values, a store
-// that is not the game's or is in use, data that cannot be loaded), 3 progress not saved.
+// the automated player, and the scenario runner, each on a host with the game's build list. The
+// game's own runs log to a file under the XDG state folder and show only warnings and errors on
+// the terminal (--verbose: every line). Exit codes: 0 done, 1 a run that did not finish as
+// asked, 2 refused (bad values, a store that is not the game's or is in use, data that cannot
+// be loaded), 3 progress not saved.
 #include "host/App.h"
 
 #include "common/Scenes.h"
@@ -118,9 +119,10 @@ void describeOptions(CLI::App& cli, Request& r) {
                    "Play N battles with the automated player, headless, and print their progress")
         ->check(CLI::Range(1, 1000000));
     cli.add_option("--ads", r.ads, "Script the simulated ad network: KEY=VALUE (repeatable)");
-    cli.footer("Exit codes: 0 done; 1 a run that did not finish as asked; 2 refused (a bad value, a store that is not "
-               "the game's or that another running copy uses, data that cannot be loaded); 3 progress could not be "
-               "saved (what was lost is on stderr).");
+    cli.footer(
+        "Exit codes: 0 done; 1 a run that did not finish as asked; 2 refused (a bad value, a store that is not "
+        "the game's or that another running copy uses, data that cannot be loaded); 3 progress could not be "
+        "saved (what was lost is on stderr).");
 #ifdef TS_WINDOW
     addWindowOptions(cli, r.window);
 #endif
@@ -165,8 +167,7 @@ int refused(const std::exception& e) {
                                      : "; choose another file with --store PATH (or TREADSTORM_STORE)");
     else if (dynamic_cast<const SceneLoadError*>(&e))
         std::cerr << "cannot load the game's data: " << printable(e.what(), 1000);
-    else
-        std::cerr << printable(e.what(), 1000);
+    else std::cerr << printable(e.what(), 1000);
     std::cerr << "\n";
     return 2;
 }

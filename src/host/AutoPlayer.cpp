@@ -90,13 +90,13 @@ struct AutoPlayer::Impl {
                            screen.saved(keys::Level), world().random().seed())
             << std::endl;
         if (tally.engineErrors > 0) {
-            out << "autoplay: " << tally.engineErrors << " engine errors, the first: " << tally.firstEngineErrors.front()
-                << std::endl;
+            out << "autoplay: " << tally.engineErrors
+                << " engine errors, the first: " << tally.firstEngineErrors.front() << std::endl;
         }
         if (code == 0 && tally.cutOff > 0) code = 1;
         if (!allSaved) {
-            out << "autoplay: progress not saved: " << store.saveProblem() << "; lost when the game ends: "
-                << store.unsavedChanges() << std::endl;
+            out << "autoplay: progress not saved: " << store.saveProblem()
+                << "; lost when the game ends: " << store.unsavedChanges() << std::endl;
             if (code == 0) code = kExitNotSaved;
         }
         return code;

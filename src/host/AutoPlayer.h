@@ -50,27 +50,27 @@ struct BattleReport {
     int level = 0;
     int totalKills = 0;
     int vehiclesOwned = 0;
-    std::string unsaved;   // the changes the store had not saved then, KEY=VALUE ("" when none)
-    double seconds = 0;    // simulated seconds from the battle's scene load to its outcome
+    std::string unsaved;  // the changes the store had not saved then, KEY=VALUE ("" when none)
+    double seconds = 0;   // simulated seconds from the battle's scene load to its outcome
 };
 
 // What the player counted over the run, from its own observations.
 struct AutoplayTally {
     int won = 0, lost = 0, left = 0;
-    int cutOff = 0;                 // battles that had to be ended from outside the game
-    long long creditedKills = 0;    // the kills the outcomes showed
+    int cutOff = 0;                       // battles that had to be ended from outside the game
+    long long creditedKills = 0;          // the kills the outcomes showed
     int coinOffers = 0, levelOffers = 0;  // menu videos asked for
-    int coinRewards = 0;            // menu coin videos whose reward reached the store
-    int levelRewards = 0;           // menu level videos whose reward reached the store
+    int coinRewards = 0;                  // menu coin videos whose reward reached the store
+    int levelRewards = 0;                 // menu level videos whose reward reached the store
     int purchases = 0;
-    long long spent = 0;            // coins paid in the shop
+    long long spent = 0;  // coins paid in the shop
     int revivesGranted = 0;
-    int advertsClosed = 0;          // interstitials the player closed with their close control
+    int advertsClosed = 0;  // interstitials the player closed with their close control
     double simulatedSeconds = 0;
     double wallSeconds = 0;
     int engineErrors = 0;
     std::vector<std::string> firstEngineErrors;  // up to a few, for the message
-    std::uint64_t traceHash = 0;    // of every battle frame the player saw: same seed, same hash
+    std::uint64_t traceHash = 0;                 // of every battle frame the player saw: same seed, same hash
 };
 
 class AutoPlayer {

@@ -20,7 +20,7 @@ struct BattleUnderWay {
     double firstStartAt = -1;  // its first START, across revive reloads (-1: not yet)
     bool gaveUp = false;       // free mode, past its limit: out of the fight, letting them come
     double gaveUpAt = 0;
-    bool cuttingOff = false;   // being ended from outside the game
+    bool cuttingOff = false;  // being ended from outside the game
 };
 
 class AutoplayRecord {

@@ -37,10 +37,7 @@ public:
     // DriveError where the scene has no such button.
     bool click(const char* path);
     // The first component of the game's type T in the scene, as the scene walk finds it.
-    template <class T>
-    T* find() const {
-        return static_cast<T*>(world_.findObjectOfType(T::staticType()));
-    }
+    template <class T> T* find() const { return static_cast<T*>(world_.findObjectOfType(T::staticType())); }
 
     int stored(const std::string& key) const { return world_.store().getInt(key); }
     bool owned(int vehicle) const;

@@ -196,7 +196,9 @@ void BattlePolicy::fight(double t) {
     }
     if (opt_.humanLike) {
         World& world = screen_.world();
-        if (!human_) human_ = std::make_unique<HumanPilot>(world, screen_.input(), world.random().seed() * 31 + record_.reports.size());
+        if (!human_)
+            human_ = std::make_unique<HumanPilot>(world, screen_.input(),
+                                                  world.random().seed() * 31 + record_.reports.size());
         if (human_->fight(*p, t)) return;
     }
     steady_.fight(*p, enemies_, record_.battle.gaveUp, t, dt);

@@ -21,7 +21,7 @@ namespace {
 constexpr float kLookEvery = 0.3f;  // seconds between two looks round for whom to fight
 constexpr float kBiteReach = 18;    // an enemy this near is biting, or about to
 constexpr const char* kEnemyTag = "Enemy";
-constexpr double kBackOff = 1.2;    // seconds of backing off what it is stuck on
+constexpr double kBackOff = 1.2;  // seconds of backing off what it is stuck on
 
 // Where a person aims on an enemy: the middle of its body.
 Vec3 middleOf(const GameObject& enemy) {
@@ -53,7 +53,8 @@ void HumanPilot::choose(const GameObject& player, double now) {
         const Vec3 at = middleOf(*e);
         const float d = math::flatDistance(at, pos);
         const Vec3 p = view.worldToScreen(at, screen);
-        const bool onScreen = p.z > 0 && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y && d < opt_.lookRange;
+        const bool onScreen =
+            p.z > 0 && p.x >= 0 && p.x <= screen.x && p.y >= 0 && p.y <= screen.y && d < opt_.lookRange;
         if (!onScreen && d > opt_.radarRange) return;
         // What bites comes first (the edge of the screen and the shaking camera tell where it
         // is), then what it sees straight on; a dot on the radar means turning round.
@@ -146,8 +147,7 @@ Vec2 HumanPilot::aimAt(const Vec3& seen, const LineOfFire& line, const Tank& tan
 }
 
 // The driving stick (x steer, y throttle): keeping the fight between its close and far range.
-Vec2 HumanPilot::driveTowards(const GameObject& player, const Tank& tank, const Vec3& goal, bool fighting,
-                              double now) {
+Vec2 HumanPilot::driveTowards(const GameObject& player, const Tank& tank, const Vec3& goal, bool fighting, double now) {
     const Transform& body = player.transform();
     const Vec3 pos = body.position();
     const float dist = math::flatDistance(goal, pos);

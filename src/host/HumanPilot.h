@@ -24,14 +24,14 @@ struct LineOfFire;
 class Tank;
 
 struct HumanPilotOptions {
-    float reaction = 0.3f;     // seconds from what happens to the hands' answer
-    float wander = 1.4f;       // degrees: how far the aim drifts from where it is meant
-    float wanderTime = 0.7f;   // seconds the drift takes to turn round
-    float aimRate = 4;         // per second: how fast the thumb closes what it sees of the error
-    float closeRange = 19;     // backs off inside this (just beyond the bite)
-    float farRange = 38;       // closes in beyond this
-    float lookRange = 95;      // enemies on screen farther than this are too small to bother with
-    float radarRange = 60;     // enemies this near show on the radar wherever they are
+    float reaction = 0.3f;    // seconds from what happens to the hands' answer
+    float wander = 1.4f;      // degrees: how far the aim drifts from where it is meant
+    float wanderTime = 0.7f;  // seconds the drift takes to turn round
+    float aimRate = 4;        // per second: how fast the thumb closes what it sees of the error
+    float closeRange = 19;    // backs off inside this (just beyond the bite)
+    float farRange = 38;      // closes in beyond this
+    float lookRange = 95;     // enemies on screen farther than this are too small to bother with
+    float radarRange = 60;    // enemies this near show on the radar wherever they are
 };
 
 class HumanPilot {
@@ -67,10 +67,10 @@ private:
 
     ts::Ref<ts::GameObject> target_;
     double acquiredAt_ = 0;
-    double nextLook_ = 0;          // the next moment it looks round for whom to fight
-    std::deque<Seen> history_;     // where the target was, the last moments
-    ts::Vec2 wander_{0, 0};        // degrees of yaw and pitch the aim is off by now
-    double redSince_ = -1;         // when the reticle last turned red (-1: not red)
+    double nextLook_ = 0;       // the next moment it looks round for whom to fight
+    std::deque<Seen> history_;  // where the target was, the last moments
+    ts::Vec2 wander_{0, 0};     // degrees of yaw and pitch the aim is off by now
+    double redSince_ = -1;      // when the reticle last turned red (-1: not red)
     double lastRed_ = -1e9;
     bool firing_ = false;
     StuckWatch stuck_;

@@ -52,8 +52,8 @@ void MenuPolicy::enter() {
 
 void MenuPolicy::decide() {
     if (screen_.now() - since_ > kMenuPatience)
-        throw DriveError("the menu did not lead into battle " + std::to_string(record_.reports.size() + 1) + " within " +
-                         oneDecimal(kMenuPatience) + " s");
+        throw DriveError("the menu did not lead into battle " + std::to_string(record_.reports.size() + 1) +
+                         " within " + oneDecimal(kMenuPatience) + " s");
     MenuManager* mm = screen_.find<MenuManager>();
     if (!mm) throw DriveError("the Menu scene has no MenuManager");
     record_.vehiclesInShop = static_cast<int>(mm->Guns.size());

@@ -86,7 +86,7 @@ float throttleFor(bool hasTarget, bool outOfTheFight, const Errors& e) {
     if (!hasTarget) throttle = e.dist > 15 ? 1.f : 0.f;
     else if (outOfTheFight) throttle = e.dist > 2 ? 1.f : 0.f;  // out of the fight: let them come
     else if (e.dist > kFarRange) throttle = 1;
-    else if (e.dist < kCloseRange) throttle = -1;  // keep them at the end of the gun
+    else if (e.dist < kCloseRange) throttle = -1;              // keep them at the end of the gun
     if (std::fabs(e.hull) > 60 && throttle > 0) throttle = 0;  // turn first
     return throttle;
 }

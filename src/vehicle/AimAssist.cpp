@@ -73,7 +73,8 @@ Vec2 AimAssist::adjust(Tank& tank, Vec2 input) {
 
     // Never through walls: the first thing between the gun and the enemy is the enemy.
     const Vec3 to = bestMiddle - line.origin;
-    for (const RaycastHit& hit : world().service<PhysicsWorld>().raycastAll(line.origin, to / bestDistance, bestDistance)) {
+    for (const RaycastHit& hit :
+         world().service<PhysicsWorld>().raycastAll(line.origin, to / bestDistance, bestDistance)) {
         if (!hit.object || &hit.object->root() == &own) continue;
         if (&hit.object->root() != &best->root()) return input;
         break;

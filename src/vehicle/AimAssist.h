@@ -13,12 +13,12 @@
 class AimAssist : public ts::Component {
     TS_COMPONENT(AimAssist)
 
-    float Cone = 4;           // degrees beyond an enemy's edge within which the help acts
-    float Range = 90;         // world units; enemies farther away get none
-    float Slowdown = 0.4f;    // share of the input kept while the line of fire is on the enemy
-    float PullRange = 30;     // world units; nearer enemies draw the aim
-    float PullRate = 2.5f;    // per second: the share of the angle to the enemy's middle closed
-    float MaxPull = 0.35f;    // the strongest pull, in units of a full stick
+    float Cone = 4;         // degrees beyond an enemy's edge within which the help acts
+    float Range = 90;       // world units; enemies farther away get none
+    float Slowdown = 0.4f;  // share of the input kept while the line of fire is on the enemy
+    float PullRange = 30;   // world units; nearer enemies draw the aim
+    float PullRate = 2.5f;  // per second: the share of the angle to the enemy's middle closed
+    float MaxPull = 0.35f;  // the strongest pull, in units of a full stick
 
     void describe(ts::Fields& f) override;
 

@@ -62,5 +62,6 @@ void AimReticle::lateUpdate() {
         t->text = struck ? std::to_string(static_cast<int>(std::lround(range_))) + " m" : "";
         t->color = onEnemy_ ? OnEnemy : Clear;
     }
-    if (GameObject* backing = RangeBacking.get(); backing && backing->activeSelf() != struck) backing->setActive(struck);
+    if (GameObject* backing = RangeBacking.get(); backing && backing->activeSelf() != struck)
+        backing->setActive(struck);
 }

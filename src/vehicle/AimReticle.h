@@ -18,7 +18,7 @@ class TankController;
 class AimReticle : public ts::Component {
     TS_COMPONENT(AimReticle)
 
-    ts::Ref<ts::UiRect> Reticle;     // anchored at the canvas's top-left corner; its object is shown and hidden
+    ts::Ref<ts::UiRect> Reticle;  // anchored at the canvas's top-left corner; its object is shown and hidden
     ts::Ref<ts::Image> Mark;
     ts::Ref<ts::Text> RangeText;
     ts::Ref<ts::GameObject> RangeBacking;  // shown behind the range text while it shows, so it reads on snow
@@ -30,8 +30,8 @@ class AimReticle : public ts::Component {
     void lateUpdate() override;
 
     // What the last frame's line of fire found.
-    bool onEnemy() const { return onEnemy_; }   // on something the shot would damage
-    float range() const { return range_; }  // from the muzzle to what it is on; the reach when on nothing
+    bool onEnemy() const { return onEnemy_; }  // on something the shot would damage
+    float range() const { return range_; }     // from the muzzle to what it is on; the reach when on nothing
     ts::Vec3 aimPoint() const { return aimPoint_; }
 
 private:

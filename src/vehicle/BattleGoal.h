@@ -14,8 +14,8 @@
 class BattleGoal : public ts::Component {
     TS_COMPONENT(BattleGoal)
 
-    ts::Ref<ts::Text> StartText;  // on the start panel, under the scene's objective
-    ts::Ref<ts::Text> HudText;    // on the HUD, beside the kill counter
+    ts::Ref<ts::Text> StartText;       // on the start panel, under the scene's objective
+    ts::Ref<ts::Text> HudText;         // on the HUD, beside the kill counter
     ts::Ref<ts::GameObject> HudPanel;  // the HUD text's backing: shown while there is a goal to tell
 
     void describe(ts::Fields& f) override;

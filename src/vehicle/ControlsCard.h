@@ -13,8 +13,8 @@
 class ControlsCard : public ts::Component {
     TS_COMPONENT(ControlsCard)
 
-    ts::Ref<ts::GameObject> Card;         // the panel shown
-    ts::Ref<ts::GameObject> Keyboard;     // one of these three is shown on it
+    ts::Ref<ts::GameObject> Card;      // the panel shown
+    ts::Ref<ts::GameObject> Keyboard;  // one of these three is shown on it
     ts::Ref<ts::GameObject> Gamepad;
     ts::Ref<ts::GameObject> Touch;
     ts::Ref<ts::Text> Hint;               // how to dismiss it, in the device's words
@@ -33,6 +33,6 @@ class ControlsCard : public ts::Component {
 private:
     void showVariant();
 
-    bool pressed_ = false;         // a key or button went down while the card was up
+    bool pressed_ = false;  // a key or button went down while the card was up
     std::int64_t shownFrame_ = -1;
 };

@@ -103,7 +103,8 @@ void DangerHud::layBars(const GameObject* vehicle, const View& view, Vec2 screen
             const float d = glm::length(h->transform().position() - at);
             if (d <= BarRange) wounded.push_back({h, d});
         }
-        std::sort(wounded.begin(), wounded.end(), [](const Wounded& a, const Wounded& b) { return a.distance < b.distance; });
+        std::sort(wounded.begin(), wounded.end(),
+                  [](const Wounded& a, const Wounded& b) { return a.distance < b.distance; });
     }
     barsShown_ = 0;
     std::size_t next = 0;
@@ -144,7 +145,9 @@ void DangerHud::lateUpdate() {
     const Vec2 screen = w.service<UiService>().screenSize();
     // Canvas units to pixels, from the canvas the widgets sit on.
     float scale = 1;
-    const UiRect* any = !Markers.empty() ? Markers.front().get() : !HealthBars.empty() ? HealthBars.front().get() : nullptr;
+    const UiRect* any = !Markers.empty()      ? Markers.front().get()
+                        : !HealthBars.empty() ? HealthBars.front().get()
+                                              : nullptr;
     for (const GameObject* o = any ? &any->gameObject() : nullptr; o; o = o->parent())
         if (const auto* canvas = o->getComponent<Canvas>()) scale = canvas->scaleFactor(screen);
     const View view = Camera::activeView(w, screen.y > 0 ? screen.x / screen.y : 1.f);

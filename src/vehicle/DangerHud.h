@@ -27,10 +27,10 @@ class DangerHud : public ts::Component {
     std::vector<ts::Ref<ts::UiRect>> Markers;
     // Each bar: a UiRect anchored at the top-left whose first child carries the filled Image.
     std::vector<ts::Ref<ts::UiRect>> HealthBars;
-    float MarkerTime = 1.5f;    // seconds a bite's marker stays
-    float MarkerInset = 70;     // canvas units from the screen's edge
-    float BiteShake = 0.35f;    // camera shake per bite, 0..1
-    float BarRange = 60;        // wounded enemies farther than this from the vehicle get no bar
+    float MarkerTime = 1.5f;  // seconds a bite's marker stays
+    float MarkerInset = 70;   // canvas units from the screen's edge
+    float BiteShake = 0.35f;  // camera shake per bite, 0..1
+    float BarRange = 60;      // wounded enemies farther than this from the vehicle get no bar
 
     void describe(ts::Fields& f) override;
     void lateUpdate() override;

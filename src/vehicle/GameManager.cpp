@@ -2,10 +2,10 @@
 #include "vehicle/GameManager.h"
 
 #include "battle/BattleFlow.h"
-#include "vehicle/TankGame.h"
+#include "common/Scenes.h"
 #include "platform/core/World.h"
 #include "platform/kits/CursorLock.h"
-#include "common/Scenes.h"
+#include "vehicle/TankGame.h"
 
 using namespace ts;
 
@@ -50,7 +50,6 @@ void GameManager::Pause() {
     setCursorLock(w, false);
     if (BattleFlow* flow = w.findService<BattleFlow>(); flow && flow->phase() != BattlePhase::None)
         flow->requestPause(w.time().frameCount);
-    else
-        w.time().timeScale = 0;
+    else w.time().timeScale = 0;
     if (HUD) HUD->ShowMenu(true);
 }

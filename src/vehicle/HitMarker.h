@@ -18,9 +18,9 @@ class HitMarker : public ts::Component {
     std::vector<ts::Ref<ts::UiRect>> Marks;
     ts::Color HitColor{1, 1, 1, 1};
     ts::Color KillColor{1, 0.22f, 0.16f, 1};
-    float HitTime = 0.3f;     // seconds a hit's mark takes to fade
-    float KillTime = 0.7f;    // and a kill's
-    float HitSize = 38;       // canvas units
+    float HitTime = 0.3f;   // seconds a hit's mark takes to fade
+    float KillTime = 0.7f;  // and a kill's
+    float HitSize = 38;     // canvas units
     float KillSize = 64;
 
     void describe(ts::Fields& f) override;

@@ -12,9 +12,7 @@ using namespace ts;
 
 namespace {
 
-const Transform& muzzleOf(const WeaponLauncher& l) {
-    return l.Muzzle ? l.Muzzle->transform() : l.transform();
-}
+const Transform& muzzleOf(const WeaponLauncher& l) { return l.Muzzle ? l.Muzzle->transform() : l.transform(); }
 
 }  // namespace
 

@@ -9,13 +9,13 @@
 #include "platform/kits/WeaponController.h"
 
 struct LineOfFire {
-    ts::Vec3 origin{0, 0, 0};     // where the shell's first sweep starts
-    ts::Vec3 direction{0, 0, 1};  // unit
-    float reach = 0;              // from the origin
-    ts::Vec3 point{0, 0, 0};      // the first thing on the line, else the end of the reach
-    float range = 0;              // from the muzzle to `point`
+    ts::Vec3 origin{0, 0, 0};          // where the shell's first sweep starts
+    ts::Vec3 direction{0, 0, 1};       // unit
+    float reach = 0;                   // from the origin
+    ts::Vec3 point{0, 0, 0};           // the first thing on the line, else the end of the reach
+    float range = 0;                   // from the muzzle to `point`
     ts::GameObject* struck = nullptr;  // the collider's object it meets; null when none
-    bool damaging = false;        // `struck` takes damage from this weapon's shots
+    bool damaging = false;             // `struck` takes damage from this weapon's shots
 
     // The line of `launcher`, as its shell would fly it if it left now.
     static LineOfFire trace(const ts::WeaponLauncher& launcher);

@@ -15,12 +15,12 @@ using namespace ts;
 
 namespace {
 
-constexpr int kBodyChild = 2;        // the vehicle's animation controller sits on its third child
-constexpr float kWalkBox = 0.03f;    // half edge of the box a Move step must leave to count as walking
+constexpr int kBodyChild = 2;      // the vehicle's animation controller sits on its third child
+constexpr float kWalkBox = 0.03f;  // half edge of the box a Move step must leave to count as walking
 constexpr int kBiteDamage = 40;
-constexpr int kTiltDamage = 3;       // per frame while tilted
+constexpr int kTiltDamage = 3;  // per frame while tilted
 constexpr float kHitClearDelay = 0.2f;
-constexpr float kGunGate = 3;        // degrees of turret error under which the gun follows a point
+constexpr float kGunGate = 3;  // degrees of turret error under which the gun follows a point
 
 // Whether the battle lets the player be hurt now: once it runs, until it is won or over
 // (with no battle, always). The enemy tanks fire only then too.
@@ -108,9 +108,7 @@ void Tank::update() {
 
 // ---- driving
 
-bool Tank::tilted() const {
-    return glm::dot(transform().up(), math::kUp) < FlipRatio;
-}
+bool Tank::tilted() const { return glm::dot(transform().up(), math::kUp) < FlipRatio; }
 
 void Tank::Move(Vec2 moveVector) {
     if (tilted()) return;
@@ -233,8 +231,7 @@ void Tank::ApplyDamage(DamagePack pack) {
     setBody("Hit", true);
     invoke("Hitfalse", kHitClearDelay);
     HP -= pack.Damage;
-    if (ownedByPlayer(pack.Owner.get()) && gameObject().tag != "Player")
-        world().service<PlayerHits>().noteHit(HP <= 0);
+    if (ownedByPlayer(pack.Owner.get()) && gameObject().tag != "Player") world().service<PlayerHits>().noteHit(HP <= 0);
     reportHealth();
     if (HP <= 0) death();
 }

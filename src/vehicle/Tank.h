@@ -23,9 +23,9 @@ class Tank : public ts::DamageBase, public ts::DrivableVehicle {
     float TurnSpeed = 20;               // degrees per second at full steering (Move); smoothing rate (MoveTo)
     float MaingunMinTurnX = -10;        // gun pitch limits of stick aiming, degrees
     float MaingunMaxTurnX = 45;
-    float MaingunMinTurnY = -20;        // turret yaw limits of stick aiming, degrees
+    float MaingunMinTurnY = -20;  // turret yaw limits of stick aiming, degrees
     float MaingunMaxTurnY = 20;
-    float FlipRatio = 0.7f;             // tilted when up . world up falls below this
+    float FlipRatio = 0.7f;  // tilted when up . world up falls below this
     ts::Ref<ts::WeaponController> weapon;
     ts::Ref<ts::GameObject> LatestHit;  // owner of the last damage pack taken
     float AimingAngle = 0;              // remaining aim error of the last point aim, degrees

@@ -1,11 +1,11 @@
 // TankController: the search for the player's vehicle and the per-frame input step.
 #include "vehicle/TankController.h"
 
-#include "vehicle/GameManager.h"
-#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "platform/input/Input.h"
 #include "platform/kits/CursorLock.h"
+#include "vehicle/GameManager.h"
+#include "vehicle/TankGame.h"
 #include "vehicle/TankPlayer.h"
 
 using namespace ts;

@@ -3,9 +3,9 @@
 #include "vehicle/TankHUD.h"
 
 #include "battle/GameController.h"
-#include "vehicle/TankGame.h"
 #include "platform/core/World.h"
 #include "vehicle/TankController.h"
+#include "vehicle/TankGame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,9 +13,7 @@
 
 using namespace ts;
 
-TS_REGISTER(TankHUD, Component) {
-    ops("ShowMenu", &TankHUD::ShowMenu);
-}
+TS_REGISTER(TankHUD, Component) { ops("ShowMenu", &TankHUD::ShowMenu); }
 
 void TankHUD::describe(Fields& f) {
     f("TankController", TankController);

@@ -3,15 +3,13 @@
 
 #include "battle/GameController.h"
 #include "vehicle/GameManager.h"
-#include "vehicle/TankGame.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
+#include "vehicle/TankGame.h"
 
 using namespace ts;
 
-TS_REGISTER(TankIsDead, Component) {
-    ops("OnDead", &TankIsDead::OnDead);
-}
+TS_REGISTER(TankIsDead, Component) { ops("OnDead", &TankIsDead::OnDead); }
 
 void TankIsDead::OnDead() {
     Tank* self = getComponent<Tank>();

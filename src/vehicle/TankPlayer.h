@@ -10,9 +10,9 @@
 class TankPlayer : public ts::Component, public ts::PlayerVehicleInfo {
     TS_COMPONENT(TankPlayer)
 
-    std::string Name;      // shown nowhere; set in the scene
-    bool IsMine = false;   // the vehicle the local player controls
-    ts::Ref<Tank> tank;    // the vehicle on the same object, taken at creation
+    std::string Name;     // shown nowhere; set in the scene
+    bool IsMine = false;  // the vehicle the local player controls
+    ts::Ref<Tank> tank;   // the vehicle on the same object, taken at creation
 
     void describe(ts::Fields& f) override {
         f("Name", Name);

@@ -13,11 +13,11 @@
 using namespace ts;
 using ads_test::AdsTest;
 using ads_test::fieldOf;
-using ads_test::Lines;
 using ads_test::kBannerUnit;
 using ads_test::kInterstitialUnit;
 using ads_test::kNativeUnit;
 using ads_test::kRewardedUnit;
+using ads_test::Lines;
 using ts::test::engineErrors;
 
 // ---- native strip glue
@@ -60,9 +60,9 @@ TEST_F(AdsTest, TheForwarderForcesGdprAndRequestsBannerInterstitialAndVideoWhenI
     w.add<TW_AdsManager>("Ads");
     w.frame();
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
-    EXPECT_EQ(starting(before, "requesting "),
-              (Lines{"requesting banner with AdUnit: " + kBannerUnit, "requesting interstitial with AdUnit: " + kInterstitialUnit,
-                     "requesting rewarded video with AdUnit: " + kRewardedUnit}));
+    EXPECT_EQ(starting(before, "requesting "), (Lines{"requesting banner with AdUnit: " + kBannerUnit,
+                                                      "requesting interstitial with AdUnit: " + kInterstitialUnit,
+                                                      "requesting rewarded video with AdUnit: " + kRewardedUnit}));
 }
 
 TEST_F(AdsTest, TheForwardersStartGoesNoFurtherThanARefusedRequest) {
@@ -203,17 +203,16 @@ TEST_P(Orientation, ShowsTheVariantOfTheOrientationAtEachMoment) {
 
 INSTANTIATE_TEST_SUITE_P(
     Turns, Orientation,
-    ::testing::Values(
-        OrientationCase{"Landscape", false, ScreenOrientation::LandscapeLeft, ScreenOrientation::LandscapeLeft,
-                        false, true, false, false},
-        OrientationCase{"Portrait", false, ScreenOrientation::Portrait, ScreenOrientation::Portrait, true, false,
-                        false, false},
-        OrientationCase{"UpsideDownAndRight", false, ScreenOrientation::PortraitUpsideDown,
-                        ScreenOrientation::LandscapeRight, true, false, true, false},
-        OrientationCase{"TurnedToPortrait", false, ScreenOrientation::LandscapeLeft, ScreenOrientation::Portrait,
-                        false, true, false, true},
-        OrientationCase{"TurnedToPortraitBothShown", true, ScreenOrientation::LandscapeLeft,
-                        ScreenOrientation::Portrait, true, true, false, true}),
+    ::testing::Values(OrientationCase{"Landscape", false, ScreenOrientation::LandscapeLeft,
+                                      ScreenOrientation::LandscapeLeft, false, true, false, false},
+                      OrientationCase{"Portrait", false, ScreenOrientation::Portrait, ScreenOrientation::Portrait, true,
+                                      false, false, false},
+                      OrientationCase{"UpsideDownAndRight", false, ScreenOrientation::PortraitUpsideDown,
+                                      ScreenOrientation::LandscapeRight, true, false, true, false},
+                      OrientationCase{"TurnedToPortrait", false, ScreenOrientation::LandscapeLeft,
+                                      ScreenOrientation::Portrait, false, true, false, true},
+                      OrientationCase{"TurnedToPortraitBothShown", true, ScreenOrientation::LandscapeLeft,
+                                      ScreenOrientation::Portrait, true, true, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdsTest, OrientationFollowsTheScreensShape) {

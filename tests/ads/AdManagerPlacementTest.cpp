@@ -7,11 +7,11 @@
 using namespace ts;
 using ads_test::AdsTest;
 using ads_test::fieldOf;
-using ads_test::Lines;
 using ads_test::kBannerUnit;
 using ads_test::kInterstitialUnit;
 using ads_test::kNativeUnit;
 using ads_test::kRewardedUnit;
+using ads_test::Lines;
 
 namespace {
 
@@ -56,18 +56,22 @@ TEST_P(OperationLines, NameEachIdOrSayThatThereIsNone) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, OperationLines,
     ::testing::Values(
-        OperationCase{"RequestBanner", {"requesting banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
+        OperationCase{
+            "RequestBanner", {"requesting banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
         OperationCase{"ShowBanner",
                       {"showing banner with AdUnit: " + kBannerUnit, "requesting banner with AdUnit: " + kBannerUnit},
                       {"No banner AdUnits available", "No banner AdUnits available"}},
         OperationCase{"HideBanner", {"hiding banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
-        OperationCase{"DestroyBanner", {"destroying banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
-        OperationCase{"RequestNative", {"requesting native with AdUnit: " + kNativeUnit}, {"No native AdUnits available"}},
+        OperationCase{
+            "DestroyBanner", {"destroying banner with AdUnit: " + kBannerUnit}, {"No banner AdUnits available"}},
+        OperationCase{
+            "RequestNative", {"requesting native with AdUnit: " + kNativeUnit}, {"No native AdUnits available"}},
         OperationCase{"ShowNative",
                       {"showing banner with AdUnit: " + kNativeUnit, "requesting native with AdUnit: " + kNativeUnit},
                       {"No banner AdUnits available", "No native AdUnits available"}},
         OperationCase{"HideNative", {"hiding banner with AdUnit: " + kNativeUnit}, {"No banner AdUnits available"}},
-        OperationCase{"DestroyNative", {"destroying banner with AdUnit: " + kNativeUnit}, {"No banner AdUnits available"}},
+        OperationCase{
+            "DestroyNative", {"destroying banner with AdUnit: " + kNativeUnit}, {"No banner AdUnits available"}},
         OperationCase{"RequestInterstitial",
                       {"requesting interstitial with AdUnit: " + kInterstitialUnit},
                       {"No Interstitial AdUnits available"}},
@@ -76,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       {"No Interstitial AdUnits available", "No Interstitial AdUnits available"}},
         OperationCase{"RequestRewarded", {"requesting rewarded video with AdUnit: " + kRewardedUnit}, {}},
         OperationCase{"showRewardedVideo",
-                      {"showing rewarded video with AdUnit: " + kRewardedUnit, "requesting rewarded video with AdUnit: " + kRewardedUnit},
+                      {"showing rewarded video with AdUnit: " + kRewardedUnit,
+                       "requesting rewarded video with AdUnit: " + kRewardedUnit},
                       {}}),
     [](const auto& info) { return std::string(info.param.op); });
 
@@ -119,8 +124,8 @@ TEST_F(AdsTest, WithNoBreakDelayTheInterstitialShowsOnTheNextFrame) {
     EXPECT_EQ(shown->kind, FullScreenKind::Interstitial);
     EXPECT_EQ(shown->id, kInterstitialUnit);
     EXPECT_FALSE(overlay(*m).activeSelf());
-    EXPECT_EQ(since(before),
-              (Lines{"showing interstitial with AdUnit: " + kInterstitialUnit, "requesting interstitial with AdUnit: " + kInterstitialUnit}));
+    EXPECT_EQ(since(before), (Lines{"showing interstitial with AdUnit: " + kInterstitialUnit,
+                                    "requesting interstitial with AdUnit: " + kInterstitialUnit}));
 }
 
 TEST_F(AdsTest, TheAdBreakCountsRealTimeAndRunsOutDuringAPause) {
@@ -197,8 +202,7 @@ TEST_P(RewardedPlays, RequestsAtOnceAndOnShownAndRewardAndStoresOneOutcome) {
     EXPECT_EQ(reward(), c.leftUnderReward) << "a second 1 from the same show was stored";
 }
 
-INSTANTIATE_TEST_SUITE_P(Requesters, RewardedPlays,
-                         ::testing::Values(TakenCase{false, 1}, TakenCase{true, 0}));
+INSTANTIATE_TEST_SUITE_P(Requesters, RewardedPlays, ::testing::Values(TakenCase{false, 1}, TakenCase{true, 0}));
 
 TEST_F(AdsTest, AVideoCannotBeClosedEarlyAndLeavesTheRewardOnceItEnds) {
     AdManager* m = makeManager();
@@ -310,7 +314,8 @@ TEST_P(LoadRetries, AFailedLoadIsRequestedAgainAfterItsDelay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, LoadRetries,
-    ::testing::Values(RetryCase{"interstitial", false, false, "interstitial", "requesting interstitial with AdUnit: ", 10},
+    ::testing::Values(RetryCase{"interstitial", false, false, "interstitial",
+                                "requesting interstitial with AdUnit: ", 10},
                       RetryCase{"banner", true, false, "banner", "requesting banner with AdUnit: ", 20},
                       RetryCase{"native", false, true, "banner", "requesting native with AdUnit: ", 20}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -394,7 +399,8 @@ TEST_F(AdsTest, BeforeTheSdkIsReadyAShowStopsAtItsFirstSdkCall) {
     auto before = mark();
     m->showRewardedVideo();
     EXPECT_TRUE(m->stoppedBySdk());
-    EXPECT_EQ(managerLines(since(before)), Lines{"showing rewarded video with AdUnit: " + kRewardedUnit}) << "no new request";
+    EXPECT_EQ(managerLines(since(before)), Lines{"showing rewarded video with AdUnit: " + kRewardedUnit})
+        << "no new request";
     EXPECT_EQ(starting(before, "AdSdk: error: ").size(), 1u);
 
     before = mark();

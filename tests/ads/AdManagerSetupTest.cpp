@@ -71,7 +71,8 @@ TEST_F(AdsTest, LoadingTheFirstSceneAgainLeavesTheFirstManagerAlone) {
     EXPECT_EQ(starting(m, "requesting interstitial with AdUnit: ").size(), 1u);
     EXPECT_EQ(std::count_if(w.log().lines().begin(), w.log().lines().end(),
                             [](const std::string& l) { return l.rfind("AdSdk: warning: start(", 0) == 0; }),
-              0) << "the SDK was started twice";
+              0)
+        << "the SDK was started twice";
 }
 
 TEST_F(AdsTest, HandlersAreConnectedWhileEnabledOnly) {

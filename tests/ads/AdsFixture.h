@@ -27,8 +27,7 @@ inline const std::string kInterstitialUnit = AdManager::kInterstitialAndroid;
 inline const std::string kRewardedUnit = AdManager::kRewardedVideoAndroid;
 
 // A field of a component by its reflected name, private state included, read as the T it is.
-template <class T>
-T& fieldOf(ts::Component& c, const char* name) {
+template <class T> T& fieldOf(ts::Component& c, const char* name) {
     T* field = ts::typedField<T>(c, name);
     if (!field) throw std::runtime_error(std::string("no field ") + name + " of that type");
     return *field;

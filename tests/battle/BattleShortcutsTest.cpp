@@ -2,14 +2,14 @@
 // on each panel's main button, and in the pause panel Escape, P and the gamepad's Start (the
 // "Pause" button) pressing RESUME - each press running the button's own calls once, after the
 // pause rule of the "Pause" button has had its say.
+#include "battle/BattlePanels.h"
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "vehicle/ControlsCard.h"
-#include "battle/BattlePanels.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,8 @@ TEST_F(BattleKeys, EscapePAndStartResumeFromThePausePanel) {
     const Case cases[] = {
         {"Escape", [](BattleKeys& t) { t.tapKeyAsBound(Key::Escape); }},
         {"P", [](BattleKeys& t) { t.tapKeyAsBound(Key::P); }},
-        {"the gamepad's Start", [](BattleKeys& t) {
+        {"the gamepad's Start",
+         [](BattleKeys& t) {
              t.w.input->tapButton("Pause");
              t.w.runFrames(2);
          }},

@@ -4,14 +4,14 @@
 // bite, no input reaching the game (a pause tapped under the advert included) - and it goes
 // on after, with the network's events delivered in order in the first frame after the close.
 #include "ads/AdManager.h"
+#include "battle/BattlePanels.h"
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "platform/adsdk/AdSdk.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
-#include "battle/BattlePanels.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,8 +41,9 @@ struct BattleUnderAdvert : ::testing::Test {
         sdk.interstitialShown.add(note("interstitial shown"));
         sdk.interstitialDismissed.add(note("interstitial dismissed"));
         sdk.rewardedVideoShown.add(note("video shown"));
-        sdk.rewardedVideoReceivedReward.add(
-            [this](const std::string&, const std::string&, float) { events.push_back({w.time().frameCount, "reward"}); });
+        sdk.rewardedVideoReceivedReward.add([this](const std::string&, const std::string&, float) {
+            events.push_back({w.time().frameCount, "reward"});
+        });
         sdk.rewardedVideoClosed.add(note("video closed"));
     }
 
@@ -50,8 +51,7 @@ struct BattleUnderAdvert : ::testing::Test {
     GameObject& player() { return *w.findWithTag("Player"); }
     bool advertUp() { return sdk.presentation().fullScreen.has_value(); }
     int hp() { return *fieldOf<int>(*player().getComponent(*Registry::instance().find("Tank")), "HP"); }
-    template <class T>
-    static T* fieldOf(Component& c, const char* name) {
+    template <class T> static T* fieldOf(Component& c, const char* name) {
         FieldFinder f(name);
         c.describe(f);
         return f.result.found ? static_cast<T*>(f.result.view.ptr) : nullptr;
@@ -144,10 +144,12 @@ TEST_F(BattleUnderAdvert, TheWinningKillsInterstitialHoldsTheBattleAndItGoesOnAf
     before = player().transform().position();
     w.runSeconds(0.3f);
     EXPECT_GT(glm::length(player().transform().position() - before), 0.05f);
-    EXPECT_FALSE(gc().Panels.at(BattlePanels::Pause)->activeInHierarchy()) << "the pause tapped under the advert reached the game";
+    EXPECT_FALSE(gc().Panels.at(BattlePanels::Pause)->activeInHierarchy())
+        << "the pause tapped under the advert reached the game";
     EXPECT_FALSE(gc().Panels.at(BattlePanels::Completion)->activeInHierarchy());
     w.input->setAxis("Vertical", 0);
-    ASSERT_TRUE(w.runUntil([&] { return gc().Panels.at(BattlePanels::Completion)->activeInHierarchy(); }, 3.5f));  // completion
+    ASSERT_TRUE(
+        w.runUntil([&] { return gc().Panels.at(BattlePanels::Completion)->activeInHierarchy(); }, 3.5f));  // completion
     EXPECT_NEAR(w.time().time - goalAt, 3, 0.1);
 }
 

@@ -3,6 +3,7 @@
 // ground, start positions and spawn areas kept clear, the walls closing the field, and the
 // canvas laid out top-down (titles above buttons, HUD blocks apart and on screen).
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "enemies/Spawner.h"
 #include "platform/nav/NavMeshService.h"
 #include "platform/nav/NavObstacle.h"
@@ -11,7 +12,6 @@
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Layout.h"
 #include "support/GameWorld.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -242,8 +242,7 @@ TEST_F(Battlefield, NoObstacleStandsOnAStartPositionOrASpawnArea) {
         feet.insert(feet.end(), built.begin(), built.end());
         PhysicsWorld& physics = w.service<PhysicsWorld>();
         for (const Vec3& start : starts()) {
-            for (const Footprint& f : feet)
-                EXPECT_GE(f.distance(xz(start)), kStartClearance) << f.owner;
+            for (const Footprint& f : feet) EXPECT_GE(f.distance(xz(start)), kStartClearance) << f.owner;
             for (GameObject* o : physics.overlapSphere(start + Vec3(0, 1.5f, 0), kStartClearance))
                 EXPECT_FALSE(under(o, root) || under(o, *structures)) << o->path() << " touches a start position";
         }
@@ -328,7 +327,8 @@ TEST_F(Battlefield, PanelsReadFromTheTopDownTitleFirstThenButtons) {
                     const Rect a = rectOf(w, "Canvas/" + rows[r][i], screen);
                     EXPECT_TRUE(inside(a, whole)) << rows[r][i];
                     for (std::size_t j = i + 1; j < rows[r].size(); ++j)
-                        EXPECT_TRUE(apart(a, rectOf(w, "Canvas/" + rows[r][j], screen))) << rows[r][i] << " / " << rows[r][j];
+                        EXPECT_TRUE(apart(a, rectOf(w, "Canvas/" + rows[r][j], screen)))
+                            << rows[r][i] << " / " << rows[r][j];
                     if (r + 1 == rows.size()) continue;
                     for (const std::string& below : rows[r + 1]) {
                         EXPECT_LE(a.max().y, rectOf(w, "Canvas/" + below, screen).min.y + 0.5f)
@@ -345,8 +345,8 @@ TEST_F(Battlefield, PanelsReadFromTheTopDownTitleFirstThenButtons) {
 
 TEST_F(Battlefield, HudBlocksStayOnScreenApartFromEachOtherAndFromTheRadar) {
     const RadarDisplay& radar = *gc->Map;
-    const std::vector<std::string> blocks = {"HUD/KillCounter", "HUD/Timer", "HUD/Goal", "HUD/PauseButton",
-                                             "HUD/StatusBack", "HUD/Sight"};
+    const std::vector<std::string> blocks = {"HUD/KillCounter", "HUD/Timer",      "HUD/Goal",
+                                             "HUD/PauseButton", "HUD/StatusBack", "HUD/Sight"};
     const std::vector<std::string> status = {"HUD/Armour", "HUD/Ammo", "HUD/Reload", "HUD/Health"};
     for (Vec2 screen : kScreens) {
         SCOPED_TRACE(std::to_string(int(screen.x)) + "x" + std::to_string(int(screen.y)));

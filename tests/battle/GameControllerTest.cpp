@@ -5,7 +5,9 @@
 // pause only while running, death by tilt, stored vehicle indices and levels out of range, the
 // single environment, saturation).
 #include "ads/AdManager.h"
+#include "battle/BattlePanels.h"
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "enemies/Spawner.h"
@@ -14,12 +16,10 @@
 #include "platform/kits/AIDriver.h"
 #include "platform/nav/NavMeshService.h"
 #include "platform/ui/Widgets.h"
-#include "vehicle/Tank.h"
-#include "vehicle/TankController.h"
 #include "support/GameWorld.h"
 #include "support/LogLines.h"
-#include "battle/BattlePanels.h"
-#include "common/Scenes.h"
+#include "vehicle/Tank.h"
+#include "vehicle/TankController.h"
 
 #include <gtest/gtest.h>
 
@@ -110,7 +110,8 @@ TEST_F(Battle, ALoadBakesTheMeshOnceWithTheChosenEnvironment) {
     GameWorld g;
     std::size_t mark = g.log().size();
     g.load(kBattle);
-    ASSERT_TRUE(g.runUntil([&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 10));
+    ASSERT_TRUE(g.runUntil(
+        [&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 10));
     g.runFrames(30);
     EXPECT_EQ(linesStartingWith(g.log(), "Navigation mesh baked: ", mark).size(), 1u);
     EXPECT_EQ(g.service<NavMeshService>().bakeCount(), 1);
@@ -139,7 +140,9 @@ TEST_F(Battle, SingleEnvironmentEqualToThePreviousIsUsed) {
 }
 
 TEST_F(Battle, SpawnerLimitsFollowTheLevelOnEverySpawner) {
-    struct Case { int level, limit; };
+    struct Case {
+        int level, limit;
+    };
     for (Case c : std::vector<Case>{{0, 1}, {3, 1}, {4, 2}, {8, 2}, {9, 4}, {13, 4}, {14, 6}}) {
         GameWorld g;
         g.store().setInt(keys::Level, c.level);
@@ -185,7 +188,11 @@ TEST_F(Battle, LoadingThenReadyThenStart) {
 }
 
 TEST_F(Battle, EachModeLogsAndShowsItsCounter) {
-    struct Case { const char* flag; const char* line; bool timer, counter; };
+    struct Case {
+        const char* flag;
+        const char* line;
+        bool timer, counter;
+    };
     for (Case c : std::vector<Case>{{keys::normal, "Normal modeeeeeeeeeeee", false, true},
                                     {keys::arc, "Free modeeeeeeeeeeee", false, false},
                                     {keys::timelap, "Time modeeeeeeeeeeee", true, true}}) {
@@ -193,7 +200,8 @@ TEST_F(Battle, EachModeLogsAndShowsItsCounter) {
         g.store().setInt(c.flag, 1);
         g.store().setInt(keys::Level, 4);
         g.load(kBattle);
-        g.runUntil([&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 5);
+        g.runUntil(
+            [&] { return GameController::_instance && GameController::_instance->Startbtn->activeInHierarchy(); }, 5);
         GameController& ctl = *GameController::_instance;
         g.callOperation(ctl, "StartGame");
         EXPECT_TRUE(g.log().contains("4select levelllllllllllllll"));
@@ -219,7 +227,10 @@ TEST_F(Battle, EachModeLogsAndShowsItsCounter) {
 }
 
 TEST_F(Battle, WhenAModeWillPlaceItTheVehicleStandsOnItsStartFromTheFirstFrame) {
-    struct Case { const char* flag; bool placed; };
+    struct Case {
+        const char* flag;
+        bool placed;
+    };
     for (Case c : std::vector<Case>{{keys::normal, true}, {keys::arc, true}, {keys::timelap, true}, {nullptr, false}}) {
         SCOPED_TRACE(c.flag ? c.flag : "no mode");
         GameWorld g;
@@ -296,7 +307,8 @@ TEST_F(Battle, NormalModeCompletesThreeSecondsAfterTheGoalWithAnInterstitial) {
     EXPECT_EQ(stored(keys::Level), 4);
     EXPECT_EQ(stored(keys::Coins), 300);
     EXPECT_EQ(stored(keys::TotalKills), 14);
-    EXPECT_EQ(c.GameOverText[0]->text, "Enemies Killed : 4\nTotal Coins : 200 \nTotal Enemies Killed : 14\nTotal Coins : 300");
+    EXPECT_EQ(c.GameOverText[0]->text,
+              "Enemies Killed : 4\nTotal Coins : 200 \nTotal Enemies Killed : 14\nTotal Coins : 300");
 }
 
 TEST_F(Battle, KillsJumpingPastTheTargetStillComplete) {
@@ -321,7 +333,8 @@ TEST_F(Battle, FailureSummaryAndTotals) {
     EXPECT_EQ(stored(keys::Coins), 300);
     EXPECT_EQ(stored(keys::TotalKills), 14);
     EXPECT_EQ(stored(keys::Level), 0);
-    EXPECT_EQ(c.GameOverText[1]->text, "Enemies Killed : 4 \nTotal Coins : 200 \nTotal Enemies Killed : 14 \nTotal Coins : 300");
+    EXPECT_EQ(c.GameOverText[1]->text,
+              "Enemies Killed : 4 \nTotal Coins : 200 \nTotal Enemies Killed : 14 \nTotal Coins : 300");
 }
 
 TEST_F(Battle, TimeModeFailsOneSecondAfterTheCountdownAndCreditsOnce) {
@@ -368,8 +381,12 @@ TEST_F(Battle, TimeModeGoalMetLateStillCompletes) {
 
 TEST_F(Battle, DisplayTimeFormats) {
     load();
-    struct Case { float t; const char* text; };
-    for (Case c : std::vector<Case>{{90, "01:30"}, {59.9f, "00:59"}, {60, "01:00"}, {0, "00:00"}, {-3, "00:00"}, {6000, "100:00"}}) {
+    struct Case {
+        float t;
+        const char* text;
+    };
+    for (Case c : std::vector<Case>{
+             {90, "01:30"}, {59.9f, "00:59"}, {60, "01:00"}, {0, "00:00"}, {-3, "00:00"}, {6000, "100:00"}}) {
         gc().DisplayTime(c.t);
         EXPECT_EQ(gc().timerText->text, c.text) << c.t;
     }
@@ -409,7 +426,8 @@ TEST_F(Battle, ReviveGrantedReloadsWithTheKillsCarried) {
     call("SaveLife");
     call("WatchVideo");
     EXPECT_EQ(w.time().timeScale, 1);
-    EXPECT_TRUE(w.log().contains(std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid));
+    EXPECT_TRUE(
+        w.log().contains(std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid));
     EXPECT_TRUE(shown(BattlePanels::Revive));  // waiting for the video
     // The video starts showing in a following frame: the reward is stored, the battle polls it
     // and asks for the reload, which takes effect after that frame.
@@ -481,7 +499,10 @@ TEST_F(Battle, PauseBeforeTheStartDoesNothing) {
 }
 
 TEST_F(Battle, WaysOutGoToTheMenu) {
-    struct Case { const char* op; int gotolevels; };
+    struct Case {
+        const char* op;
+        int gotolevels;
+    };
     for (Case c : std::vector<Case>{{"Restart", 1}, {"Next", 1}, {"MainMenu", 0}}) {
         GameWorld g;
         g.load(kBattle);
@@ -512,7 +533,9 @@ TEST_F(Battle, StoredSumsSaturate) {
 TEST_F(Battle, AKillRaisesTheCounterAndItsTextAndStopsAtTheTop) {
     mode(keys::normal);
     GameController& c = started();  // level 0: target 1
-    struct Case { int before, after; };
+    struct Case {
+        int before, after;
+    };
     for (Case k : std::vector<Case>{{0, 1}, {1, 2}, {INT_MAX - 1, INT_MAX}, {INT_MAX, INT_MAX}}) {
         c.Enemieskilled = k.before;
         c.creditKill();
@@ -542,7 +565,8 @@ TEST_F(Battle, ALeftOverBiteNeverHurtsTheNextBattle) {
 
 namespace {
 
-const std::string kRewardedShown = std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid;
+const std::string kRewardedShown =
+    std::string("showing rewarded video with AdUnit: ") + AdManager::kRewardedVideoAndroid;
 
 }  // namespace
 
@@ -660,7 +684,8 @@ TEST_F(Battle, ATiltDeathEndsTheBattleLikeABiteDeath) {
     mode(keys::normal);
     load();
     // No shells in this battle: the enemy tanks' drivers stand down from the start.
-    for (const char* name : {"EnemyTank0", "EnemyTank1"}) w.findByPath(name)->getComponent<AIDriver>()->setEnabled(false);
+    for (const char* name : {"EnemyTank0", "EnemyTank1"})
+        w.findByPath(name)->getComponent<AIDriver>()->setEnabled(false);
     GameController& c = started(false);
     Ref<GameObject> vehicle(c.Players[static_cast<std::size_t>(c.PlayerSelected)].get());
     Tank& tank = *vehicle->getComponent<Tank>();
@@ -707,8 +732,9 @@ TEST_P(StrayVehicleIndex, IsReadAsVehicleZero) {
     EXPECT_EQ(w.store().getInt(keys::weapon), GetParam()) << "the store is left as it is";
 }
 
-INSTANTIATE_TEST_SUITE_P(Battle, StrayVehicleIndex, ::testing::Values(99, -1, 4),
-                         [](const auto& info) { return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Battle, StrayVehicleIndex, ::testing::Values(99, -1, 4), [](const auto& info) {
+    return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+});
 
 // A negative stored level reads as 0: the target is one kill, not met before any kill, and the
 // completion stores level 1.

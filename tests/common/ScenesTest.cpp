@@ -9,7 +9,10 @@
 namespace {
 
 TEST(Scenes, TheBuildListIsInIndexOrderWithTheFixedNames) {
-    struct Case { const char* name; int index; };
+    struct Case {
+        const char* name;
+        int index;
+    };
     const Case expected[] = {{"Menu", 0}, {"Battlefield", 1}, {"GameOver", 2}};
     ASSERT_EQ(std::size(Scenes::kBuildList), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {

@@ -12,10 +12,21 @@ namespace {
 
 TEST(StoredKeys, EveryKeyIsListedWithItsDefault) {
     const std::map<std::string, int> expected = {
-        {"Coins", 0},  {"TotalKills", 0},          {"Level", 0},       {"normal", 0},
-        {"arc", 0},    {"timelap", 0},             {"weapon", 0},      {"PreviousEnvironment", 0},
-        {"Enemykilled", 0}, {"Gotolevels", 0},     {"reward", 0},      {"Sound", 1},
-        {"Music", 1},  {"privacypolicy", 0},       {"MopubInitialized", 0},
+        {"Coins", 0},
+        {"TotalKills", 0},
+        {"Level", 0},
+        {"normal", 0},
+        {"arc", 0},
+        {"timelap", 0},
+        {"weapon", 0},
+        {"PreviousEnvironment", 0},
+        {"Enemykilled", 0},
+        {"Gotolevels", 0},
+        {"reward", 0},
+        {"Sound", 1},
+        {"Music", 1},
+        {"privacypolicy", 0},
+        {"MopubInitialized", 0},
     };
     std::map<std::string, int> table;
     for (const StoredKey& k : kStoredKeys) {

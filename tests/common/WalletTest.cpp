@@ -62,7 +62,7 @@ TEST(Wallet, AddingStoresTheNewBalanceAndSaturates) {
              {-5000, 500, 500},  // added to the balance as it reads
              {INT_MAX - 10, 50, INT_MAX},
              {INT_MAX, INT_MAX, INT_MAX},
-             {10, -30, -20},     // what the wallet is handed is added as it is
+             {10, -30, -20},  // what the wallet is handed is added as it is
          }) {
         SCOPED_TRACE(std::to_string(c.stored) + " + " + std::to_string(c.add));
         Purse p(c.stored);
@@ -83,7 +83,7 @@ TEST(Wallet, APriceIsPaidOnlyWhenTheBalanceCoversIt) {
              {1000, 400, 600},
              {400, 400, 0},
              {399, 400, std::nullopt},
-             {-5000, 0, 0},             // a price of nothing from a balance read as 0
+             {-5000, 0, 0},  // a price of nothing from a balance read as 0
              {-5000, 1, std::nullopt},
              {INT_MAX, INT_MAX, 0},
          }) {

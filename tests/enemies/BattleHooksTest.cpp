@@ -66,7 +66,11 @@ TEST_F(Hooks, TheFirstPersonPlayersDeathFailsTheBattle) {
 }
 
 TEST_F(Hooks, OnlyThePlayersShellsGiveAChasingEnemyAHit) {
-    struct Case { const char* shooterTag; float health; int logged; };
+    struct Case {
+        const char* shooterTag;
+        float health;
+        int logged;
+    };
     for (Case c : std::vector<Case>{{"Player", 75, 1}, {"Enemy", 100, 0}}) {
         VehicleWorld g;
         g.createObject("Hooks")->addComponent<BattleHooks>();

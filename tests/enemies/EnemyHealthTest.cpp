@@ -72,7 +72,10 @@ protected:
 using Lines = std::vector<std::string>;
 
 TEST_F(EnemyHealth, TheFourthHitKillsAtTwentyFiveAndAtThirtyDamage) {
-    struct Case { float damage; float healthAfterDeath; };
+    struct Case {
+        float damage;
+        float healthAfterDeath;
+    };
     for (Case c : {Case{25, 0}, Case{30, -20}}) {
         EnemyWorld g;
         GameObject* tpl = g.createTemplateObject("DeadBody");
@@ -155,9 +158,12 @@ TEST_F(EnemyHealth, TheDeadBodyStandsUprightWhereTheEnemyDied) {
 TEST_F(EnemyHealth, EnemiesThatCannotDie) {
     // Starting health at 0 or below: every hit logs " 1" only. Damage 0 or below: the health
     // never falls to 0.
-    struct Case { float health, damage; Lines perHit; };
-    for (const Case& c : {Case{0, 25, {" 1"}}, Case{-5, 25, {" 1"}}, Case{100, 0, {" 1", " 2"}},
-                          Case{100, -10, {" 1", " 2"}}}) {
+    struct Case {
+        float health, damage;
+        Lines perHit;
+    };
+    for (const Case& c :
+         {Case{0, 25, {" 1"}}, Case{-5, 25, {" 1"}}, Case{100, 0, {" 1", " 2"}}, Case{100, -10, {" 1", " 2"}}}) {
         auto* h = enemy(c.health, c.damage);
         Ref<GameObject> o(&h->gameObject());
         for (int i = 0; i < 10; ++i) {
@@ -202,7 +208,10 @@ TEST_F(EnemyHealth, TheDeadBodyWaitsWhileTheGameStandsStill) {
 }
 
 TEST_F(EnemyHealth, LifeTimeRemovesItsObjectAfterItsSetting) {
-    struct Case { float lifetime; bool useDefault; };
+    struct Case {
+        float lifetime;
+        bool useDefault;
+    };
     for (Case c : {Case{3.0f, true}, Case{0.5f, false}}) {
         EnemyWorld g;
         GameObject* o = g.createObject("Smoke");
@@ -288,7 +297,12 @@ TEST_F(Structure, AtExactlyZeroItTakesOneMoreHitAndDiesOnceInAll) {
 }
 
 TEST_F(Structure, StartingAtZeroOrBelow) {
-    struct Case { int hp; int after; int deaths; bool latest; };
+    struct Case {
+        int hp;
+        int after;
+        int deaths;
+        bool latest;
+    };
     for (Case c : {Case{0, -10, 1, true}, Case{-1, -1, 0, false}}) {
         factory->HP = c.hp;
         factory->LatestHit = nullptr;

@@ -34,7 +34,10 @@ protected:
 };
 
 TEST_F(ChasingEnemy, HoldsAndBitesUpToSeventeenUnitsAndWalksBeyond) {
-    struct Case { float distance; bool holds; };
+    struct Case {
+        float distance;
+        bool holds;
+    };
     for (Case c : {Case{0.5f, true}, Case{16.99f, true}, Case{17.0f, true}, Case{17.001f, false}, Case{40.f, false}}) {
         EnemyWorld g;
         g.ground();

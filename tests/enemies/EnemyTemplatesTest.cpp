@@ -3,6 +3,7 @@
 // biting, dying and leaving a body that goes, the kill counter on the real battle scene,
 // the destructible structure and the waypoint flyover.
 #include "EnemyWorld.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "enemies/GIzmosPath.h"
 #include "enemies/MovementScript.h"
@@ -11,7 +12,6 @@
 #include "enemies/bodyRemoving.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,10 @@
 namespace ts::test {
 namespace {
 
-struct KindFiles { const char* path; const char* body; };
+struct KindFiles {
+    const char* path;
+    const char* body;
+};
 const KindFiles kKinds[] = {{"templates/enemies/Crawler.json", "CrawlerBody"},
                             {"templates/enemies/Brute.json", "BruteBody"}};
 
@@ -35,7 +38,10 @@ int rootsNamed(const World& w, const std::string& name) {
 
 TEST(EnemyTemplates, EachKindCarriesWhatChasingAndDyingNeed) {
     EnemyWorld w;
-    struct Kind { int speed; float health, damage; };
+    struct Kind {
+        int speed;
+        float health, damage;
+    };
     std::vector<Kind> kinds;
     for (const KindFiles& kind : kKinds) {
         SCOPED_TRACE(kind.path);

@@ -4,6 +4,7 @@
 // the vehicle's consumption of the bite flag.
 #pragma once
 
+#include "battle/BattlePanels.h"
 #include "battle/GameController.h"
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/Text.h"
 #include "support/LogLines.h"
 #include "support/TestWorld.h"
-#include "battle/BattlePanels.h"
 
 #include <gtest/gtest.h>
 

@@ -50,15 +50,39 @@ TEST_F(Hits, OnlyThePlayersHitsCountAndAKillingHitIsAKill) {
         int hits, kills;  // the tally after it
     };
     const Hit hits[] = {
-        {"an enemy tank's shell on the factory", [&] { structure->ApplyDamage(DamagePack{20, Ref<GameObject>(enemy)}); }, 0, 0},
-        {"the player's shell on the factory", [&] { structure->ApplyDamage(DamagePack{20, Ref<GameObject>(player)}); }, 1, 0},
-        {"the player's shell that brings it down", [&] { structure->ApplyDamage(DamagePack{30, Ref<GameObject>(player)}); }, 2, 1},
+        {"an enemy tank's shell on the factory",
+         [&] {
+             structure->ApplyDamage(DamagePack{20, Ref<GameObject>(enemy)});
+         },
+         0, 0},
+        {"the player's shell on the factory",
+         [&] {
+             structure->ApplyDamage(DamagePack{20, Ref<GameObject>(player)});
+         },
+         1, 0},
+        {"the player's shell that brings it down",
+         [&] {
+             structure->ApplyDamage(DamagePack{30, Ref<GameObject>(player)});
+         },
+         2, 1},
         {"a wound on a chaser", [&] { crawler->Get_Damage(); }, 3, 1},
         {"the chaser's killing hit", [&] { crawler->Get_Damage(); }, 4, 2},
         {"a hit on the chaser already dead in this frame", [&] { crawler->Get_Damage(); }, 4, 2},
-        {"the enemy tank's shell on the player", [&] { own.ApplyDamage(DamagePack{12, Ref<GameObject>(enemy)}); }, 4, 2},
-        {"the player's shell on the enemy tank", [&] { enemyTank->ApplyDamage(DamagePack{20, Ref<GameObject>(player)}); }, 5, 2},
-        {"the one that destroys it", [&] { enemyTank->ApplyDamage(DamagePack{20, Ref<GameObject>(player)}); }, 6, 3},
+        {"the enemy tank's shell on the player",
+         [&] {
+             own.ApplyDamage(DamagePack{12, Ref<GameObject>(enemy)});
+         },
+         4, 2},
+        {"the player's shell on the enemy tank",
+         [&] {
+             enemyTank->ApplyDamage(DamagePack{20, Ref<GameObject>(player)});
+         },
+         5, 2},
+        {"the one that destroys it",
+         [&] {
+             enemyTank->ApplyDamage(DamagePack{20, Ref<GameObject>(player)});
+         },
+         6, 3},
     };
     for (const Hit& h : hits) {
         SCOPED_TRACE(h.what);

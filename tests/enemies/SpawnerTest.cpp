@@ -130,7 +130,10 @@ TEST_F(SpawnerTest, AtTheLimitAKilledCopyIsReplacedOnTheNextFrameOnceItsTimeIsDu
 }
 
 TEST_F(SpawnerTest, OffsetsAreWholeUnitsFromTheCentreAndNeverReachThePositiveEdge) {
-    struct Case { Vec3 scale; std::set<int> xs, zs; };
+    struct Case {
+        Vec3 scale;
+        std::set<int> xs, zs;
+    };
     const std::vector<Case> cases{
         {{1, 1, 1}, {0}, {0}},
         {{3, 1, 1}, {-1, 0}, {0}},
@@ -176,9 +179,12 @@ TEST_F(SpawnerTest, TheCopyStandsOnTheFirstColliderBelowOrAtTheSpotWithoutOne) {
     GameObject* crate = w.createObject("Crate");
     crate->transform().setPosition({30, 1, 0});
     crate->addComponent<BoxCollider>()->size = {4, 2, 4};
-    struct Case { Vec3 at; Vec3 expected; };
-    for (Case c : {Case{{30, 5, 0}, {30, 2.1f, 0}},     // on the crate
-                   Case{{0, 5, 0}, {0, 0.1f, 0}},       // on the ground
+    struct Case {
+        Vec3 at;
+        Vec3 expected;
+    };
+    for (Case c : {Case{{30, 5, 0}, {30, 2.1f, 0}},    // on the crate
+                   Case{{0, 5, 0}, {0, 0.1f, 0}},      // on the ground
                    Case{{500, 5, 0}, {500, 5, 0}}}) {  // nothing below: the spot, no Offset
         auto* s = spawner(c.at);
         w.frame();

@@ -151,7 +151,10 @@ TEST_F(WaypointPath, FollowsThePathWithoutOvershootingAndEndsAfterTheLast) {
 }
 
 TEST_F(WaypointPath, AFollowerOutsideItsPathStopsWithOneMessage) {
-    struct Case { std::vector<Vec3> points; int start; };
+    struct Case {
+        std::vector<Vec3> points;
+        int start;
+    };
     for (const Case& c : {Case{{}, 0}, Case{{{1, 0, 0}}, 4}, Case{{{1, 0, 0}}, -1}}) {
         auto* p = path(c.points);
         auto* m = follower(p, {5, 0, 5}, 3);

@@ -1,17 +1,18 @@
 // Opening an address in the user's browser: a stand-in opener on PATH records the argument
 // vector it was started with, so the tests see exactly what a browser would receive -
-// characters a shell would act on arrive as one untouched argument, from the menu's RateUs
-// too - and its exit says whether a browser took it. Without a display, without an opener, or
-// for an address that would not arrive intact, nothing is started. The game host hands addresses to the browser only in a real-time run
-// with a display.
+// characters a shell would act on arrive as one untouched argument, from the menu's RateUs too
+// - and its exit says whether a browser took it. Without a display, without an opener, or for
+// an address that would not arrive intact, nothing is started. The game host hands addresses to
+// the browser only in a real-time run with a display.
 #include "MenuFixture.h"
 
+#include "common/Scenes.h"
 #include "platform/app/Browser.h"
 #include "platform/app/GameHost.h"
 #include "platform/core/Screen.h"
 #include "support/TempFolder.h"
-#include "common/Scenes.h"
 
+#include <unistd.h>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,7 +21,6 @@
 #include <optional>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 
 using namespace ts;
 namespace fs = std::filesystem;

@@ -3,10 +3,10 @@
 // when it goes, and the menu has its own sky.
 #include "MenuFixture.h"
 #include "frontend/MenuBackdrop.h"
+#include "frontend/MenuPanels.h"
 #include "platform/render/Camera.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/UiService.h"
-#include "frontend/MenuPanels.h"
 
 #include <cmath>
 

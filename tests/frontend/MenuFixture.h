@@ -4,6 +4,7 @@
 #pragma once
 
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "frontend/MenuManager.h"
 #include "platform/adsdk/AdSdk.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "support/LogLines.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,9 @@ protected:
     ts::GameObject& panel(int i) { return *menu().Panels.at(static_cast<std::size_t>(i)); }
     bool shown(int i) { return panel(i).activeInHierarchy(); }
     static bool shown(const ts::Ref<ts::GameObject>& o) { return o->activeInHierarchy(); }
-    std::string label(int level) { return menu().Levels.at(static_cast<std::size_t>(level))->child(0).getComponent<ts::Text>()->text; }
+    std::string label(int level) {
+        return menu().Levels.at(static_cast<std::size_t>(level))->child(0).getComponent<ts::Text>()->text;
+    }
     std::string soundPicture() { return menu().Soundbtn->getComponent<ts::Image>()->sprite; }
     ts::AudioSource& clickSource() { return *menu().Soundobj->getComponent<ts::AudioSource>(); }
 

@@ -63,21 +63,20 @@ TEST_P(ModeFlags, EachOperationWritesItsFlags) {
     EXPECT_EQ(flags(), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, ModeFlags,
-    ::testing::Values(
-        // All three raised to start with, so each row shows what it clears and what it keeps.
-        FlagCase{"normalmodes", {1, 1, 1}, "normalmodes", true, {1, 0, 0}},
-        FlagCase{"freelevel", {1, 1, 1}, "freelevel", true, {0, 1, 0}},
-        FlagCase{"freelevelWithoutItsButton", {1, 1, 1}, "freelevel", false, {1, 0, 1}},
-        FlagCase{"timemode", {1, 1, 1}, "timemode", true, {0, 0, 1}},
-        FlagCase{"timemodeWithoutItsButton", {1, 1, 1}, "timemode", false, {1, 1, 1}},
-        FlagCase{"PlayLevel", {1, 1, 1}, "PlayLevel", true, {1, 0, 0}},
-        FlagCase{"SelectLevel", {1, 1, 1}, "SelectLevel", true, {1, 0, 0}},
-        // After a free or a time battle, PlayLevel without normalmodes leaves no mode at all.
-        FlagCase{"PlayLevelAfterAFreeBattle", {0, 1, 0}, "PlayLevel", true, {0, 0, 0}},
-        FlagCase{"PlayLevelAfterATimeBattle", {0, 0, 1}, "PlayLevel", true, {0, 0, 0}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, ModeFlags,
+                         ::testing::Values(
+                             // All three raised to start with, so each row shows what it clears and what it keeps.
+                             FlagCase{"normalmodes", {1, 1, 1}, "normalmodes", true, {1, 0, 0}},
+                             FlagCase{"freelevel", {1, 1, 1}, "freelevel", true, {0, 1, 0}},
+                             FlagCase{"freelevelWithoutItsButton", {1, 1, 1}, "freelevel", false, {1, 0, 1}},
+                             FlagCase{"timemode", {1, 1, 1}, "timemode", true, {0, 0, 1}},
+                             FlagCase{"timemodeWithoutItsButton", {1, 1, 1}, "timemode", false, {1, 1, 1}},
+                             FlagCase{"PlayLevel", {1, 1, 1}, "PlayLevel", true, {1, 0, 0}},
+                             FlagCase{"SelectLevel", {1, 1, 1}, "SelectLevel", true, {1, 0, 0}},
+                             // After a free or a time battle, PlayLevel without normalmodes leaves no mode at all.
+                             FlagCase{"PlayLevelAfterAFreeBattle", {0, 1, 0}, "PlayLevel", true, {0, 0, 0}},
+                             FlagCase{"PlayLevelAfterATimeBattle", {0, 0, 1}, "PlayLevel", true, {0, 0, 0}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Modes, NormalModeOpensTheLevelChoice) {
     openModes();
@@ -132,8 +131,9 @@ TEST_P(BattleStart, ShowsTheLoadingPanelAndLoadsTheBattleOneSecondLater) {
     EXPECT_FALSE(shown(MenuPanels::ModeLevel));
     EXPECT_EQ(flags(), c.flags);
     auto lines = w.log().since(mark);
-    bool asked = std::any_of(lines.begin(), lines.end(),
-                             [](const std::string& l) { return l.rfind("showing interstitial with AdUnit: ", 0) == 0; });
+    bool asked = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("showing interstitial with AdUnit: ", 0) == 0;
+    });
     EXPECT_EQ(asked, c.interstitial);
 
     w.runSeconds(0.9f);
@@ -142,15 +142,15 @@ TEST_P(BattleStart, ShowsTheLoadingPanelAndLoadsTheBattleOneSecondLater) {
     EXPECT_FALSE(engineErrors());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, BattleStart,
-    ::testing::Values(StartCase{"Normal",
-                                {"Canvas/ModeLevelPanel/Modes/Normal", "Canvas/ModeLevelPanel/Levels/Level1"},
-                                true,
-                                {1, 0, 0}},
-                      StartCase{"Free", {"Canvas/ModeLevelPanel/Modes/Free"}, false, {0, 1, 0}},
-                      StartCase{"Time", {"Canvas/ModeLevelPanel/Modes/Time"}, false, {0, 0, 1}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, BattleStart,
+                         ::testing::Values(StartCase{"Normal",
+                                                     {"Canvas/ModeLevelPanel/Modes/Normal",
+                                                      "Canvas/ModeLevelPanel/Levels/Level1"},
+                                                     true,
+                                                     {1, 0, 0}},
+                                           StartCase{"Free", {"Canvas/ModeLevelPanel/Modes/Free"}, false, {0, 1, 0}},
+                                           StartCase{"Time", {"Canvas/ModeLevelPanel/Modes/Time"}, false, {0, 0, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Modes, TheBattleLoadsEvenWhenTheAdvertCannotBeAskedFor) {
     openModes();

@@ -4,9 +4,9 @@
 // ending the run.
 #include "MenuFixture.h"
 
-#include "platform/app/GameHost.h"
-#include "frontend/MenuPanels.h"
 #include "common/Scenes.h"
+#include "frontend/MenuPanels.h"
+#include "platform/app/GameHost.h"
 
 using namespace ts;
 using menu_test::MenuTest;
@@ -79,14 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The main menu is still active under the prompt: the prompt is asked for again.
         OverlayCase{"ExitPromptOverMain", {"Canvas/MainPanel/Exit"}, {kMain, kExit}, {kMain, kExit}},
         // The shop closes and the settings stay up.
-        OverlayCase{"SettingsOverShop", {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Settings"}, {kShop, kSettings},
+        OverlayCase{"SettingsOverShop",
+                    {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Settings"},
+                    {kShop, kSettings},
                     {kMain, kSettings}},
         OverlayCase{"SettingsOverMain", {"Canvas/MainPanel/Settings"}, {kMain, kSettings}, {kMain, kSettings, kExit}},
         OverlayCase{"PrivacyOverMain", {"Canvas/MainPanel/Privacy"}, {kMain, kPrivacy}, {kMain, kPrivacy, kExit}},
         // Nothing of panels 0 to 3 is up: the back key does nothing.
         OverlayCase{"LoadingOnly",
                     {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue", "Canvas/ModeLevelPanel/Modes/Free"},
-                    {kLoading}, {kLoading}}),
+                    {kLoading},
+                    {kLoading}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuNav, ExitPromptAloneIsClosedByTheBackKey) {

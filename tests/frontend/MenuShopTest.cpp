@@ -186,10 +186,13 @@ TEST_P(ShopFromAStrayIndex, OpensOnVehicleZeroAndWorks) {
     EXPECT_EQ(m.Gunindex, 0);
     EXPECT_EQ(vehicleOnShow(), 0);
     auto lines = w.log().since(0);
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Stored vehicle ", 0) == 0; }), 1);
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "Stored vehicle " + std::to_string(GetParam()) + " is not one of the 4 vehicles: vehicle 0 is used"),
-              lines.end());
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("Stored vehicle ", 0) == 0; }),
+              1);
+    EXPECT_NE(
+        std::find(lines.begin(), lines.end(),
+                  "Stored vehicle " + std::to_string(GetParam()) + " is not one of the 4 vehicles: vehicle 0 is used"),
+        lines.end());
     press("Canvas/ShopPanel/Next");
     EXPECT_EQ(vehicleOnShow(), 1);
     press("Canvas/ShopPanel/Previous");
@@ -200,5 +203,6 @@ TEST_P(ShopFromAStrayIndex, OpensOnVehicleZeroAndWorks) {
     EXPECT_FALSE(engineErrors());
 }
 
-INSTANTIATE_TEST_SUITE_P(Menu, ShopFromAStrayIndex, ::testing::Values(99, -1, 4),
-                         [](const auto& info) { return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Menu, ShopFromAStrayIndex, ::testing::Values(99, -1, 4), [](const auto& info) {
+    return info.param < 0 ? "Minus" + std::to_string(-info.param) : std::to_string(info.param);
+});

@@ -44,6 +44,7 @@ protected:
         w.input->tapKey(k);
         w.runFrames(2);
     }
+
 public:
     std::size_t logged(const std::string& line) {
         auto lines = w.log().since(0);
@@ -59,25 +60,38 @@ TEST_F(MenuKeys, EnterPressesThePanelsMainButtonOnce) {
         std::function<void(MenuKeys&)> check;
     };
     const Case cases[] = {
-        {"main menu", {}, "Canvas/MainPanel/Play",
+        {"main menu",
+         {},
+         "Canvas/MainPanel/Play",
          [](MenuKeys& t) {
              EXPECT_TRUE(t.shown(MenuPanels::Shop));
              EXPECT_EQ(t.logged("hello"), 1u);
          }},
-        {"shop", {"Canvas/MainPanel/Play"}, "Canvas/ShopPanel/Continue", [](MenuKeys& t) { EXPECT_TRUE(t.shown(MenuPanels::ModeLevel)); }},
-        {"modes", {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue"}, "Canvas/ModeLevelPanel/Modes/Normal",
+        {"shop",
+         {"Canvas/MainPanel/Play"},
+         "Canvas/ShopPanel/Continue",
+         [](MenuKeys& t) { EXPECT_TRUE(t.shown(MenuPanels::ModeLevel)); }},
+        {"modes",
+         {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue"},
+         "Canvas/ModeLevelPanel/Modes/Normal",
          [](MenuKeys& t) {
              EXPECT_TRUE(t.shown(t.menu().levelspanel));
              EXPECT_EQ(t.stored(keys::normal), 1);
          }},
-        {"levels", {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue", "Canvas/ModeLevelPanel/Modes/Normal"},
-         "Canvas/ModeLevelPanel/Levels/Level1", [](MenuKeys& t) { EXPECT_TRUE(t.shown(MenuPanels::Loading)) << "loading the battle"; }},
-        {"settings over the main menu", {"Canvas/MainPanel/Settings"}, "Canvas/SettingsPanel/Close",
+        {"levels",
+         {"Canvas/MainPanel/Play", "Canvas/ShopPanel/Continue", "Canvas/ModeLevelPanel/Modes/Normal"},
+         "Canvas/ModeLevelPanel/Levels/Level1",
+         [](MenuKeys& t) { EXPECT_TRUE(t.shown(MenuPanels::Loading)) << "loading the battle"; }},
+        {"settings over the main menu",
+         {"Canvas/MainPanel/Settings"},
+         "Canvas/SettingsPanel/Close",
          [](MenuKeys& t) {
              EXPECT_FALSE(t.shown(MenuPanels::Settings));
              EXPECT_TRUE(t.shown(MenuPanels::Main)) << "the main menu's own PLAY, under the settings, took nothing";
          }},
-        {"exit prompt", {"Canvas/MainPanel/Exit"}, "Canvas/ExitPanel/No",
+        {"exit prompt",
+         {"Canvas/MainPanel/Exit"},
+         "Canvas/ExitPanel/No",
          [](MenuKeys& t) {
              EXPECT_FALSE(t.shown(MenuPanels::Exit));
              EXPECT_TRUE(t.shown(MenuPanels::Main));

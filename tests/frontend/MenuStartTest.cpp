@@ -4,8 +4,8 @@
 // sound is off).
 #include "MenuFixture.h"
 
-#include "platform/serial/SceneFiles.h"
 #include "frontend/MenuPanels.h"
+#include "platform/serial/SceneFiles.h"
 #include "support/TempFolder.h"
 
 #include <filesystem>
@@ -67,15 +67,14 @@ TEST_P(StartFromStore, ShowsWhatIsStored) {
     EXPECT_EQ(shown(m.Musicobj), c.musicOn);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menu, StartFromStore,
-    ::testing::Values(StoredProgress{"Veteran", 1250, 87, 3, 2, 1, 1, 1, "sound_on", true, true},
-                      StoredProgress{"SoundOff", 40, 2, 0, 0, 0, 1, 0, "sound_off", false, true},
-                      StoredProgress{"MusicOff", 0, 0, 9, 3, 1, 0, 1, "sound_on", true, false},
-                      StoredProgress{"BothOff", 5, 1, 1, 1, 0, 0, 0, "sound_off", false, false},
-                      // Neither 0 nor 1: the scene's own look stays, for sound and for music.
-                      StoredProgress{"OddValues", 0, 0, 0, 0, 7, -1, 1, "sound_on", true, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menu, StartFromStore,
+                         ::testing::Values(StoredProgress{"Veteran", 1250, 87, 3, 2, 1, 1, 1, "sound_on", true, true},
+                                           StoredProgress{"SoundOff", 40, 2, 0, 0, 0, 1, 0, "sound_off", false, true},
+                                           StoredProgress{"MusicOff", 0, 0, 9, 3, 1, 0, 1, "sound_on", true, false},
+                                           StoredProgress{"BothOff", 5, 1, 1, 1, 0, 0, 0, "sound_off", false, false},
+                                           // Neither 0 nor 1: the scene's own look stays, for sound and for music.
+                                           StoredProgress{"OddValues", 0, 0, 0, 0, 7, -1, 1, "sound_on", true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MenuTest, SoundToggleStoresSwapsThePictureAndSwitchesTheEffects) {
     MenuManager& m = load();
@@ -116,7 +115,8 @@ TEST_F(MenuTest, TheMusicButtonKeepsOnePictureWhileTheSoundButtonFollowsTheSound
     auto pictures = [&] {
         std::string all;
         auto walk = [&](auto& self, GameObject& o) -> void {
-            if (const Image* im = o.getComponent<Image>(); im && o.activeInHierarchy()) all += o.path() + "=" + im->sprite + ";";
+            if (const Image* im = o.getComponent<Image>(); im && o.activeInHierarchy())
+                all += o.path() + "=" + im->sprite + ";";
             for (auto& c : o.children()) self(self, *c);
         };
         walk(walk, *menu().Musicbtn);

@@ -1,10 +1,11 @@
 // The scene buttons beside the vehicle controls on the real scenes: GameManager's start-up,
 // pause and game over, GameMainmenu's loads and Continue, and the game-over scene's score.
 #include "frontend/GameMainmenu.h"
-#include "vehicle/GameManager.h"
 #include "frontend/GameOverScore.h"
+#include "vehicle/GameManager.h"
 #include "vehicle/TankGame.h"
 
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "platform/kits/CursorLock.h"
 #include "platform/ui/Widgets.h"
@@ -12,7 +13,6 @@
 #include "support/LogLines.h"
 #include "vehicle/TankController.h"
 #include "vehicle/TankHUD.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +151,10 @@ TEST_F(Buttons, GameOverFromTheManagerKeepsAStoppedTimeAndFromTheButtonsStartsIt
 }
 
 TEST_F(Buttons, GameOverSceneShowsTheScoreAndItsButtonsLeadOn) {
-    struct Case { const char* button; const char* scene; };
+    struct Case {
+        const char* button;
+        const char* scene;
+    };
     for (Case c : std::vector<Case>{{"PlayAgain", "Battlefield"}, {"MainMenu", "Menu"}}) {
         GameWorld g;
         g.loadSceneNow(2);
@@ -160,7 +163,8 @@ TEST_F(Buttons, GameOverSceneShowsTheScoreAndItsButtonsLeadOn) {
         EXPECT_EQ(g.findByPath("Canvas/Score")->getComponent<Text>()->text, "0");
         EXPECT_FALSE(cursorLocked(g));
         EXPECT_EQ(g.time().timeScale, 1);
-        ASSERT_TRUE(g.service<UiService>().click(*g.findByPath("Canvas/" + std::string(c.button))->getComponent<Button>()));
+        ASSERT_TRUE(
+            g.service<UiService>().click(*g.findByPath("Canvas/" + std::string(c.button))->getComponent<Button>()));
         for (int i = 0; i < 3; ++i) g.frame();
         EXPECT_EQ(g.sceneName(), c.scene) << c.button;
     }
@@ -185,7 +189,10 @@ TEST_F(Buttons, GameOverScoreWritesTheScoreOnlyWhenItHasAText) {
 }
 
 TEST_F(Buttons, MenuAndBattleButtonsLoadByName) {
-    struct Case { void (GameMainmenu::*op)(); const char* scene; };
+    struct Case {
+        void (GameMainmenu::*op)();
+        const char* scene;
+    };
     for (Case c : std::vector<Case>{{&GameMainmenu::BackToMainmenu, "Menu"}, {&GameMainmenu::Play, "Battlefield"}}) {
         GameWorld g;
         auto* buttons = g.createObject("Buttons")->addComponent<GameMainmenu>();

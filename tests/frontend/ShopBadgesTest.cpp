@@ -35,12 +35,15 @@ protected:
     // Everything the screen shows: each object shown, with its texts, pictures and colours.
     std::map<std::string, std::string> screen() {
         std::map<std::string, std::string> out;
-        auto colour = [](const Color& c) { return formatFloat(c.r) + "," + formatFloat(c.g) + "," + formatFloat(c.b) + "," + formatFloat(c.a); };
+        auto colour = [](const Color& c) {
+            return formatFloat(c.r) + "," + formatFloat(c.g) + "," + formatFloat(c.b) + "," + formatFloat(c.a);
+        };
         auto walk = [&](auto& self, GameObject& o) -> void {
             if (!o.activeInHierarchy()) return;
             std::string& entry = out[o.path()];
             if (const Text* t = o.getComponent<Text>()) entry += "text " + t->text + " " + colour(t->color) + ";";
-            if (const Image* im = o.getComponent<Image>()) entry += "image " + im->sprite + " " + colour(im->color) + ";";
+            if (const Image* im = o.getComponent<Image>())
+                entry += "image " + im->sprite + " " + colour(im->color) + ";";
             for (auto& c : o.children()) self(self, *c);
         };
         for (auto& r : w.roots()) walk(walk, *r);
@@ -98,7 +101,9 @@ TEST_F(Garage, APriceOutOfReachShowsItsColourBeforeAnyPress) {
         const char* vehicle;
         bool outOfReach;
     };
-    const Case cases[] = {{"SCOUT, owned", false}, {"RANGER, 300", false}, {"TROOPER, 800: exactly the balance", false},
+    const Case cases[] = {{"SCOUT, owned", false},
+                          {"RANGER, 300", false},
+                          {"TROOPER, 800: exactly the balance", false},
                           {"BASTION, 1500", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.vehicle);
@@ -158,7 +163,9 @@ TEST_F(Garage, EachRoleAgreesWithItsBars) {
         {"Canvas/ShopPanel/SpecArmour/Bar",
          {"thick-skinned", "heavily armoured", "tough", "sturdy"},
          {"thin-skinned", "fragile", "light armour", "lightly armoured", "exposed"}},
-        {"Canvas/ShopPanel/SpecFirepower/Bar", {"hard-hitting", "big gun", "devastating", "powerful"}, {"weak", "light gun", "peashooter"}},
+        {"Canvas/ShopPanel/SpecFirepower/Bar",
+         {"hard-hitting", "big gun", "devastating", "powerful"},
+         {"weak", "light gun", "peashooter"}},
         {"Canvas/ShopPanel/SpecSpeed/Bar", {"quick", "fast", "swift", "nimble"}, {"slow", "sluggish", "lumbering"}},
     };
     for (int i = 0; i < 4; ++i) {
@@ -169,7 +176,8 @@ TEST_F(Garage, EachRoleAgreesWithItsBars) {
             float bar = object(c.bar).getComponent<Slider>()->value();
             EXPECT_FLOAT_EQ(bar, static_cast<float>(i + 1) / 4);
             for (const char* word : bar <= 0.5f ? c.high : c.low)
-                EXPECT_EQ(role.find(word), std::string::npos) << "\"" << word << "\" on a bar at " << bar << " (" << c.bar << ")";
+                EXPECT_EQ(role.find(word), std::string::npos)
+                    << "\"" << word << "\" on a bar at " << bar << " (" << c.bar << ")";
         }
         next();
     }

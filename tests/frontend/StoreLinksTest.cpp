@@ -38,7 +38,8 @@ TEST(StoreLinks, QueryValuesKeepOnlyUnreservedCharactersAsTheyAre) {
         {"", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(StoreLinks::encodeQueryValue(c.value), c.encoded) << c.value;
-    EXPECT_EQ(StoreLinks::developerPage("https://store.test", "A&B"), "https://store.test/store/apps/developer?id=A%26B");
+    EXPECT_EQ(StoreLinks::developerPage("https://store.test", "A&B"),
+              "https://store.test/store/apps/developer?id=A%26B");
 }
 
 // Only an http or https address with a host goes to the browser; the scheme's case does not
@@ -171,7 +172,8 @@ TEST_F(LinkOnScreen, SaysSoWhenNoBrowserCouldBeOpened) {
     // No opener to start at all.
     hook = false;
     press("Canvas/MainPanel/RateUs");
-    EXPECT_EQ(said(), std::string(LinkNotice::kNoBrowser) + "\nplay.google.com/store/apps/details?id=com.treadstorm.game");
+    EXPECT_EQ(said(),
+              std::string(LinkNotice::kNoBrowser) + "\nplay.google.com/store/apps/details?id=com.treadstorm.game");
     // Not a web address: refused, with the notice and a log line.
     hook = true;
     launch.reset();

@@ -11,8 +11,8 @@
 
 namespace {
 
-using ts::test::GameProcess;
 using ::testing::HasSubstr;
+using ts::test::GameProcess;
 
 struct Case {
     const char* name;
@@ -26,21 +26,49 @@ TEST(CommandLine, ValuesOutOfRangeAreRefusedByNameAndTheEdgesAreTaken) {
     const std::string binary = ts::test::gameBinaryPath();
     if (binary.empty()) GTEST_SKIP() << "TS_BINARY names the game binary (ctest sets it)";
     const Case cases[] = {
-        {"negative frames", {"--frames", "-5"}, {}, 2, "--frames: must be a whole number of frames, 0 or more, not \"-5\""},
-        {"frames in words", {"--frames", "many"}, {}, 2, "--frames: must be a whole number of frames, 0 or more, not \"many\""},
+        {"negative frames",
+         {"--frames", "-5"},
+         {},
+         2,
+         "--frames: must be a whole number of frames, 0 or more, not \"-5\""},
+        {"frames in words",
+         {"--frames", "many"},
+         {},
+         2,
+         "--frames: must be a whole number of frames, 0 or more, not \"many\""},
         {"a fraction of a frame", {"--frames", "1.5"}, {}, 2, "--frames: must be a whole number of frames"},
-        {"negative seed", {"--seed", "-1", "--frames", "1"}, {}, 2,
+        {"negative seed",
+         {"--seed", "-1", "--frames", "1"},
+         {},
+         2,
          "--seed: must be a whole number from 0 to 18446744073709551615, not \"-1\""},
-        {"seed past 64 bits", {"--seed", "18446744073709551616", "--frames", "1"}, {}, 2, "--seed: must be a whole number"},
+        {"seed past 64 bits",
+         {"--seed", "18446744073709551616", "--frames", "1"},
+         {},
+         2,
+         "--seed: must be a whole number"},
         {"seed in exponent form", {"--seed", "1e3", "--frames", "1"}, {}, 2, "--seed: must be a whole number"},
-        {"ads without a value", {"--ads", "garbage", "--frames", "1"}, {}, 2, "ad network: \"garbage\" is not KEY=VALUE"},
-        {"ads in the environment", {"--frames", "1"}, {{"TREADSTORM_ADS", "garbage"}}, 2,
+        {"ads without a value",
+         {"--ads", "garbage", "--frames", "1"},
+         {},
+         2,
+         "ad network: \"garbage\" is not KEY=VALUE"},
+        {"ads in the environment",
+         {"--frames", "1"},
+         {{"TREADSTORM_ADS", "garbage"}},
+         2,
          "TREADSTORM_ADS: ad network: \"garbage\" is not KEY=VALUE"},
-        {"a bad value in the environment", {"--frames", "1"}, {{"TREADSTORM_ADS", "latency=0.1, rewarded=sometimes"}}, 2,
+        {"a bad value in the environment",
+         {"--frames", "1"},
+         {{"TREADSTORM_ADS", "latency=0.1, rewarded=sometimes"}},
+         2,
          "TREADSTORM_ADS: ad network: bad value \"sometimes\" for rewarded"},
         {"the largest seed and no frames", {"--seed", "18446744073709551615", "--frames", "0"}, {}, 0, ""},
-        {"seed 0 and good ads in both places", {"--seed", "0", "--frames", "2", "--ads", "banner=nofill"},
-         {{"TREADSTORM_ADS", "latency=0.1, interstitial=nofill"}}, 0, ""},
+        {"seed 0 and good ads in both places",
+         {"--seed", "0", "--frames", "2", "--ads", "banner=nofill"},
+         {{"TREADSTORM_ADS", "latency=0.1, interstitial=nofill"}},
+         0,
+         ""},
     };
     ts::test::TempFolder home;
     for (const Case& c : cases) {
@@ -74,17 +102,31 @@ TEST(CommandLine, ErrorLinesGoToStderrNamingTheGameAndAScenariosOutputToStdout) 
         std::string errors;  // all of stderr
     };
     const StreamCase cases[] = {
-        {"an option that does not exist", {"--headless", "--bogus"}, 2, "",
+        {"an option that does not exist",
+         {"--headless", "--bogus"},
+         2,
+         "",
          "treadstorm: The following argument was not expected: --bogus (treadstorm --help lists the options)\n"},
-        {"a value out of range", {"--headless", "--frames", "-5"}, 2, "",
+        {"a value out of range",
+         {"--headless", "--frames", "-5"},
+         2,
+         "",
          "treadstorm: --frames: must be a whole number of frames, 0 or more, not \"-5\" (treadstorm --help lists "
          "the options)\n"},
-        {"a scenario step that cannot run", {"scenario", scenario("bad.scenario", "load Menu\nprint scene\nfly away\n")},
-         2, "scene = Menu\n", "treadstorm: ERROR line 3: unknown step 'fly'\n"},
+        {"a scenario step that cannot run",
+         {"scenario", scenario("bad.scenario", "load Menu\nprint scene\nfly away\n")},
+         2,
+         "scene = Menu\n",
+         "treadstorm: ERROR line 3: unknown step 'fly'\n"},
         {"a scenario's failed expectation",
-         {"scenario", scenario("fails.scenario", "load Menu\nexpect scene == \"GameOver\"\n")}, 1,
-         "FAIL line 2: scene = Menu, expected == \"GameOver\"\n", ""},
-        {"a scenario file that is not there", {"scenario", (home.path() / "missing.scenario").string()}, 2, "",
+         {"scenario", scenario("fails.scenario", "load Menu\nexpect scene == \"GameOver\"\n")},
+         1,
+         "FAIL line 2: scene = Menu, expected == \"GameOver\"\n",
+         ""},
+        {"a scenario file that is not there",
+         {"scenario", (home.path() / "missing.scenario").string()},
+         2,
+         "",
          "treadstorm: ERROR line 0: " + (home.path() / "missing.scenario").string() +
              ": it cannot be read (No such file or directory)\n"},
     };
@@ -105,7 +147,8 @@ TEST(CommandLine, AScenarioOnAStoreThatIsNotTheGamesIsRefused) {
     std::string scenario = std::string(source ? source : ".") + "/tests/e2e/road_of_one_kill.scenario";
     GameProcess game(binary, {"scenario", scenario, "--store", home.path().string()}, home.path());
     EXPECT_EQ(game.finish(std::chrono::seconds(60)), 2);
-    EXPECT_THAT(game.errors(), HasSubstr("cannot use " + home.path().string() + " for the stored settings: it is a folder"));
+    EXPECT_THAT(game.errors(),
+                HasSubstr("cannot use " + home.path().string() + " for the stored settings: it is a folder"));
 }
 
 }  // namespace

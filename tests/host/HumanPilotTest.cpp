@@ -63,7 +63,8 @@ struct Field {
         const Vec3 right(fwd.z, 0, -fwd.x);
         const float a = degreesRight * kDeg2Rad;
         GameObject* tpl = SceneFiles(assetsRoot()).loadTemplate(w, "templates/enemies/Crawler.json");
-        GameObject* c = w.instantiate(*tpl, t.position() + (fwd * std::cos(a) + right * std::sin(a)) * ahead, math::identity());
+        GameObject* c =
+            w.instantiate(*tpl, t.position() + (fwd * std::cos(a) + right * std::sin(a)) * ahead, math::identity());
         if (!walks) {
             c->getComponent<EnemyNavMeshMovement>()->setEnabled(false);
             c->getComponent<NavAgent>()->setEnabled(false);

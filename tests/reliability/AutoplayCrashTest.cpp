@@ -9,16 +9,16 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <poll.h>
 #include <random>
 #include <regex>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace autoplay_test {
 namespace {
@@ -72,8 +72,7 @@ public:
 
     // Reads output until `until` returns true for a new line, the deadline passes or the
     // output ends; false when the output ended.
-    template <class F>
-    bool readUntil(Clock::time_point deadline, F until) {
+    template <class F> bool readUntil(Clock::time_point deadline, F until) {
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return true;
@@ -98,15 +97,15 @@ public:
         pid_ = -1;
         char buf[4096];
         ssize_t n;
-        while ((n = read(fd_, buf, sizeof buf)) > 0) take(buf, static_cast<std::size_t>(n), [](const std::string&) { return false; });
+        while ((n = read(fd_, buf, sizeof buf)) > 0)
+            take(buf, static_cast<std::size_t>(n), [](const std::string&) { return false; });
         return status;
     }
 
     const std::vector<std::string>& lines() const { return lines_; }
 
 private:
-    template <class F>
-    bool take(const char* data, std::size_t n, F until) {
+    template <class F> bool take(const char* data, std::size_t n, F until) {
         bool hit = false;
         partial_.append(data, n);
         for (std::size_t nl; (nl = partial_.find('\n')) != std::string::npos;) {
@@ -128,7 +127,8 @@ std::string integrityCheck(const fs::path& file) {
     std::string result = "cannot open";
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK &&
+            sqlite3_step(st) == SQLITE_ROW)
             result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
         sqlite3_finalize(st);
     }
@@ -174,13 +174,15 @@ TEST(AutoplayCrash, KilledAtRandomMomentsTheStoreStaysValidAndKeepsWhatWasPrinte
 
     for (int run = 0; run < 20; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        Game game(binary, {"--headless", "--autoplay", "1000", "--seed", std::to_string(100 + run), "--store", store.string()},
+        Game game(binary,
+                  {"--headless", "--autoplay", "1000", "--seed", std::to_string(100 + run), "--store", store.string()},
                   errors);
         // Half the kills at a random time, half just after a progress line: the moment after
         // a battle's outcome was written.
         bool afterLine = run % 2 == 1;
         auto deadline = Clock::now() + std::chrono::milliseconds(afterLine ? 30000 : 50 + rng() % 2500);
-        bool alive = game.readUntil(deadline, [&](const std::string& line) { return afterLine && parseProgress(line); });
+        bool alive =
+            game.readUntil(deadline, [&](const std::string& line) { return afterLine && parseProgress(line); });
         if (afterLine && alive) usleep(static_cast<useconds_t>(rng() % 20000));
         ASSERT_TRUE(alive) << "the game ended before it was killed";
         int status = game.killNow();

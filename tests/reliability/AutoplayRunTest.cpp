@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <vector>
 
 namespace autoplay_test {
@@ -31,7 +31,8 @@ TEST(AutoplayRun, AMenuWithoutItsControllerStopsTheRunWithAClearMessage) {
     AutoPlayer player(host, options);
     std::ostringstream out;
     EXPECT_EQ(player.run(out), 2);
-    EXPECT_NE(out.str().find("autoplay: cannot go on: the Menu scene has no MenuManager\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("autoplay: cannot go on: the Menu scene has no MenuManager\n"), std::string::npos)
+        << out.str();
     EXPECT_NE(out.str().find("autoplay: 0 battles"), std::string::npos) << out.str();
     EXPECT_TRUE(player.reports().empty());
 }

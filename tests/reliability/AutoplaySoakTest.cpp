@@ -5,8 +5,8 @@
 // engine error was logged.
 #include "AutoplaySupport.h"
 
-#include "platform/adsdk/AdSdk.h"
 #include "host/AutoPlayer.h"
+#include "platform/adsdk/AdSdk.h"
 #include "support/LogLines.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // scene, and store snapshots.
 #pragma once
 
+#include "common/Scenes.h"
 #include "platform/app/GameHost.h"
 #include "platform/core/SettingsStore.h"
 #include "support/GameWorld.h"
 #include "support/TempFolder.h"
-#include "common/Scenes.h"
 
 #include <nlohmann/json.hpp>
 

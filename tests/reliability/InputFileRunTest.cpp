@@ -10,23 +10,23 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <functional>
 
 namespace reliability {
 namespace {
 
-using ts::test::GameProcess;
 using ::testing::HasSubstr;
+using ts::test::GameProcess;
 using Clock = std::chrono::steady_clock;
 
 // What is put at the path, and how the message names it.
 struct Kind {
     const char* name;
     std::function<void(const fs::path&)> make;  // empty: the path is /dev/zero itself
-    std::string said;                             // for the files the game reads whole
+    std::string said;                           // for the files the game reads whole
     std::string saidForAStore;
 };
 
@@ -35,9 +35,10 @@ int unixSocket = -1;
 
 std::vector<Kind> kinds(std::uintmax_t mostBytes) {
     return {
-        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "it is a folder, not a file", "it is a folder"},
-        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "it is a FIFO (named pipe), not a file",
-         "it is a FIFO (named pipe)"},
+        {"a folder", [](const fs::path& p) { fs::create_directories(p); }, "it is a folder, not a file",
+         "it is a folder"},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+         "it is a FIFO (named pipe), not a file", "it is a FIFO (named pipe)"},
         {"a socket",
          [](const fs::path& p) {
              unixSocket = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -53,7 +54,8 @@ std::vector<Kind> kinds(std::uintmax_t mostBytes) {
              std::ofstream(p, std::ios::binary).close();
              fs::resize_file(p, mostBytes + 1);  // sparse: no disk taken
          },
-         "it is " + std::to_string(mostBytes + 1) + " bytes, more than ", "it is " + std::to_string((16u << 20) + 1) + " bytes"},
+         "it is " + std::to_string(mostBytes + 1) + " bytes, more than ",
+         "it is " + std::to_string((16u << 20) + 1) + " bytes"},
     };
 }
 
@@ -94,24 +96,44 @@ TEST_F(InputFileRun, WhatIsNoFileOfItsKindIsRefusedAtOnceNamingThePathAndWhatIsT
         return help.output().find("--events") != std::string::npos;
     }();
     const Input inputs[] = {
-        {"key bindings", 1u << 20, true, [](const fs::path& p) { return std::vector<std::string>{"--bindings", p.string()}; },
+        {"key bindings", 1u << 20, true,
+         [](const fs::path& p) {
+             return std::vector<std::string>{"--bindings", p.string()};
+         },
          [](const fs::path& p, const Kind& k) { return "treadstorm: key bindings: " + p.string() + ": " + k.said; }},
-        {"event script", 4u << 20, true, [](const fs::path& p) { return std::vector<std::string>{"--events", p.string()}; },
+        {"event script", 4u << 20, true,
+         [](const fs::path& p) {
+             return std::vector<std::string>{"--events", p.string()};
+         },
          [](const fs::path& p, const Kind& k) { return "treadstorm: events: " + p.string() + ": " + k.said; }},
-        {"scenario file", 4u << 20, false, [](const fs::path& p) { return std::vector<std::string>{"scenario", p.string()}; },
+        {"scenario file", 4u << 20, false,
+         [](const fs::path& p) {
+             return std::vector<std::string>{"scenario", p.string()};
+         },
          [](const fs::path& p, const Kind& k) { return "treadstorm: ERROR line 0: " + p.string() + ": " + k.said; }},
         {"store", 16u << 20, false,
-         [](const fs::path& p) { return std::vector<std::string>{"--headless", "--frames", "3", "--store", p.string()}; },
+         [](const fs::path& p) {
+             return std::vector<std::string>{"--headless", "--frames", "3", "--store", p.string()};
+         },
          [](const fs::path& p, const Kind& k) {
              return "treadstorm: cannot use " + p.string() + " for the stored settings: " + k.saidForAStore;
          }},
-        {"scene file", 16u << 20, false, [](const fs::path&) { return std::vector<std::string>{"--headless", "--frames", "3"}; },
-         [](const fs::path&, const Kind& k) { return "treadstorm: cannot load the game's data: scenes/Menu.json: " + loaderSays(k); },
+        {"scene file", 16u << 20, false,
+         [](const fs::path&) {
+             return std::vector<std::string>{"--headless", "--frames", "3"};
+         },
+         [](const fs::path&, const Kind& k) {
+             return "treadstorm: cannot load the game's data: scenes/Menu.json: " + loaderSays(k);
+         },
          false, "scenes/Menu.json"},
-        {"template file", 16u << 20, false, [](const fs::path&) { return std::vector<std::string>{"--headless", "--frames", "3"}; },
+        {"template file", 16u << 20, false,
+         [](const fs::path&) {
+             return std::vector<std::string>{"--headless", "--frames", "3"};
+         },
          [](const fs::path&, const Kind& k) {
              return "treadstorm: cannot load the game's data: scenes/Menu.json: object \"[0]\": template "
-                    "\"templates/T.json\": " + loaderSays(k);
+                    "\"templates/T.json\": " +
+                    loaderSays(k);
          },
          false, "templates/T.json"},
     };
@@ -157,7 +179,8 @@ TEST_F(InputFileRun, TemplatesThatMultiplyAreRefusedAtTheCapOnObjects) {
     for (int k = 2; k <= 9; ++k) {
         std::string children;
         for (int i = 0; i < 10; ++i)
-            children += std::string(i ? ", " : "") + R"({"template": "templates/T)" + std::to_string(k - 1) + R"(.json"})";
+            children +=
+                std::string(i ? ", " : "") + R"({"template": "templates/T)" + std::to_string(k - 1) + R"(.json"})";
         writeFile(assets / ("templates/T" + std::to_string(k) + ".json"),
                   R"({"name": "T)" + std::to_string(k) + R"(", "children": [)" + children + "]}");
     }

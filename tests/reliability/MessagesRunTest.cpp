@@ -14,9 +14,9 @@
 namespace reliability {
 namespace {
 
-using ts::test::GameProcess;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ts::test::GameProcess;
 using namespace std::string_literals;
 
 constexpr uid_t kNobody = 65534;
@@ -42,7 +42,7 @@ struct BadInput {
     // FILE for its path.
     std::string fileBytes;
     std::vector<std::string> args;
-    std::string said;      // a part of the message
+    std::string said;  // a part of the message
     bool onStdout = false;
 };
 
@@ -50,15 +50,32 @@ TEST_F(MessagesRun, BadBytesAndLongValuesAreQuotedEscapedAndCut) {
     const std::string notUtf8 = "\xff\xfe\xc3(\xed\xa0\x80"s;  // bytes that start nothing, a bad pair, a surrogate
     const std::string huge(3u << 20, 'x');
     const BadInput cases[] = {
-        {"bytes that are not UTF-8 in a scenario", false, "load Menu\n" + notUtf8 + "\n", {"scenario", "FILE"},
+        {"bytes that are not UTF-8 in a scenario",
+         false,
+         "load Menu\n" + notUtf8 + "\n",
+         {"scenario", "FILE"},
          "treadstorm: ERROR line 2: unknown step '\\xff\\xfe\\xc3(\\xed\\xa0\\x80'"},
-        {"a line of 3 MiB in a scenario", false, "load Menu\n" + huge + "\n", {"scenario", "FILE"},
+        {"a line of 3 MiB in a scenario",
+         false,
+         "load Menu\n" + huge + "\n",
+         {"scenario", "FILE"},
          "treadstorm: ERROR line 2: unknown step 'xxxx"},
-        {"bytes that are not UTF-8 in an event script", true, "wait frames 1\n" + notUtf8 + " now\n", {"--events", "FILE"},
+        {"bytes that are not UTF-8 in an event script",
+         true,
+         "wait frames 1\n" + notUtf8 + " now\n",
+         {"--events", "FILE"},
          "treadstorm: events: FILE:2: unknown step \"\\xff\\xfe\\xc3(\\xed\\xa0\\x80 now\""},
         {"a line of 3 MiB in an event script", true, huge + "\n", {"--events", "FILE"}, "treadstorm: events: FILE:1: "},
-        {"bytes that are not UTF-8 on the command line", false, "", {"--seed", "1\x9b\x1b[2J"}, "not \"1\\x9b\\x1b[2J\""},
-        {"a value of 100 KiB on the command line", false, "", {"--seed", std::string(100 * 1024, '7')}, " bytes left out) ..."},
+        {"bytes that are not UTF-8 on the command line",
+         false,
+         "",
+         {"--seed", "1\x9b\x1b[2J"},
+         "not \"1\\x9b\\x1b[2J\""},
+        {"a value of 100 KiB on the command line",
+         false,
+         "",
+         {"--seed", std::string(100 * 1024, '7')},
+         " bytes left out) ..."},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,13 +105,18 @@ struct BigNumber {
 TEST_F(MessagesRun, ANumberPastItsTypeIsRefusedAsGivenNeverWrapped) {
     const BigNumber cases[] = {
         {{"--size", "99999999999x1"}, true, "--size: each side must be between 64 and 16384 pixels, not 99999999999x1"},
-        {{"--size", "1280x4294968016"}, true, "--size: each side must be between 64 and 16384 pixels, not 1280x4294968016"},
+        {{"--size", "1280x4294968016"},
+         true,
+         "--size: each side must be between 64 and 16384 pixels, not 1280x4294968016"},
         {{"--msaa", "4294967300"}, true, "--msaa: must be a whole number from 0 to 16, not \"4294967300\""},
-        {{"--window-frames", "99999999999999999999"}, true,
+        {{"--window-frames", "99999999999999999999"},
+         true,
          "--window-frames: must be a whole number from 1 to 9223372036854775807, not \"99999999999999999999\""},
-        {{"--frames", "18446744073709551617"}, false,
+        {{"--frames", "18446744073709551617"},
+         false,
          "--frames: must be a whole number of frames, 0 or more, not \"18446744073709551617\""},
-        {{"--seed", "18446744073709551616"}, false,
+        {{"--seed", "18446744073709551616"},
+         false,
          "--seed: must be a whole number from 0 to 18446744073709551615, not \"18446744073709551616\""},
         {{"--autoplay", "4294967297"}, false, "--autoplay: Value 4294967297 not in range 1 to 1000000"},
     };
@@ -151,9 +173,11 @@ TEST_F(MessagesRun, CopiesSharingOneLogKeepItWithinItsSize) {
     std::vector<std::unique_ptr<GameProcess>> copies;
     // Free-mode battles log a line a frame: together about 1.5 MB, more than the file's 1 MiB.
     for (int i = 0; i < 3; ++i)
-        copies.push_back(std::make_unique<GameProcess>(
-            binary_, std::vector<std::string>{"--headless", "--autoplay", "20", "--seed", std::to_string(i + 1), "--store", ":memory:"},
-            home.path()));
+        copies.push_back(
+            std::make_unique<GameProcess>(binary_,
+                                          std::vector<std::string>{"--headless", "--autoplay", "20", "--seed",
+                                                                   std::to_string(i + 1), "--store", ":memory:"},
+                                          home.path()));
     for (auto& c : copies) EXPECT_EQ(c->finish(), 0) << c->errors();
     const fs::path log = home.path() / "state/treadstorm/treadstorm.log";
     ASSERT_TRUE(fs::exists(log.string() + ".1")) << "the copies together should have filled the file";

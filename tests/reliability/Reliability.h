@@ -1,6 +1,6 @@
-// Helpers shared by the bad-input tests: whole-file reads and writes, the project's folders, and Witness, a component with one field of each
-// common kind that counts its live instances and awakes so a test can tell nothing
-// half-built survived.
+// Helpers shared by the bad-input tests: whole-file reads and writes, the project's folders,
+// and Witness, a component with one field of each common kind that counts its live instances
+// and awakes so a test can tell nothing half-built survived.
 #pragma once
 
 #include "platform/core/SettingsStore.h"

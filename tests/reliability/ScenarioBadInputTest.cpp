@@ -5,8 +5,8 @@
 // hundred nested objects.
 #include "Reliability.h"
 
-#include "platform/app/ScenarioRunner.h"
 #include "common/Scenes.h"
+#include "platform/app/ScenarioRunner.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,7 +32,8 @@ public:
         for (int i = 0; i < kNestedDepth; ++i) nested = "{\"name\": \"N\", \"children\": [" + nested + "]}";
         writeFile(root() / "scenes/Menu.json",
                   "{\"objects\": [{\"name\": \"Main\", \"components\": [{\"type\": \"Witness\", \"Count\": 3, "
-                  "\"Numbers\": [1, 2], \"Next\": \"@Main\"}]}, " + nested + "]}");
+                  "\"Numbers\": [1, 2], \"Next\": \"@Main\"}]}, " +
+                      nested + "]}");
         writeFile(root() / "scenes/Battlefield.json", "{\"objects\": []}");
         writeFile(root() / "scenes/GameOver.json", "{\"objects\": []}");
     }
@@ -90,14 +91,17 @@ void PrintTo(const BadScript& c, std::ostream* os) { *os << c.name; }
 std::vector<BadScript> badScripts() {
     const std::string children = repeat(".child[0]", kNestedDepth);
     return {
-        {"BinaryGarbage", "load Menu\n\xff\xfe\x00\x01 binary"s + garbage(4096) + "\n", "ERROR line 2: unknown step '\\xff\\xfe\\x00\\x01'"},
+        {"BinaryGarbage", "load Menu\n\xff\xfe\x00\x01 binary"s + garbage(4096) + "\n",
+         "ERROR line 2: unknown step '\\xff\\xfe\\x00\\x01'"},
         {"NulBytesOnly", "load Menu\n" + std::string(64, '\0') + "\n", "ERROR line 2: unknown step '"},
         {"GarbageAfterAStep", "load Menu\nframes 1" + garbage(300) + "\n", "ERROR line 2: "},
         {"VeryLongUnknownStep", "load Menu\n\n" + std::string(1 << 20, 'x') + "\n", "ERROR line 3: unknown step 'xxxx"},
         {"VeryLongReference", "load Menu\nprint Witness." + std::string(1 << 20, 'F') + "\n",
          "ERROR line 2: unknown reference Witness.FFFF"},
-        {"VeryLongObjectPath", "load Menu\nprint @" + repeat("A/", 200000) + "A\n", "ERROR line 2: unknown reference @A/A/A/"},
-        {"VeryLongNumber", "load Menu\nframes " + std::string(100000, '9') + "\n", "ERROR line 2: frames needs a whole number"},
+        {"VeryLongObjectPath", "load Menu\nprint @" + repeat("A/", 200000) + "A\n",
+         "ERROR line 2: unknown reference @A/A/A/"},
+        {"VeryLongNumber", "load Menu\nframes " + std::string(100000, '9') + "\n",
+         "ERROR line 2: frames needs a whole number"},
         {"UnterminatedQuote", "load Menu\nexpect Witness.Count == \"three\n", "ERROR line 2: unterminated quoted text"},
         {"UnterminatedVeryLongQuote", "load Menu\nprint \"" + std::string(1 << 20, 'q') + "\n",
          "ERROR line 2: unterminated quoted text"},
@@ -110,11 +114,13 @@ std::vector<BadScript> badScripts() {
         {"IndexOnSomethingNotAList", "load Menu\nprint Witness.Numbers[0][0]\n", "ERROR line 2: unknown reference"},
         {"IndexPast64Bits", "load Menu\nprint Witness.Numbers[99999999999999999999]\n",
          "ERROR line 2: unknown reference Witness.Numbers[99999999999999999999]: bad index"},
-        {"ChildIndexPast32Bits", "load Menu\nprint @N.child[4294967296]\n", "ERROR line 2: unknown reference @N.child[4294967296]: bad child index"},
+        {"ChildIndexPast32Bits", "load Menu\nprint @N.child[4294967296]\n",
+         "ERROR line 2: unknown reference @N.child[4294967296]: bad child index"},
         {"StepThatIsTooSmall", "dt 1e-50\n", "ERROR line 1: dt needs a positive number of seconds"},
         {"StepThatIsTooLarge", "dt 1e39\n", "ERROR line 1: dt needs a positive number of seconds"},
         {"SceneIndexPast32Bits", "load 4294967296\n", "ERROR line 1: scene index 4294967296 is not in the build list"},
-        {"IntFieldPast32Bits", "load Menu\nset Witness.Count 4294967296\n", "ERROR line 2: set Witness.Count: expected a 32-bit int"},
+        {"IntFieldPast32Bits", "load Menu\nset Witness.Count 4294967296\n",
+         "ERROR line 2: set Witness.Count: expected a 32-bit int"},
         {"FloatFieldPastFloats", "load Menu\nset Witness.Speed 1e39\n",
          "ERROR line 2: set Witness.Speed: expected a number in the float range"},
         {"ArgumentPast32Bits", "load Menu\ncall Witness.Bump 4294967296\n",
@@ -128,7 +134,8 @@ std::vector<BadScript> badScripts() {
          "ERROR line 3: set Witness.Count: expected a 32-bit int"},
         {"PositionPastFloats", "load Menu\nset @Main.position 0 1e39 0\n",
          "ERROR line 2: set @Main.position: X Y Z must be numbers in the float range"},
-        {"ExpectArithmeticOnATextValue", "load Menu\nexpect Witness.Count == \"3\" + 1\n", "ERROR line 2: arithmetic takes numbers"},
+        {"ExpectArithmeticOnATextValue", "load Menu\nexpect Witness.Count == \"3\" + 1\n",
+         "ERROR line 2: arithmetic takes numbers"},
     };
 }
 
@@ -154,11 +161,11 @@ TEST(ScenarioBadInput, DeepReferencesThatExistAreFollowed) {
 }
 
 TEST(ScenarioBadInput, ValuesAtTheEdgesOfTheirRangeAreTaken) {
-    Outcome r = run(
-        "load Menu\nset Witness.Count 2147483647\nexpect Witness.Count == 2147483647\n"
-        "set Witness.Count -2147483648\nexpect Witness.Count == -2147483648\n"
-        "set Witness.Speed -3.4e38\nexpect Witness.Speed < -3e38\ncall Witness.Bump 2147483647\n"
-        "dt 1e-30\nframes 1\nseed -9223372036854775808\n");
+    Outcome r =
+        run("load Menu\nset Witness.Count 2147483647\nexpect Witness.Count == 2147483647\n"
+            "set Witness.Count -2147483648\nexpect Witness.Count == -2147483648\n"
+            "set Witness.Speed -3.4e38\nexpect Witness.Speed < -3e38\ncall Witness.Bump 2147483647\n"
+            "dt 1e-30\nframes 1\nseed -9223372036854775808\n");
     EXPECT_EQ(r.code, 0) << r.out;
 }
 
@@ -168,16 +175,19 @@ TEST(ScenarioBadInput, AVeryLongSumIsWorkedOutWithoutDepth) {
 }
 
 TEST(ScenarioBadInput, AFractionTooLargeForAnIntegerOperationIsAnEngineErrorNotAWrappedValue) {
-    Outcome r = run(
-        "load Menu\ncall Witness.Bump 3000000000.5\ncall Witness.Bump -1e30\nexpect Witness.Count == 3\n"
-        "expect-log-start \"Engine error: \"\ncall Witness.Bump 2.75\nexpect Witness.Count == 5\n");
+    Outcome r =
+        run("load Menu\ncall Witness.Bump 3000000000.5\ncall Witness.Bump -1e30\nexpect Witness.Count == 3\n"
+            "expect-log-start \"Engine error: \"\ncall Witness.Bump 2.75\nexpect Witness.Count == 5\n");
     EXPECT_EQ(r.code, 0) << r.out;
 }
 
 TEST(ScenarioBadInput, ABinaryFileGivenToTheCommandExitsTwo) {
     TempFolder dir;
     fs::path file = dir.path() / "garbage.scenario";
-    writeFile(file, "\x7f" "ELF\x02\x01\x01" + garbage(20000));
+    writeFile(file,
+              "\x7f"
+              "ELF\x02\x01\x01" +
+                  garbage(20000));
     std::ostringstream out, errors;
     EXPECT_EQ(ts::runScenarioFile(ts::HostConfig::forScenes(gameBuildList()), file.string(), "", out, errors), 2);
     EXPECT_THAT(errors.str(), StartsWith("ERROR line 1: "));
@@ -204,12 +214,16 @@ TEST_P(ScenarioFrameBudget, StopsTheRunWithTheLineThatWouldPassIt) {
 INSTANTIATE_TEST_SUITE_P(
     Budget, ScenarioFrameBudget,
     ::testing::Values(
-        BudgetCase{"Frames", "load Menu\nframes 50\nframes 60\n", "ERROR line 3: 60 frames would run past the frame budget of 100 frames"},
+        BudgetCase{"Frames", "load Menu\nframes 50\nframes 60\n",
+                   "ERROR line 3: 60 frames would run past the frame budget of 100 frames"},
         BudgetCase{"HugeFrames", "frames 9223372036854775807\n",
                    "ERROR line 1: 9223372036854775807 frames would run past the frame budget of 100 frames"},
-        BudgetCase{"Seconds", "load Menu\nseconds 1\nseconds 1\n", "ERROR line 3: 60 frames would run past the frame budget"},
-        BudgetCase{"Until", "load Menu\nuntil Witness.Count == 4 max 1000\n", "ERROR line 2: the frame budget of 100 frames is spent"},
-        BudgetCase{"Taps", "load Menu\n" + repeat("tap Fire2\n", 60), "ERROR line 51: the frame budget of 100 frames is spent"},
+        BudgetCase{"Seconds", "load Menu\nseconds 1\nseconds 1\n",
+                   "ERROR line 3: 60 frames would run past the frame budget"},
+        BudgetCase{"Until", "load Menu\nuntil Witness.Count == 4 max 1000\n",
+                   "ERROR line 2: the frame budget of 100 frames is spent"},
+        BudgetCase{"Taps", "load Menu\n" + repeat("tap Fire2\n", 60),
+                   "ERROR line 51: the frame budget of 100 frames is spent"},
         BudgetCase{"Loads", repeat("load Menu\n", 60), "ERROR line 51: the frame budget of 100 frames is spent"}),
     [](const ::testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
 

@@ -25,12 +25,12 @@ namespace reliability {
 namespace {
 
 using nlohmann::json;
-using ts::GameObject;
-using ts::SceneFiles;
-using ts::SceneLoadError;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
+using ts::GameObject;
+using ts::SceneFiles;
+using ts::SceneLoadError;
 
 // What a World holds, as text: every scene root with its tree, active flags, components and
 // the Witness fields, so "intact" means unchanged in every respect a test can see.
@@ -140,7 +140,8 @@ TEST(SceneBadInput, TheRealBattlefieldCutShortFailsAtItsEndAndTheHeldSceneStaysI
         assets.write(kBattlefield, cut);
         std::string message = held.failedLoad(kBattlefield);
         // The parser gives up where the text stops: on its last line.
-        EXPECT_THAT(message, StartsWith(kBattlefield + ": line " + std::to_string(lineOf(cut, cut.size())) + ", column "));
+        EXPECT_THAT(message,
+                    StartsWith(kBattlefield + ": line " + std::to_string(lineOf(cut, cut.size())) + ", column "));
         EXPECT_THAT(message, MatchesRegex(".*: line [0-9]+, column [0-9]+: invalid JSON: .+"));
         held.expectIntact();
     }
@@ -155,10 +156,10 @@ TEST(SceneBadInput, TheRealBattlefieldCutShortFailsAtItsEndAndTheHeldSceneStaysI
 
 // One field of the real scene given a bad value, and the message that value must give.
 struct FieldMutation {
-    std::string label;     // object path, component and field, for the trace
-    json* slot;            // the value in the parsed scene to replace
-    json bad;              // what replaces it (a string "<raw:TEXT>" is written as TEXT, unquoted)
-    std::string message;   // the whole message, or for a raw number its prefix up to the line
+    std::string label;    // object path, component and field, for the trace
+    json* slot;           // the value in the parsed scene to replace
+    json bad;             // what replaces it (a string "<raw:TEXT>" is written as TEXT, unquoted)
+    std::string message;  // the whole message, or for a raw number its prefix up to the line
 };
 
 // Every plain object of the scene with its path; template instances are not walked.
@@ -185,33 +186,40 @@ std::vector<FieldMutation> everyMutationOf(json& scene) {
             for (auto& [key, value] : c.items()) {
                 const ts::FieldList::Entry* e = fields.find(key);
                 if (!e || e->isState) continue;
-                const std::string at = kBattlefield + ": object \"" + path + "\", component " + type + ", field \"" + key + "\": ";
+                const std::string at =
+                    kBattlefield + ": object \"" + path + "\", component " + type + ", field \"" + key + "\": ";
                 const std::string label = path + "#" + type + "." + key;
                 switch (e->view.kind) {
-                case ts::FieldKind::Int: {
-                    std::string expected = e->view.isEnum ? "an integer (enum value)" : "an integer";
-                    out.push_back({label, &value, 1e20, at + "expected " + expected + ", got 1e+20"});
-                    out.push_back({label, &value, 4294967296LL,
-                                   at + "expected " + expected + " in the 32-bit range, got 4294967296"});
-                    out.push_back({label, &value, "seven", at + "expected " + expected + ", got \"seven\""});
-                    break;
-                }
-                case ts::FieldKind::Float:
-                    out.push_back({label, &value, 1e39, at + "expected a number in the float range, got 1e+39"});
-                    out.push_back({label, &value, "<raw:1e400>", "invalid JSON: number overflow parsing '1e400'"});
-                    out.push_back({label, &value, json::array({1}), at + "expected a number, got a list [1]"});
-                    break;
-                case ts::FieldKind::Bool: out.push_back({label, &value, 1, at + "expected true or false, got 1"}); break;
-                case ts::FieldKind::String: out.push_back({label, &value, 7, at + "expected a string, got 7"}); break;
-                case ts::FieldKind::Ref:
-                    if (value.is_string())
-                        out.push_back({label, &value, "@Nowhere/At/All", at + "\"@Nowhere/At/All\": no object at this path"});
-                    else if (value.is_object())
-                        out.push_back({label, &value, json{{"template", "templates/Nowhere.json"}},
-                                       at + "template \"templates/Nowhere.json\": file not found in the assets folder " +
-                                           "ROOT"});
-                    break;
-                default: break;
+                    case ts::FieldKind::Int: {
+                        std::string expected = e->view.isEnum ? "an integer (enum value)" : "an integer";
+                        out.push_back({label, &value, 1e20, at + "expected " + expected + ", got 1e+20"});
+                        out.push_back({label, &value, 4294967296LL,
+                                       at + "expected " + expected + " in the 32-bit range, got 4294967296"});
+                        out.push_back({label, &value, "seven", at + "expected " + expected + ", got \"seven\""});
+                        break;
+                    }
+                    case ts::FieldKind::Float:
+                        out.push_back({label, &value, 1e39, at + "expected a number in the float range, got 1e+39"});
+                        out.push_back({label, &value, "<raw:1e400>", "invalid JSON: number overflow parsing '1e400'"});
+                        out.push_back({label, &value, json::array({1}), at + "expected a number, got a list [1]"});
+                        break;
+                    case ts::FieldKind::Bool:
+                        out.push_back({label, &value, 1, at + "expected true or false, got 1"});
+                        break;
+                    case ts::FieldKind::String:
+                        out.push_back({label, &value, 7, at + "expected a string, got 7"});
+                        break;
+                    case ts::FieldKind::Ref:
+                        if (value.is_string())
+                            out.push_back(
+                                {label, &value, "@Nowhere/At/All", at + "\"@Nowhere/At/All\": no object at this path"});
+                        else if (value.is_object())
+                            out.push_back(
+                                {label, &value, json{{"template", "templates/Nowhere.json"}},
+                                 at + "template \"templates/Nowhere.json\": file not found in the assets folder " +
+                                     "ROOT"});
+                        break;
+                    default: break;
                 }
             }
         }
@@ -299,12 +307,15 @@ std::string nestedObjects(int depth) {
 
 // The same scene with a Witness of these fields on its innermost object.
 std::string withDeepestWitness(std::string scene, const std::string& fields) {
-    scene.insert(scene.find("{\"name\": \"Deepest\"") + 1, "\"components\": [{\"type\": \"Witness\", " + fields + "}], ");
+    scene.insert(scene.find("{\"name\": \"Deepest\"") + 1,
+                 "\"components\": [{\"type\": \"Witness\", " + fields + "}], ");
     return scene;
 }
 
 // A list field holding lists nested `depth` deep.
-std::string nestedLists(int depth) { return witnessScene("\"Numbers\": " + std::string(depth, '[') + std::string(depth, ']')); }
+std::string nestedLists(int depth) {
+    return witnessScene("\"Numbers\": " + std::string(depth, '[') + std::string(depth, ']'));
+}
 
 // Positions: a number out of range is reported at its last character, nesting at the
 // bracket that opens one level too many.
@@ -316,7 +327,8 @@ std::vector<BadFile> badFiles() {
          "scenes/Bad.json: line 2, column 69: invalid JSON: number overflow parsing '-1e400'"},
         {"HugeNumberInAList", witnessScene("\"Numbers\": [1, 2, 1e999]"),
          "scenes/Bad.json: line 2, column 77: invalid JSON: number overflow parsing '1e999'"},
-        {"FloatBeyondFloats", witnessScene("\"Speed\": 1e39"), kMain + "\"Speed\": expected a number in the float range, got 1e+39"},
+        {"FloatBeyondFloats", witnessScene("\"Speed\": 1e39"),
+         kMain + "\"Speed\": expected a number in the float range, got 1e+39"},
         {"VectorBeyondFloats", witnessScene("\"Offset\": [0, -4e38, 0]"),
          kMain + "\"Offset\": expected [x, y, z] in the float range, got -4e+38"},
         {"HugeFloatForAnInt", witnessScene("\"Count\": 1e20"), kMain + "\"Count\": expected an integer, got 1e+20"},
@@ -326,11 +338,12 @@ std::vector<BadFile> badFiles() {
          kMain + "\"Count\": expected an integer in the 32-bit range, got -2147483649"},
         {"IntPast64Bits", witnessScene("\"Count\": 18446744073709551616"),
          kMain + "\"Count\": expected an integer, got 1.8446744073709552e+19"},
-        {"NegativeZeroFractionForAnInt", witnessScene("\"Count\": -0.0"), kMain + "\"Count\": expected an integer, got -0.0"},
+        {"NegativeZeroFractionForAnInt", witnessScene("\"Count\": -0.0"),
+         kMain + "\"Count\": expected an integer, got -0.0"},
         {"HugeIntInAList", witnessScene("\"Numbers\": [1, 99999999999]"),
          kMain + "\"Numbers[1]\": expected an integer in the 32-bit range, got 99999999999"},
-        {"NaN", witnessScene("\"Speed\": NaN"), "scenes/Bad.json: line 2, column 64: invalid JSON: syntax error while parsing value",
-         true},
+        {"NaN", witnessScene("\"Speed\": NaN"),
+         "scenes/Bad.json: line 2, column 64: invalid JSON: syntax error while parsing value", true},
         {"Infinity", witnessScene("\"Speed\": Infinity"),
          "scenes/Bad.json: line 2, column 64: invalid JSON: syntax error while parsing value", true},
         {"ObjectsNestedThousandsDeep", nestedObjects(5000),
@@ -339,13 +352,15 @@ std::vector<BadFile> badFiles() {
          "scenes/Bad.json: line 2, column 317: lists and objects nested deeper than 256 levels"},
         // 256 levels is the limit: the scene's own five levels and 251 of lists still parse
         // (and fail as a wrong value), 252 do not.
-        {"ListsNestedToTheLimit", nestedLists(251), kMain + "\"Numbers[0]\": expected an integer, got a list [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
+        {"ListsNestedToTheLimit", nestedLists(251),
+         kMain + "\"Numbers[0]\": expected an integer, got a list [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
         {"ListsNestedOnePastTheLimit", nestedLists(252),
          "scenes/Bad.json: line 2, column 317: lists and objects nested deeper than 256 levels"},
         {"DeepNestingInsideAString", witnessScene("\"Target\": \"@" + std::string(300, '[') + "\""),
          kMain + "\"Target\": \"@" + std::string(300, '[') + "\": no object at this path"},
         {"UnknownReferenceDeepInATree", withDeepestWitness(nestedObjects(3), "\"Target\": \"@N/N/Nope\""),
-         "scenes/Bad.json: object \"N/N/Deepest\", component Witness, field \"Target\": \"@N/N/Nope\": no object at this path"},
+         "scenes/Bad.json: object \"N/N/Deepest\", component Witness, field \"Target\": \"@N/N/Nope\": no object at "
+         "this path"},
     };
 }
 
@@ -406,10 +421,11 @@ TEST(SceneBadInput, ObjectsNestedDeepWithinTheLimitLoad) {
 void writeTemplateChain(const ScratchAssets& assets, int count) {
     for (int i = 1; i <= count; ++i) {
         std::string name = "T" + std::to_string(i);
-        std::string children = i < count ? ", \"children\": [{\"template\": \"templates/T" + std::to_string(i + 1) + ".json\"}]" : "";
-        assets.write("templates/" + name + ".json",
-                     "{\"name\": \"" + name + "\", \"components\": [{\"type\": \"Witness\", \"Count\": " + std::to_string(i) +
-                         "}]" + children + "}");
+        std::string children =
+            i < count ? ", \"children\": [{\"template\": \"templates/T" + std::to_string(i + 1) + ".json\"}]" : "";
+        assets.write("templates/" + name + ".json", "{\"name\": \"" + name +
+                                                        "\", \"components\": [{\"type\": \"Witness\", \"Count\": " +
+                                                        std::to_string(i) + "}]" + children + "}");
     }
     assets.write("scenes/Chain.json", R"({"objects": [{"template": "templates/T1.json", "name": "Top"}]})");
 }
@@ -419,8 +435,9 @@ TEST(SceneBadInput, TemplatesPlacedInsideEachOtherTooDeepAreRefusedAndNoneStaysH
     writeTemplateChain(assets, 40);
     HeldWorld held(assets.root());
     std::string message = held.failedLoad("scenes/Chain.json");
-    EXPECT_THAT(message, StartsWith("templates/T32.json: object \"T32/[0]\": template \"templates/T33.json\": "
-                                    "templates placed inside each other more than 32 deep (used by templates/T31.json"));
+    EXPECT_THAT(message,
+                StartsWith("templates/T32.json: object \"T32/[0]\": template \"templates/T33.json\": "
+                           "templates placed inside each other more than 32 deep (used by templates/T31.json"));
     EXPECT_THAT(message, HasSubstr("(used by scenes/Chain.json, object \"Top\")"));
     EXPECT_EQ(held.world.service<ts::TemplateCache>().size(), 0u);
     held.expectIntact();

@@ -18,10 +18,10 @@ namespace reliability {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 using ts::test::GameProcess;
 using ts::test::SmallDisk;
 using ts::test::TempFolder;
-using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
 std::uintmax_t sizeOr0(const fs::path& p) {
@@ -161,7 +161,8 @@ TEST_F(SmallDiskRun, ADiskMountedReadOnlyIsSaidAsSuchWhateverOfTheStoreIsThere) 
         const fs::path store = disk_->path() / c.store;
         auto game = start({"--headless", "--autoplay", "1", "--seed", "5", "--store", store.string()});
         EXPECT_EQ(game->finish(), 3) << game->errors();
-        EXPECT_THAT(game->output(), HasSubstr("autoplay: progress not saved: the disk is read-only (" + store.string() + ")"));
+        EXPECT_THAT(game->output(),
+                    HasSubstr("autoplay: progress not saved: the disk is read-only (" + store.string() + ")"));
         EXPECT_THAT(game->errors(), HasSubstr("(the disk is read-only"));
         EXPECT_THAT(game->errors(), ::testing::Not(HasSubstr("folder is missing")));
     }

@@ -14,19 +14,19 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <functional>
-#include <iterator>
-#include <tuple>
-#include <map>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <tuple>
 
 namespace reliability {
 namespace {
 
-using ts::SqliteSettingsStore;
 using ::testing::HasSubstr;
+using ts::SqliteSettingsStore;
 using Values = std::map<std::string, int>;
 
 struct CapturedLog {
@@ -62,7 +62,8 @@ std::vector<fs::path> setAside(const fs::path& folder) {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(folder)) {
         std::string n = e.path().filename().string();
-        if (n.find(".broken-") != std::string::npos && !n.ends_with("-wal") && !n.ends_with("-shm")) out.push_back(e.path());
+        if (n.find(".broken-") != std::string::npos && !n.ends_with("-wal") && !n.ends_with("-shm"))
+            out.push_back(e.path());
     }
     return out;
 }
@@ -76,8 +77,9 @@ void expectSetAside(const fs::path& folder, const fs::path& file, const std::str
     EXPECT_EQ(readFile(aside[0]), bytes);
     ASSERT_EQ(log.lines.size(), 1u);
     EXPECT_THAT(log.lines[0], HasSubstr(file.string() + " cannot be used ("));
-    EXPECT_THAT(log.lines[0], HasSubstr("moved it aside to " + aside[0].string() + " and started a fresh store with the " +
-                                        std::to_string(salvaged) + " value(s) that could still be read"));
+    EXPECT_THAT(log.lines[0],
+                HasSubstr("moved it aside to " + aside[0].string() + " and started a fresh store with the " +
+                          std::to_string(salvaged) + " value(s) that could still be read"));
 }
 
 // The fresh store at `file` holds what was salvaged, takes a value and keeps both.
@@ -95,12 +97,14 @@ void expectFreshStoreKeeps(const fs::path& file, Values salvaged) {
 
 // Sets the damaged store aside and starts a fresh one that holds the values salvaged from
 // it, each exactly as `original` had it; returns them.
-Values expectSetAsideAndFresh(const fs::path& folder, const fs::path& file, const std::string& bytes, const Values& original) {
+Values expectSetAsideAndFresh(const fs::path& folder, const fs::path& file, const std::string& bytes,
+                              const Values& original) {
     CapturedLog log;
     Values salvaged = reopened(file, log);
     for (const auto& [key, value] : salvaged) {
         auto it = original.find(key);
-        EXPECT_TRUE(it != original.end() && it->second == value) << "salvaged " << key << "=" << value << ", not what it held";
+        EXPECT_TRUE(it != original.end() && it->second == value)
+            << "salvaged " << key << "=" << value << ", not what it held";
     }
     expectSetAside(folder, file, bytes, log, salvaged.size());
     expectFreshStoreKeeps(file, salvaged);
@@ -126,7 +130,7 @@ TEST(StoreBadInput, AnEmptyFileIsAnEmptyStoreThatTakesAndKeepsValues) {
 // Opening `file` is refused with a reason naming it, and the file keeps its bytes, its inode
 // and its modification time; nothing is made or set aside beside it.
 void expectRefusedUntouched(const fs::path& folder, const fs::path& file, const std::string& reason) {
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
     const std::string bytes = readFile(file);
     std::size_t entries = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -139,13 +143,14 @@ void expectRefusedUntouched(const fs::path& folder, const fs::path& file, const 
         EXPECT_THAT(std::string(e.what()), HasSubstr(file.string()));
         EXPECT_THAT(e.reason(), HasSubstr(reason));
     }
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(stat(file.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(readFile(file), bytes);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), static_cast<std::ptrdiff_t>(entries));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(entries));
     EXPECT_TRUE(log.lines.empty()) << log.lines.front();
 }
 
@@ -163,10 +168,19 @@ TEST(StoreBadInput, ARealStoreCutShortIsSetAsideWithTheRowsItStillHoldsOnceItsTa
         const char* refusedFor;  // nullptr: set aside
     };
     const Cut cuts[] = {
-        {1, "not an SQLite database"}, {2, "not an SQLite database"}, {15, "not an SQLite database"},
-        {16, "too short to hold a table"}, {99, "too short to hold a table"}, {100, "its tables cannot be read"},
-        {2048, "its tables cannot be read"}, {4095, "its tables cannot be read"}, {4096, nullptr}, {4097, nullptr},
-        {bytes.size() / 2 + 123, nullptr}, {bytes.size() - 200, nullptr}, {bytes.size() - 1, nullptr},
+        {1, "not an SQLite database"},
+        {2, "not an SQLite database"},
+        {15, "not an SQLite database"},
+        {16, "too short to hold a table"},
+        {99, "too short to hold a table"},
+        {100, "its tables cannot be read"},
+        {2048, "its tables cannot be read"},
+        {4095, "its tables cannot be read"},
+        {4096, nullptr},
+        {4097, nullptr},
+        {bytes.size() / 2 + 123, nullptr},
+        {bytes.size() - 200, nullptr},
+        {bytes.size() - 1, nullptr},
     };
     for (const Cut& cut : cuts) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut.at) + " of " + std::to_string(bytes.size()));
@@ -227,9 +241,10 @@ TEST(StoreBadInput, AnotherProgramsTableOfTheSameNameIsRefusedAndKeepsItsRows) {
     fs::path file = dir.path() / "settings.db";
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE settings(name TEXT, colour TEXT); INSERT INTO settings VALUES('a', 'red');",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(db, "CREATE TABLE settings(name TEXT, colour TEXT); INSERT INTO settings VALUES('a', 'red');",
+                     nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(db);
     expectRefusedUntouched(dir.path(), file, "its table \"settings\" is not the game's");
     // The other program's row is still where it was.
@@ -358,8 +373,10 @@ TEST_P(StoreReadOnly, GivesItsValuesKeepsNewOnesInMemoryAndSavesThemOnceWritable
             store.setInt(keys::Coins, 99);
             store.setInt(keys::Level, 42);
             store.flushPending();
-            if (store.getInt(keys::Coins) != 99 || store.getInt(keys::Level) != 42) return "new values are not readable";
-            if (store.pendingWrites() != 2) return "expected 2 pending writes, got " + std::to_string(store.pendingWrites());
+            if (store.getInt(keys::Coins) != 99 || store.getInt(keys::Level) != 42)
+                return "new values are not readable";
+            if (store.pendingWrites() != 2)
+                return "expected 2 pending writes, got " + std::to_string(store.pendingWrites());
             if (lines.size() != 1 || lines[0].find("cannot write " + file.string()) == std::string::npos)
                 return "expected one line saying the file cannot be written, got " + std::to_string(lines.size()) +
                        (lines.empty() ? "" : ": " + lines[0]);
@@ -368,7 +385,8 @@ TEST_P(StoreReadOnly, GivesItsValuesKeepsNewOnesInMemoryAndSavesThemOnceWritable
             if (chmod(dir.path().c_str(), 0755) != 0 || chmod(file.c_str(), 0644) != 0) return "chmod back failed";
             store.flushPending();
             if (store.pendingWrites() != 0) return "still pending once writable";
-            if (lines.size() != 2 || lines[1].find("writable again") == std::string::npos) return "no line saying it recovered";
+            if (lines.size() != 2 || lines[1].find("writable again") == std::string::npos)
+                return "no line saying it recovered";
         }
         Values expected = playerValues();
         expected[keys::Coins] = 99;
@@ -384,7 +402,9 @@ TEST_P(StoreReadOnly, GivesItsValuesKeepsNewOnesInMemoryAndSavesThemOnceWritable
 INSTANTIATE_TEST_SUITE_P(Cases, StoreReadOnly,
                          ::testing::Values(ReadOnlyCase{"File", true, false}, ReadOnlyCase{"Folder", false, true},
                                            ReadOnlyCase{"FileAndFolder", true, true}),
-                         [](const ::testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<ReadOnlyCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(StoreBadInput, AStoreMadeReadOnlyWhileRunningLosesNothing) {
     TempFolder dir;

@@ -15,20 +15,20 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <regex>
-#include <sys/mount.h>
-#include <sys/stat.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace reliability;
+using ::testing::HasSubstr;
 using ts::test::GameProcess;
 using ts::test::TempFolder;
-using ::testing::HasSubstr;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t kNobody = 65534;
@@ -72,8 +72,9 @@ TEST_F(StoredProgressRun, ASecondCopyIsRefusedAtOnceAndALockLeftByAKilledCopyBlo
     auto second = start({"--headless", "--autoplay", "1", "--store", store.string()});
     EXPECT_EQ(second->finish(std::chrono::seconds(60)), 2);
     EXPECT_LT(Clock::now() - started, std::chrono::seconds(20));
-    EXPECT_THAT(second->errors(), HasSubstr(store.string() + " is in use: another running copy of the game uses it (process " +
-                                            std::to_string(first->pid()) + ")"));
+    EXPECT_THAT(second->errors(),
+                HasSubstr(store.string() + " is in use: another running copy of the game uses it (process " +
+                          std::to_string(first->pid()) + ")"));
     EXPECT_EQ(second->output().find("battle "), std::string::npos) << second->output();
 
     // The first copy played on, and its next outcome reached the store.
@@ -227,9 +228,9 @@ TEST_F(StoredProgressRun, ADamagedStoreAtTheGamesOwnPlaceIsSalvagedIntoAFreshOne
         EXPECT_EQ(readFile(aside[0]), damaged);
         const std::size_t salvaged = d.everyValueSalvaged ? original.size() : original.size() - 1;
         EXPECT_THAT(game->errors(), HasSubstr(store.string() + " cannot be used ("));
-        EXPECT_THAT(game->errors(), HasSubstr("moved it aside to " + aside[0].string() +
-                                              " and started a fresh store with the " + std::to_string(salvaged) +
-                                              " value(s) that could still be read"));
+        EXPECT_THAT(game->errors(),
+                    HasSubstr("moved it aside to " + aside[0].string() + " and started a fresh store with the " +
+                              std::to_string(salvaged) + " value(s) that could still be read"));
         // The battle played on the progress salvaged.
         std::optional<Progress> after = lastProgress(*game);
         ASSERT_TRUE(after);
@@ -251,7 +252,8 @@ TEST_F(StoredProgressRun, TwoCopiesStartedTogetherOnAMissingStoreNeverSetOneAsid
         auto b = start({"--headless", "--frames", "90", "--store", store.string()});
         int codeA = a->finish(), codeB = b->finish();
         EXPECT_TRUE((codeA == 0 && codeB == 2) || (codeA == 2 && codeB == 0) || (codeA == 0 && codeB == 0))
-            << codeA << " " << codeB << "\n" << a->errors() << b->errors();
+            << codeA << " " << codeB << "\n"
+            << a->errors() << b->errors();
         for (GameProcess* g : {a.get(), b.get()}) {
             EXPECT_EQ(g->errors().find("moved it aside"), std::string::npos) << g->errors();
             if (!g->errors().empty()) {
@@ -301,7 +303,8 @@ TEST_F(StoredProgressRun, APathThatIsNotAStoreIsRefusedWithItsReasonAndLeftAsItW
              fs::path p = home / "other.db";
              sqlite3* db = nullptr;
              sqlite3_open(p.c_str(), &db);
-             sqlite3_exec(db, "CREATE TABLE contacts(name); INSERT INTO contacts VALUES('Ada');", nullptr, nullptr, nullptr);
+             sqlite3_exec(db, "CREATE TABLE contacts(name); INSERT INTO contacts VALUES('Ada');", nullptr, nullptr,
+                          nullptr);
              sqlite3_close(db);
              return p;
          },
@@ -310,7 +313,7 @@ TEST_F(StoredProgressRun, APathThatIsNotAStoreIsRefusedWithItsReasonAndLeftAsItW
     for (const Foreign& c : cases) {
         SCOPED_TRACE(c.name);
         fs::path target = c.make(home_.path());
-        struct stat before{};
+        struct stat before {};
         ASSERT_EQ(stat(target.c_str(), &before), 0);
         const std::string bytes = fs::is_regular_file(target) ? readFile(target) : "";
         std::vector<std::string> args = {"--headless", "--frames", "5"};
@@ -319,9 +322,10 @@ TEST_F(StoredProgressRun, APathThatIsNotAStoreIsRefusedWithItsReasonAndLeftAsItW
         else args.insert(args.end(), {"--store", target.string()});
         auto game = start(args, options);
         EXPECT_EQ(game->finish(std::chrono::seconds(60)), 2);
-        EXPECT_THAT(game->errors(), HasSubstr("cannot use " + target.string() + " for the stored settings: " + c.reason));
+        EXPECT_THAT(game->errors(),
+                    HasSubstr("cannot use " + target.string() + " for the stored settings: " + c.reason));
         EXPECT_THAT(game->errors(), HasSubstr("it was left as it was"));
-        struct stat after{};
+        struct stat after {};
         ASSERT_EQ(stat(target.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
@@ -350,7 +354,7 @@ TEST_F(StoredProgressRun, AnUnreadableStoreIsRefusedAndLeftAsItWas) {
     fs::remove(store.string() + ".lock");
     ASSERT_EQ(chmod(store.c_str(), 0200), 0);
     if (std::string why = handOver({home_.path(), store}); !why.empty()) GTEST_SKIP() << why;
-    struct stat before{};
+    struct stat before {};
     ASSERT_EQ(stat(store.c_str(), &before), 0);
     ts::test::GameOptions options;
     if (geteuid() == 0) options.user = kNobody;
@@ -358,7 +362,7 @@ TEST_F(StoredProgressRun, AnUnreadableStoreIsRefusedAndLeftAsItWas) {
     EXPECT_EQ(game->finish(std::chrono::seconds(60)), 2) << game->errors();
     EXPECT_THAT(game->errors(), HasSubstr("cannot use " + store.string() +
                                           " for the stored settings: it cannot be read (Permission denied)"));
-    struct stat after{};
+    struct stat after {};
     ASSERT_EQ(stat(store.c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);

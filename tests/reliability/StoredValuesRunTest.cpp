@@ -32,7 +32,8 @@ TEST(StoredValuesRun, AValueNoPlayCanMakeIsReadAsTheNearestOneItCanWithOneLogLin
     const EditedStore cases[] = {
         {"coins below 0 shown as 0",
          {{"Coins", -5000}},
-         "load Menu\nexpect @Canvas/TopBar/Coins#Text == \"0\"\nexpect-log \"Stored coins -5000 are below 0: 0 is used\"\n"},
+         "load Menu\nexpect @Canvas/TopBar/Coins#Text == \"0\"\nexpect-log \"Stored coins -5000 are below 0: 0 is "
+         "used\"\n"},
         {"coins below 0 and a battle won with one kill pay 50",
          {{"Coins", -5000}, {"normal", 1}},
          kBattleStarted + "set GameController.Enemieskilled 1\nseconds 3.5\nexpect store Coins == 50\n"
@@ -56,9 +57,10 @@ TEST(StoredValuesRun, AValueNoPlayCanMakeIsReadAsTheNearestOneItCanWithOneLogLin
                           "expect-log \"Stored level -4 is below 0: level 0 is used\"\n"},
         {"carried kills past the target are the target, and pay for it",
          {{"Level", 4}, {"normal", 1}, {"Enemykilled", 2147483647}},
-         kBattleStarted + "expect GameController.Enemieskilled == 5\nseconds 3.5\nexpect store Coins == 250\n"
-                          "expect store TotalKills == 5\nexpect store Enemykilled == 0\n"
-                          "expect-log \"Stored carried kills 2147483647 are past the battle's target of 5: 5 are used\"\n"},
+         kBattleStarted +
+             "expect GameController.Enemieskilled == 5\nseconds 3.5\nexpect store Coins == 250\n"
+             "expect store TotalKills == 5\nexpect store Enemykilled == 0\n"
+             "expect-log \"Stored carried kills 2147483647 are past the battle's target of 5: 5 are used\"\n"},
         {"carried kills below 0 are none, and the battle is won by its target",
          {{"Level", 0}, {"normal", 1}, {"Enemykilled", -1000000}},
          kBattleStarted + "expect GameController.Enemieskilled == 0\nset GameController.Enemieskilled 1\nseconds 3.5\n"

@@ -38,8 +38,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <random>
@@ -58,8 +58,8 @@ struct FlowFinding {
 };
 
 struct FlowStats {
-    long flows = 0, frames = 0, battles = 0, completions = 0, failures = 0, revives = 0, pauses = 0,
-         offers = 0, adverts = 0, menus = 0;
+    long flows = 0, frames = 0, battles = 0, completions = 0, failures = 0, revives = 0, pauses = 0, offers = 0,
+         adverts = 0, menus = 0;
     void add(const FlowStats& o) {
         flows += o.flows, frames += o.frames, battles += o.battles, completions += o.completions;
         failures += o.failures, revives += o.revives, pauses += o.pauses, offers += o.offers;
@@ -94,8 +94,9 @@ private:
 
     int roll(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     bool chance(double p) { return std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
-    template <class T>
-    const T& pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(roll(0, static_cast<int>(v.size()) - 1))]; }
+    template <class T> const T& pick(const std::vector<T>& v) {
+        return v[static_cast<std::size_t>(roll(0, static_cast<int>(v.size()) - 1))];
+    }
 
     // ---- what the game shows
 
@@ -103,7 +104,8 @@ private:
     bool inBattle() const { return w_.sceneIndex() == kBattle && gc(); }
     bool shown(int panel) const {
         GameController* c = gc();
-        if (!c || static_cast<std::size_t>(panel) >= c->Panels.size() || !c->Panels[static_cast<std::size_t>(panel)]) return false;
+        if (!c || static_cast<std::size_t>(panel) >= c->Panels.size() || !c->Panels[static_cast<std::size_t>(panel)])
+            return false;
         return c->Panels[static_cast<std::size_t>(panel)]->activeInHierarchy();
     }
     bool shownAt(const char* path) const {
@@ -130,7 +132,8 @@ private:
     // there is none.
     int playerHealth() const {
         GameController* c = gc();
-        if (!c || c->PlayerSelected < 0 || static_cast<std::size_t>(c->PlayerSelected) >= c->Players.size()) return INT_MIN;
+        if (!c || c->PlayerSelected < 0 || static_cast<std::size_t>(c->PlayerSelected) >= c->Players.size())
+            return INT_MIN;
         GameObject* p = c->Players[static_cast<std::size_t>(c->PlayerSelected)].get();
         if (!p) return INT_MIN;
         if (const Tank* t = p->getComponent<Tank>()) return t->HP;
@@ -139,7 +142,8 @@ private:
     }
     GameObject* playerObject() const {
         GameController* c = gc();
-        if (!c || c->PlayerSelected < 0 || static_cast<std::size_t>(c->PlayerSelected) >= c->Players.size()) return nullptr;
+        if (!c || c->PlayerSelected < 0 || static_cast<std::size_t>(c->PlayerSelected) >= c->Players.size())
+            return nullptr;
         return c->Players[static_cast<std::size_t>(c->PlayerSelected)].get();
     }
     int stored(const char* key) { return w_.store().getInt(key, 0); }
@@ -257,21 +261,25 @@ private:
 
     std::vector<Action> battleActions() {
         return {
-            {"kill", 5, [this] {
+            {"kill", 5,
+             [this] {
                  if (live()) killOne();
              }},
-            {"goal", 2, [this] {
+            {"goal", 2,
+             [this] {
                  GameController* c = gc();
                  if (!c || !live()) return;
                  note("goal");
                  for (int i = 0; i < 8 && c->Enemieskilled < c->killTarget(); ++i) killOne();
              }},
-            {"bite", 6, [this] {
+            {"bite", 6,
+             [this] {
                  if (!live()) return;
                  note("bite");
                  EnemyNavMeshMovement::ApplyDamageToPlayer = true;
              }},
-            {"shell", 4, [this] {
+            {"shell", 4,
+             [this] {
                  GameObject* p = playerObject();
                  GameObject* enemyTank = w_.findByPath("EnemyTank0");
                  if (!p || !live()) return;
@@ -281,14 +289,16 @@ private:
                  note("shell " + std::to_string(pack.Damage));
                  w_.sendMessage(*p, "ApplyDamage", pack);
              }},
-            {"health", 5, [this] {
+            {"health", 5,
+             [this] {
                  GameController* c = gc();
                  if (!c) return;
                  float h = chance(0.5) ? 0.05f : 0.6f;
                  note("health " + std::to_string(h));
                  w_.guarded(c, "fuzz health", [&] { c->UpdateHealth(h); });
              }},
-            {"defeat and goal", 2, [this] {
+            {"defeat and goal", 2,
+             [this] {
                  // The last bite and the last kill at one moment: the health report now, the
                  // goal a frame or two later.
                  GameController* c = gc();
@@ -302,27 +312,31 @@ private:
                      for (int i = 0; i < 8 && g->Enemieskilled < g->killTarget(); ++i) killOne();
                  });
              }},
-            {"pause input", 8, [this] {
-                 static const std::vector<std::string> inputs{"Escape", "P", "Start", "Back", "PauseButton",
-                                                              "GameManager.Pause"};
+            {"pause input", 8,
+             [this] {
+                 static const std::vector<std::string> inputs{"Escape", "P",           "Start",
+                                                              "Back",   "PauseButton", "GameManager.Pause"};
                  tapPause(pick(inputs));
              }},
             {"start", 10, [this] { press("Canvas/StartPanel/Startbtn", "StartGame"); }},
             {"resume", 6, [this] { press("Canvas/PausePanel/Resume", "Resume"); }},
             {"watch video", 6, [this] { press("Canvas/RevivePanel/WatchVideo", "WatchVideo"); }},
             {"skip video", 4, [this] { press("Canvas/RevivePanel/SkipVideo", "SkipVideo"); }},
-            {"save life", 1, [this] {
+            {"save life", 1,
+             [this] {
                  if (GameController* c = gc(); c && !leftOut("calls")) {
                      note("call GameController.SaveLife");
                      w_.callOperation(*c, "SaveLife");
                  }
              }},
-            {"rewarded outcome", 3, [this] {
+            {"rewarded outcome", 3,
+             [this] {
                  const std::string& o = pick(rewardedOutcomes());
                  note("ads rewarded " + o);
                  w_.service<AdSdk>().script("rewarded", o);
              }},
-            {"time out", 2, [this] {
+            {"time out", 2,
+             [this] {
                  GameController* c = gc();
                  if (!c || stored(keys::timelap) != 1 || c->timevalue <= 0) return;
                  note("time out");
@@ -330,15 +344,21 @@ private:
              }},
             // The ways out are called where no button shows them more rarely, so that battles
             // last to their outcomes.
-            {"restart", 2, [this] { press(shownAt("Canvas/FailPanel") ? "Canvas/FailPanel/Retry" : "Canvas/CompletePanel/Next", "Restart", 0.03); }},
+            {"restart", 2,
+             [this] {
+                 press(shownAt("Canvas/FailPanel") ? "Canvas/FailPanel/Retry" : "Canvas/CompletePanel/Next", "Restart",
+                       0.03);
+             }},
             {"next", 2, [this] { press("Canvas/CompletePanel/Next", "Next", 0.03); }},
-            {"main menu", 2, [this] {
-                 press(shownAt("Canvas/PausePanel") ? "Canvas/PausePanel/MainMenu"
+            {"main menu", 2,
+             [this] {
+                 press(shownAt("Canvas/PausePanel")  ? "Canvas/PausePanel/MainMenu"
                        : shownAt("Canvas/FailPanel") ? "Canvas/FailPanel/MainMenu"
                                                      : "Canvas/CompletePanel/MainMenu",
                        "MainMenu", 0.03);
              }},
-            {"reload", 1, [this] {
+            {"reload", 1,
+             [this] {
                  // As the game loads a scene: time running first.
                  if (!chance(0.3)) return;
                  note("load Battlefield");
@@ -350,7 +370,9 @@ private:
     }
 
     // An action a few frames from now, in the same battle.
-    void later(int frames, std::function<void()> f) { later_.push_back({w_.time().frameCount + frames, gc(), std::move(f)}); }
+    void later(int frames, std::function<void()> f) {
+        later_.push_back({w_.time().frameCount + frames, gc(), std::move(f)});
+    }
 
     void act() {
         actions();
@@ -431,7 +453,8 @@ private:
         std::ostringstream s;
         s << "scene " << w_.sceneName() << ", time scale " << w_.time().timeScale << ", game time " << w_.time().time;
         if (GameController* c = gc()) {
-            static const char* names[] = {"start", "hud", "pause", "failure", "completion", "revive", "loading", "play", "blood", "vehicle2"};
+            static const char* names[] = {"start",  "hud",     "pause", "failure", "completion",
+                                          "revive", "loading", "play",  "blood",   "vehicle2"};
             s << ", panels:";
             for (int i = 0; i < 10; ++i)
                 if (shown(i)) s << " " << names[i];
@@ -458,7 +481,8 @@ private:
     void check() {
         // The trail keeps the game's own moves beside the flow's.
         if (w_.sceneIndex() != lastScene_) note("  scene " + w_.sceneName());
-        if (w_.time().timeScale != lastScale_) note("  time scale " + std::to_string(static_cast<int>(w_.time().timeScale)));
+        if (w_.time().timeScale != lastScale_)
+            note("  time scale " + std::to_string(static_cast<int>(w_.time().timeScale)));
         lastScene_ = w_.sceneIndex();
         lastScale_ = w_.time().timeScale;
         scanLog();
@@ -478,8 +502,8 @@ private:
     void endedWithTheFrame() {
         if (!battle_.seen) return;
         if (preFrameKills_ > battle_.lastKills) uncredited_ += preFrameKills_ - battle_.lastKills;
-        const bool storeMoved =
-            stored(keys::Coins) != model_.coins || stored(keys::TotalKills) != model_.kills || stored(keys::Level) != model_.level;
+        const bool storeMoved = stored(keys::Coins) != model_.coins || stored(keys::TotalKills) != model_.kills ||
+                                stored(keys::Level) != model_.level;
         if (!battle_.credited && storeMoved) enterOutcome(stored(keys::Level) != model_.level);
         battle_ = {};
     }
@@ -534,7 +558,8 @@ private:
         battle_.outcomeShown = outcome;
         if (revive && !battle_.reviveShown) ++stats.offers;
         // The panel gone with no outcome, no revive and no goal (which ends an offer): declined.
-        if (!revive && battle_.reviveShown && !outcome && stored(keys::Enemykilled) == 0 && !compbool() && battle_.declinedAt < 0)
+        if (!revive && battle_.reviveShown && !outcome && stored(keys::Enemykilled) == 0 && !compbool() &&
+            battle_.declinedAt < 0)
             battle_.declinedAt = now;
         battle_.reviveShown = revive;
 
@@ -553,12 +578,16 @@ private:
         }
 
         // Liveness, in game time (which stands still while the battle does).
-        if (stored(keys::timelap) == 1 && c.timevalue == 0 && !battle_.goal && battle_.timedOutAt < 0) battle_.timedOutAt = now;
+        if (stored(keys::timelap) == 1 && c.timevalue == 0 && !battle_.goal && battle_.timedOutAt < 0)
+            battle_.timedOutAt = now;
         auto overdue = [&](double since, double delay) { return since >= 0 && now - since > delay + 0.5; };
         if (!outcome && !battle_.credited && stored(keys::Enemykilled) == 0) {
-            if (battle_.goal && overdue(battle_.goalAt, 3) && !revive) find("liveness", "the goal was met but the completion never came");
-            if (overdue(battle_.declinedAt, 3) && !revive) find("liveness", "the revive was declined but the failure never came");
-            if (overdue(battle_.timedOutAt, 1) && !revive) find("liveness", "the time ran out but the failure never came");
+            if (battle_.goal && overdue(battle_.goalAt, 3) && !revive)
+                find("liveness", "the goal was met but the completion never came");
+            if (overdue(battle_.declinedAt, 3) && !revive)
+                find("liveness", "the revive was declined but the failure never came");
+            if (overdue(battle_.timedOutAt, 1) && !revive)
+                find("liveness", "the time ran out but the failure never came");
         }
 
         // What is shown is what is stored.
@@ -582,9 +611,9 @@ private:
         if (stored(keys::Coins) != e.coins || stored(keys::TotalKills) != e.kills || stored(keys::Level) != e.level)
             find("credit", std::string(completion ? "the completion" : "the failure") + " of " + std::to_string(u) +
                                " uncredited kills stored coins " + std::to_string(stored(keys::Coins)) + ", kills " +
-                               std::to_string(stored(keys::TotalKills)) + ", level " + std::to_string(stored(keys::Level)) +
-                               "; the rules give " + std::to_string(e.coins) + ", " + std::to_string(e.kills) + ", " +
-                               std::to_string(e.level));
+                               std::to_string(stored(keys::TotalKills)) + ", level " +
+                               std::to_string(stored(keys::Level)) + "; the rules give " + std::to_string(e.coins) +
+                               ", " + std::to_string(e.kills) + ", " + std::to_string(e.level));
         model_ = {stored(keys::Coins), stored(keys::TotalKills), stored(keys::Level)};
         uncredited_ = 0;
         battle_.credited = true;
@@ -592,11 +621,14 @@ private:
     }
 
     void expectSummary(GameController& c, int which) {
-        if (c.GameOverText.size() <= static_cast<std::size_t>(which) || !c.GameOverText[static_cast<std::size_t>(which)]) return;
+        if (c.GameOverText.size() <= static_cast<std::size_t>(which) ||
+            !c.GameOverText[static_cast<std::size_t>(which)])
+            return;
         const std::string& t = c.GameOverText[static_cast<std::size_t>(which)]->text;
         std::string kills = "Total Enemies Killed : " + std::to_string(stored(keys::TotalKills));
         std::string coins = "Total Coins : " + std::to_string(stored(keys::Coins));
-        if (t.find(kills) == std::string::npos || t.size() < coins.size() || t.compare(t.size() - coins.size(), coins.size(), coins) != 0)
+        if (t.find(kills) == std::string::npos || t.size() < coins.size() ||
+            t.compare(t.size() - coins.size(), coins.size(), coins) != 0)
             find("shown", "the summary reads \"" + t + "\"");
     }
 
@@ -610,9 +642,11 @@ private:
         MenuManager* m = w_.findObjectOfType<MenuManager>();
         if (!m || !m->started()) return;
         if (m->Coinstext && m->Coinstext->text != std::to_string(stored(keys::Coins)))
-            find("shown", "the menu shows " + m->Coinstext->text + " coins, " + std::to_string(stored(keys::Coins)) + " stored");
+            find("shown",
+                 "the menu shows " + m->Coinstext->text + " coins, " + std::to_string(stored(keys::Coins)) + " stored");
         if (m->Killstext && m->Killstext->text != std::to_string(stored(keys::TotalKills)))
-            find("shown", "the menu shows " + m->Killstext->text + " kills, " + std::to_string(stored(keys::TotalKills)) + " stored");
+            find("shown", "the menu shows " + m->Killstext->text + " kills, " +
+                              std::to_string(stored(keys::TotalKills)) + " stored");
     }
 
     void checkFrozen(bool battle) {
@@ -621,8 +655,8 @@ private:
         if (battle) {
             GameController& c = *gc();
             bool startOffered = shown(BattlePanels::Start) && c.Startbtn && c.Startbtn->activeInHierarchy();
-            if (startOffered || shown(BattlePanels::Pause) || shown(BattlePanels::Revive) || shown(BattlePanels::Failure) ||
-                shown(BattlePanels::Completion))
+            if (startOffered || shown(BattlePanels::Pause) || shown(BattlePanels::Revive) ||
+                shown(BattlePanels::Failure) || shown(BattlePanels::Completion))
                 return;
         }
         find("frozen", "the time scale is 0 and nothing on screen offers a way on");
@@ -631,11 +665,12 @@ private:
     // The store moves only at an outcome (checked there); between outcomes it stays put, and a
     // revive carries exactly the kills nothing has credited.
     void checkStore() {
-        if (stored(keys::Coins) != model_.coins || stored(keys::TotalKills) != model_.kills || stored(keys::Level) != model_.level) {
+        if (stored(keys::Coins) != model_.coins || stored(keys::TotalKills) != model_.kills ||
+            stored(keys::Level) != model_.level) {
             find("credit", "the store changed without an outcome: coins " + std::to_string(model_.coins) + " -> " +
-                               std::to_string(stored(keys::Coins)) + ", kills " + std::to_string(model_.kills) + " -> " +
-                               std::to_string(stored(keys::TotalKills)) + ", level " + std::to_string(model_.level) + " -> " +
-                               std::to_string(stored(keys::Level)));
+                               std::to_string(stored(keys::Coins)) + ", kills " + std::to_string(model_.kills) +
+                               " -> " + std::to_string(stored(keys::TotalKills)) + ", level " +
+                               std::to_string(model_.level) + " -> " + std::to_string(stored(keys::Level)));
             model_ = {stored(keys::Coins), stored(keys::TotalKills), stored(keys::Level)};
         }
         // A revive carries the kills nothing has credited: those counted so far, and any the
@@ -644,10 +679,11 @@ private:
         if (carry != 0 && carry != lastCarry_) {
             ++stats.revives;
             if (creditedNow_)
-                find("credit", "a revive carries " + std::to_string(carry) + " kills that an outcome credited in the same frame");
+                find("credit",
+                     "a revive carries " + std::to_string(carry) + " kills that an outcome credited in the same frame");
             else if (carry < uncredited_ || carry > uncredited_ + kFrameKills)
-                find("credit", "a revive carries " + std::to_string(carry) + " kills where " + std::to_string(uncredited_) +
-                                   " are uncredited");
+                find("credit", "a revive carries " + std::to_string(carry) + " kills where " +
+                                   std::to_string(uncredited_) + " are uncredited");
             carried_ = carry;
             uncredited_ = 0;
         }

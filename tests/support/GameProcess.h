@@ -36,10 +36,9 @@ inline std::string gameBinaryPath() {
     return b && *b ? b : "";
 }
 
-
 struct GameOptions {
     std::vector<std::pair<std::string, std::string>> env;  // on top of the home's XDG folders
-    std::optional<uid_t> user;                               // run as this user (and its group id)
+    std::optional<uid_t> user;                             // run as this user (and its group id)
 };
 
 class GameProcess {

@@ -42,8 +42,7 @@ public:
     // Loads a scene by build index now, outside a frame.
     void load(int index) { loadSceneNow(index); }
     // Runs frames until `done` holds or `seconds` of real time pass; returns whether it held.
-    template <class F>
-    bool runUntil(F done, float seconds) {
+    template <class F> bool runUntil(F done, float seconds) {
         int n = static_cast<int>(std::ceil(seconds / time().fixedStep));
         for (int i = 0; i < n; ++i) {
             if (done()) return true;

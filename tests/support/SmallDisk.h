@@ -83,7 +83,8 @@ private:
             return why;
         }
         ::close(imageFd);
-        if (::mount(device.c_str(), at_.c_str(), "ext2", 0, nullptr) != 0) return std::string("mount: ") + std::strerror(errno);
+        if (::mount(device.c_str(), at_.c_str(), "ext2", 0, nullptr) != 0)
+            return std::string("mount: ") + std::strerror(errno);
         mounted_ = true;
         return "";
     }

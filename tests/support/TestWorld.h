@@ -14,8 +14,7 @@ public:
         time().fixedStep = step;
         log().setEcho(false);
     }
-    template <class T>
-    T* add(const std::string& name, GameObject* parent = nullptr) {
+    template <class T> T* add(const std::string& name, GameObject* parent = nullptr) {
         return createObject(name, parent)->addComponent<T>();
     }
     // Runs frames until `seconds` of real (unscaled) time have passed.

@@ -2,6 +2,7 @@
 // same aim input turns the gun more slowly while the line of fire crosses an enemy, a near
 // enemy a few degrees off draws the line onto itself, and neither happens for an enemy
 // behind a wall, too far off the line or too far away.
+#include "VehicleWorld.h"
 #include "enemies/BattleHooks.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "platform/input/Input.h"
@@ -13,7 +14,6 @@
 #include "vehicle/AimAssist.h"
 #include "vehicle/LineOfFire.h"
 #include "vehicle/TankController.h"
-#include "VehicleWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,8 @@ struct AimRange {
     // A crawler standing still `distance` units from the gun's line at rest, `degrees` to its right.
     GameObject* crawlerAt(float distance, float degrees) {
         const float a = degrees / kRad2Deg;
-        GameObject* c = w.instantiate(*crawlerTemplate, {distance * std::sin(a), 0, distance * std::cos(a)}, math::euler(0, 180, 0));
+        GameObject* c = w.instantiate(*crawlerTemplate, {distance * std::sin(a), 0, distance * std::cos(a)},
+                                      math::euler(0, 180, 0));
         c->getComponent<EnemyNavMeshMovement>()->setEnabled(false);
         c->getComponent<NavAgent>()->setEnabled(false);
         w.frame();

@@ -1,17 +1,17 @@
 // Every shop tank's main gun, left at its rest pitch on flat ground, hits each kind of enemy
 // standing straight ahead, near, middling and far: the real templates, the real physics and
 // the battle's own hit hooks, one shell a case.
+#include "VehicleWorld.h"
 #include "battle/GameController.h"
 #include "enemies/Ai_Damaged.h"
+#include "enemies/BattleHooks.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Physics.h"
 #include "platform/serial/SceneFiles.h"
 #include "support/GameWorld.h"
-#include "enemies/BattleHooks.h"
 #include "vehicle/Tank.h"
-#include "VehicleWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,9 @@ TEST_P(AimingTable, TheMainGunAtRestHitsATargetStraightAhead) {
     SceneFiles files(assetsRoot());
 
     GameObject* shooterTemplate = files.loadTemplate(w, std::string("templates/vehicles/") + c.vehicle + ".json");
-    GameObject* targetTemplate = files.loadTemplate(w, std::string(c.target == std::string("EnemyTank") ? "templates/vehicles/" : "templates/enemies/") + c.target + ".json");
+    GameObject* targetTemplate = files.loadTemplate(
+        w, std::string(c.target == std::string("EnemyTank") ? "templates/vehicles/" : "templates/enemies/") + c.target +
+               ".json");
     ASSERT_TRUE(shooterTemplate && targetTemplate);
     GameObject* shooter = w.instantiate(*shooterTemplate, {0, 0, 0}, math::identity());
     // Facing the shooter, as an enemy coming at it would.

@@ -79,13 +79,15 @@ TEST(BattleGoal, StartStandsClearOfTheVehicleOnEveryScreenShape) {
             Vec2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
             for (int c = 0; c < 8; ++c) {
                 const Vec3 sign((c & 1) ? 0.5f : -0.5f, (c & 2) ? 0.5f : -0.5f, (c & 4) ? 0.5f : -0.5f);
-                const Vec3 p = view.worldToScreen(tank.transform().transformPoint(box.center + box.size * sign), screen);
+                const Vec3 p =
+                    view.worldToScreen(tank.transform().transformPoint(box.center + box.size * sign), screen);
                 lo = glm::min(lo, Vec2(p.x, p.y));
                 hi = glm::max(hi, Vec2(p.x, p.y));
             }
             const std::optional<Rect> start = screenRect(*gc.Startbtn, screen);
             ASSERT_TRUE(start);
-            const bool apart = start->max().x <= lo.x || hi.x <= start->min.x || start->max().y <= lo.y || hi.y <= start->min.y;
+            const bool apart =
+                start->max().x <= lo.x || hi.x <= start->min.x || start->max().y <= lo.y || hi.y <= start->min.y;
             EXPECT_TRUE(apart) << "START " << start->min.x << "," << start->min.y << " " << start->size.x << "x"
                                << start->size.y << " over the vehicle " << lo.x << "," << lo.y << " - " << hi.x << ","
                                << hi.y;

@@ -3,6 +3,7 @@
 // character), a marker at the screen's edge on the side a bite came from, a health bar over a
 // wounded enemy, and the vehicle HUD's armour, 0 (never below) once the vehicle is destroyed.
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
@@ -14,7 +15,6 @@
 #include "vehicle/DangerHud.h"
 #include "vehicle/HitMarker.h"
 #include "vehicle/Tank.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,8 @@ TEST_F(BattleReadout, EveryHitShowsAMarkAtTheReticleAndAKillShowsALargerRedOne) 
     EXPECT_TRUE(mark.activeInHierarchy());
     const Image& image = *mark.getComponent<Image>();
     EXPECT_EQ(image.sprite, "hitmark");
-    EXPECT_EQ(Vec3(image.color.r, image.color.g, image.color.b), Vec3(marker->HitColor.r, marker->HitColor.g, marker->HitColor.b));
+    EXPECT_EQ(Vec3(image.color.r, image.color.g, image.color.b),
+              Vec3(marker->HitColor.r, marker->HitColor.g, marker->HitColor.b));
     const float hitSize = mark.getComponent<UiRect>()->sizeDelta.x;
     // It fades out before the next shot leaves.
     w.runSeconds(marker->HitTime + 0.05f);
@@ -203,7 +204,8 @@ TEST_F(BattleReadout, EveryHitShowsAMarkAtTheReticleAndAKillShowsALargerRedOne) 
     shoot();
     ASSERT_EQ(marker->showing(), 2);
     EXPECT_EQ(gc->Enemieskilled, 1);
-    EXPECT_EQ(Vec3(image.color.r, image.color.g, image.color.b), Vec3(marker->KillColor.r, marker->KillColor.g, marker->KillColor.b));
+    EXPECT_EQ(Vec3(image.color.r, image.color.g, image.color.b),
+              Vec3(marker->KillColor.r, marker->KillColor.g, marker->KillColor.b));
     EXPECT_GT(mark.getComponent<UiRect>()->sizeDelta.x, hitSize * 1.4f);
     // The kill's mark stays longer than a hit's.
     w.runSeconds(marker->HitTime + 0.05f);

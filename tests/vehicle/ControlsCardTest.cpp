@@ -3,6 +3,7 @@
 // without that input reaching what lies behind, shown again from the pause panel; the weapon's
 // name beside its ammunition and the sight indicator.
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
@@ -10,7 +11,6 @@
 #include "vehicle/ControlsCard.h"
 #include "vehicle/HudIndicators.h"
 #include "vehicle/Tank.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +151,9 @@ TEST_F(Card, ThePausePanelShowsItAgainAndEscapeDismissesItLeavingThePause) {
 
 TEST(HudIndicatorNames, LauncherNamesReadAsWords) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Cannon", "CANNON"}, {"MachineGun", "MACHINE GUN"}, {"Rockets", "ROCKETS"},
-        {"machine_gun", "MACHINE GUN"}, {"AAGun", "AAGUN"}, {"", ""},
+        {"Cannon", "CANNON"},   {"MachineGun", "MACHINE GUN"},
+        {"Rockets", "ROCKETS"}, {"machine_gun", "MACHINE GUN"},
+        {"AAGun", "AAGUN"},     {"", ""},
     };
     for (auto [in, out] : cases) EXPECT_EQ(HudIndicators::displayName(in), out) << in;
 }

@@ -3,6 +3,7 @@
 // ahead, every shot taken while the line of fire was on the target (the reticle red) hits it,
 // and - for a weapon without blast - every shot taken while it was not misses. The real
 // templates, the real physics and the battle's own hit hooks.
+#include "VehicleWorld.h"
 #include "enemies/Ai_Damaged.h"
 #include "enemies/BattleHooks.h"
 #include "enemies/EnemyNavMeshMovement.h"
@@ -14,7 +15,6 @@
 #include "support/GameWorld.h"
 #include "vehicle/LineOfFire.h"
 #include "vehicle/Tank.h"
-#include "VehicleWorld.h"
 
 #include <gtest/gtest.h>
 

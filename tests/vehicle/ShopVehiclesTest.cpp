@@ -3,10 +3,10 @@
 // player's controls; the enemy tanks hunt the player and credit the player's kills, their gun
 // rests level and aims true, and they hold their fire until the battle starts; tanks draw
 // their moving treads; a death in the sight leaves the view on the follow camera.
+#include "battle/BattlePanels.h"
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
-#include "vehicle/GameManager.h"
-#include "vehicle/TankGame.h"
 #include "platform/anim/AnimationController.h"
 #include "platform/kits/AIDriver.h"
 #include "platform/kits/FirstPerson.h"
@@ -16,12 +16,12 @@
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
 #include "support/LogLines.h"
+#include "vehicle/GameManager.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
+#include "vehicle/TankGame.h"
 #include "vehicle/TankIsDead.h"
 #include "vehicle/TankPlayer.h"
-#include "battle/BattlePanels.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -231,7 +231,8 @@ TEST(ShopVehicles, TheEnemyTanksGunRestsLevelAndAimsAtItsTarget) {
         EXPECT_LT(tank.AimingAngle, 0.01f);
         Vec3 want = glm::normalize(target - gun.transform().position());
         EXPECT_GT(glm::dot(barrelAxis(), want), std::cos(0.5f * kDeg2Rad))
-            << "within half a degree: the barrel along " << formatVec3(barrelAxis()) << ", the target along " << formatVec3(want);
+            << "within half a degree: the barrel along " << formatVec3(barrelAxis()) << ", the target along "
+            << formatVec3(want);
     }
 }
 
@@ -241,8 +242,8 @@ TEST(ShopVehicles, TanksDrawTheirTreadsAndADrivingTankMovesThem) {
     GameWorld w;
     w.store().setInt(keys::normal, 1);
     GameController& gc = loadBattle(w, 0);
-    for (const char* path : {"Vehicle0/Tracks/Left", "Vehicle0/Tracks/Right", "EnemyTank0/Tracks/Left",
-                             "EnemyTank1/Tracks/Right"}) {
+    for (const char* path :
+         {"Vehicle0/Tracks/Left", "Vehicle0/Tracks/Right", "EnemyTank0/Tracks/Left", "EnemyTank1/Tracks/Right"}) {
         SCOPED_TRACE(path);
         GameObject* treads = w.findByPath(std::string(path) + "/Treads");
         ASSERT_NE(treads, nullptr);

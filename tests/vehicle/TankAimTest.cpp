@@ -103,11 +103,17 @@ TEST_F(Aiming, PointAimTurnsTheTurretSmoothlyAndTheGunWaitsUntilItIsWithinThreeD
 TEST(AimingPoint, GunAngleIsTheAtanOfHOverQyWithTheSignRule) {
     // Without a turret the gun aims on every call. Its parent sits at (0, 1, 0) and its pivot
     // at (0, 0.2, 0.5) in the parent: world height 1.2.
-    struct Case { Vec3 target; float a; const char* why; };
+    struct Case {
+        Vec3 target;
+        float a;
+        const char* why;
+    };
     for (Case c : std::vector<Case>{
              {{0, 11, 10.5f}, 45, "above: atan(10 / 10)"},
              {{0, -9, 10.5f}, 45, "below: atan(10 / -10) = -45, negated"},
-             {{0, 1.1f, 10.5f}, -static_cast<float>(std::atan(10.0 / 0.1) * 57.29578), "a little below the gun yet above its parent"},
+             {{0, 1.1f, 10.5f},
+              -static_cast<float>(std::atan(10.0 / 0.1) * 57.29578),
+              "a little below the gun yet above its parent"},
              {{0, 1, 10.5f}, -90, "level with the parent, below the gun: q.y = 0 gives 90, negated"},
          }) {
         VehicleWorld w;

@@ -3,13 +3,13 @@
 // HUD's ammunition, reload and hit-point texts and the reload bar, and GunRotate's spin.
 #include "vehicle/TankController.h"
 
-#include "vehicle/GameManager.h"
-#include "vehicle/TankGame.h"
 #include "platform/input/Input.h"
 #include "platform/kits/CursorLock.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "vehicle/GameManager.h"
 #include "vehicle/GunRotate.h"
+#include "vehicle/TankGame.h"
 #include "vehicle/TankHUD.h"
 #include "vehicle/TankPlayer.h"
 #include "vehicle/VehicleWorld.h"
@@ -83,7 +83,10 @@ TEST_F(Controls, TakesTheVehicleOfATankPlayerThatIsMine) {
 }
 
 TEST(ControlsCamera, FollowTargetIsTheMainGunElseTheTurretElseTheVehicle) {
-    struct Case { bool turret, gun; const char* expected; };
+    struct Case {
+        bool turret, gun;
+        const char* expected;
+    };
     for (Case c : std::vector<Case>{{true, true, "Gun"}, {true, false, "Turret"}, {false, false, "Player"}}) {
         ControlWorld w;
         Vehicle v = w.player("Player", true, {.turret = c.turret, .gun = c.gun});

@@ -44,19 +44,44 @@ TEST(TankFields, EveryFieldInDeclarationOrderWithItsDefault) {
     Tank* t = w.createObject("Bare")->addComponent<Tank>();
     FieldNames f;
     t->describe(f);
-    EXPECT_EQ(f.names, (std::vector<std::string>{
-                           "Effect", "HP", ".dead", "Turret", "MainGun", "TurretBaseAxis", "MainGunBaseAxis",
-                           "TurretSpeed", "TankSpeed", "TurnSpeed", "MaingunMinTurnX", "MaingunMaxTurnX",
-                           "MaingunMinTurnY", "MaingunMaxTurnY", "FlipRatio", ".rotationX", ".rotationY",
-                           ".turrentEulerAngle", ".maingunEulerAngle", ".track", ".audioSource", ".positionTemp",
-                           ".previoustransform", "weapon", "LatestHit", "AimingAngle"}));
+    EXPECT_EQ(f.names, (std::vector<std::string>{"Effect",
+                                                 "HP",
+                                                 ".dead",
+                                                 "Turret",
+                                                 "MainGun",
+                                                 "TurretBaseAxis",
+                                                 "MainGunBaseAxis",
+                                                 "TurretSpeed",
+                                                 "TankSpeed",
+                                                 "TurnSpeed",
+                                                 "MaingunMinTurnX",
+                                                 "MaingunMaxTurnX",
+                                                 "MaingunMinTurnY",
+                                                 "MaingunMaxTurnY",
+                                                 "FlipRatio",
+                                                 ".rotationX",
+                                                 ".rotationY",
+                                                 ".turrentEulerAngle",
+                                                 ".maingunEulerAngle",
+                                                 ".track",
+                                                 ".audioSource",
+                                                 ".positionTemp",
+                                                 ".previoustransform",
+                                                 "weapon",
+                                                 "LatestHit",
+                                                 "AimingAngle"}));
     EXPECT_EQ(t->HP, 100);
     EXPECT_EQ(t->TurretBaseAxis, Vec3(0, 1, 0));
     EXPECT_EQ(t->MainGunBaseAxis, Vec3(1, 0, 0));
-    for (auto [value, expected] : std::vector<std::pair<float, float>>{
-             {t->TurretSpeed, 20}, {t->TankSpeed, 5}, {t->TurnSpeed, 20}, {t->MaingunMinTurnX, -10},
-             {t->MaingunMaxTurnX, 45}, {t->MaingunMinTurnY, -20}, {t->MaingunMaxTurnY, 20},
-             {t->FlipRatio, 0.7f}, {t->AimingAngle, 0}})
+    for (auto [value, expected] : std::vector<std::pair<float, float>>{{t->TurretSpeed, 20},
+                                                                       {t->TankSpeed, 5},
+                                                                       {t->TurnSpeed, 20},
+                                                                       {t->MaingunMinTurnX, -10},
+                                                                       {t->MaingunMaxTurnX, 45},
+                                                                       {t->MaingunMinTurnY, -20},
+                                                                       {t->MaingunMaxTurnY, 20},
+                                                                       {t->FlipRatio, 0.7f},
+                                                                       {t->AimingAngle, 0}})
         EXPECT_FLOAT_EQ(value, expected);
 }
 
@@ -74,7 +99,10 @@ TEST_F(Driving, CreationFindsTrackEngineAndWeaponInTheHierarchy) {
 }
 
 TEST_F(Driving, TiltCheckFollowsTheFlipRatio) {
-    struct Case { float rollDegrees; bool tilted; };
+    struct Case {
+        float rollDegrees;
+        bool tilted;
+    };
     for (Case c : std::vector<Case>{{0, false}, {45, false}, {45.5f, false}, {45.7f, true}, {90, true}, {180, true}}) {
         ts::test::roll(tank(), c.rollDegrees);
         EXPECT_EQ(tank().tilted(), c.tilted) << c.rollDegrees;
@@ -145,8 +173,12 @@ TEST_F(Driving, ThrottleDrivesAlongTheForwardAfterTheTurn) {
 
 TEST_F(Driving, WalkFlagNeedsAStepOutOfTheBox) {
     // A frame at full throttle moves 5/60 = 0.083; the box's half edge is 0.03.
-    struct Case { float throttle; bool walk; };
-    for (Case c : std::vector<Case>{{0, false}, {0.3f, false}, {-0.3f, false}, {0.4f, true}, {-0.4f, true}, {1, true}}) {
+    struct Case {
+        float throttle;
+        bool walk;
+    };
+    for (Case c :
+         std::vector<Case>{{0, false}, {0.3f, false}, {-0.3f, false}, {0.4f, true}, {-0.4f, true}, {1, true}}) {
         tank().Move(Vec2(0, 0));  // previoustransform := here
         tank().Move(Vec2(0, c.throttle));
         EXPECT_EQ(v.flag("Walk"), c.walk) << c.throttle;
@@ -165,7 +197,10 @@ TEST_F(Driving, WalkFlagBoxIsAroundThePreviousStepNotTheStart) {
 
 TEST_F(Driving, EnginePitchFollowsTheStepLength) {
     // Per-frame displacement d gives the pitch clamp(100 d, 1, 2).
-    struct Case { float perFrame; float pitch; };
+    struct Case {
+        float perFrame;
+        float pitch;
+    };
     for (Case c : std::vector<Case>{{0, 1}, {0.005f, 1}, {0.01f, 1}, {0.015f, 1.5f}, {0.02f, 2}, {5.f / 60.f, 2}}) {
         tank().TankSpeed = c.perFrame * 60;
         v.engine->spatialBlend = 0;

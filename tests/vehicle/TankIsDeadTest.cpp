@@ -2,10 +2,10 @@
 // kill counter rewritten; every other death is not.
 #include "vehicle/TankIsDead.h"
 
-#include "vehicle/GameManager.h"
-#include "vehicle/TankGame.h"
 #include "platform/physics/Physics.h"
+#include "vehicle/GameManager.h"
 #include "vehicle/TankController.h"
+#include "vehicle/TankGame.h"
 #include "vehicle/TankHUD.h"
 #include "vehicle/TankPlayer.h"
 #include "vehicle/VehicleWorld.h"
@@ -68,7 +68,10 @@ TEST_F(Scoring, AVehicleLastHitByThePlayerIsCountedOnce) {
 }
 
 TEST(ScoringCases, DeathsThePlayerDidNotDealAreNotCounted) {
-    struct Case { const char* why; std::function<void(Battle&)> kill; };
+    struct Case {
+        const char* why;
+        std::function<void(Battle&)> kill;
+    };
     std::vector<Case> cases{
         {"tilted until dead: no hit on record",
          [](Battle& s) {

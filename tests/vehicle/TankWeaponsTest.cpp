@@ -33,9 +33,7 @@ struct Weapons : ::testing::Test {
 
 }  // namespace
 
-TS_REGISTER(DeathCounter, Component) {
-    ops("OnDead", &DeathCounter::OnDead);
-}
+TS_REGISTER(DeathCounter, Component) { ops("OnDead", &DeathCounter::OnDead); }
 
 TEST_F(Weapons, FireWeaponFiresTheCurrentLauncherAndRaisesFire) {
     tank().FireWeapon();

@@ -26,9 +26,9 @@ struct VehicleOptions {
     std::string tag = "Player";
     bool turret = true;
     bool gun = true;
-    bool weapon = true;   // a weapon controller with two launchers under the gun
-    bool body = true;     // the animation controller on child 2
-    bool engine = true;   // the engine sound on the vehicle's own object
+    bool weapon = true;  // a weapon controller with two launchers under the gun
+    bool body = true;    // the animation controller on child 2
+    bool engine = true;  // the engine sound on the vehicle's own object
     Vec3 position{0, 0, 0};
 };
 

@@ -44,7 +44,7 @@ quit
 
 struct Case {
     const char* name;
-    const char* close;          // the steps between the advert showing and its end
+    const char* close;                  // the steps between the advert showing and its end
     double goneAfterMin, goneAfterMax;  // seconds from shown to gone
 };
 
@@ -61,13 +61,24 @@ TEST_P(AdvertInTheWindow, WaitsForThePlayerUpToItsCap) {
         store.setInt("adsdk.engagedSeconds", 120);  // past a new player's grace
     }
     std::ofstream(out / "advert.events") << kToTheAdvert << c.close << kAfter;
-    std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
-                                     "--no-vsync", "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string(),
-                                     "--events", (out / "advert.events").string()};
-    RunResult r = runGameInXvfb(*xvfb_, "800x450x24", args,
-                                {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
-                                 {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                out / "output.txt", std::chrono::seconds(300));
+    std::vector<std::string> args = {"--store",
+                                     (out / "settings.db").string(),
+                                     "--seed",
+                                     "1",
+                                     "--size",
+                                     "800x450",
+                                     "--no-vsync",
+                                     "--msaa",
+                                     "0",
+                                     "--fixed-step",
+                                     "--screenshot-dir",
+                                     out.string(),
+                                     "--events",
+                                     (out / "advert.events").string()};
+    RunResult r = runGameInXvfb(
+        *xvfb_, "800x450x24", args,
+        {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+        out / "output.txt", std::chrono::seconds(300));
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;
@@ -82,7 +93,8 @@ TEST_P(AdvertInTheWindow, WaitsForThePlayerUpToItsCap) {
     double after = static_cast<double>(gone->at("frame").get<long>() - shown->at("frame").get<long>()) / 60;
     EXPECT_GE(after, c.goneAfterMin);
     EXPECT_LE(after, c.goneAfterMax);
-    EXPECT_NEAR(gone->at("time").get<double>(), shown->at("time").get<double>(), 0.05) << "the menu ran under the advert";
+    EXPECT_NEAR(gone->at("time").get<double>(), shown->at("time").get<double>(), 0.05)
+        << "the menu ran under the advert";
     if (std::optional<json> still = readJson(out / "advert-still-up.json")) {
         EXPECT_TRUE(still->at("advert").is_object()) << "closed before its close control showed";
     }
@@ -97,12 +109,14 @@ TEST_P(AdvertInTheWindow, WaitsForThePlayerUpToItsCap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shipped, AdvertInTheWindow,
-    ::testing::Values(Case{"ClickOnItsCloseControl", "wait seconds 5.2\nscreenshot advert-closable\nwait frames 1\nclick-on advert-close max 10\n", 5.1, 6.5},
-                      Case{"TheGamepadsB",
-                           "wait seconds 1\npad down b\nwait frames 2\npad up b\nwait frames 5\ndump advert-still-up\n"
-                           "wait seconds 4.5\npad down b\nwait frames 2\npad up b\n",
-                           5.4, 7},
-                      Case{"LeftAlone", "", 29.5, 31}),
+    ::testing::Values(
+        Case{"ClickOnItsCloseControl",
+             "wait seconds 5.2\nscreenshot advert-closable\nwait frames 1\nclick-on advert-close max 10\n", 5.1, 6.5},
+        Case{"TheGamepadsB",
+             "wait seconds 1\npad down b\nwait frames 2\npad up b\nwait frames 5\ndump advert-still-up\n"
+             "wait seconds 4.5\npad down b\nwait frames 2\npad up b\n",
+             5.4, 7},
+        Case{"LeftAlone", "", 29.5, 31}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -68,13 +68,24 @@ TEST_F(AimHelpWindow, TheMouseBringsTheReticleOntoACloseCrawlerAndTwoShellsKillI
     fs::path out = outputDir("aim-help");
     std::string error;
     ASSERT_TRUE(writeCrawlerField(out / "assets", error)) << error;
-    std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "2", "--size", "1280x720",
-                                     "--no-vsync", "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string(),
-                                     "--events", (fixtures() / "aim_help.events").string()};
-    RunResult r = runGameInXvfb(*xvfb_, "1280x720x24", args,
-                                {{"TREADSTORM_ASSETS", (out / "assets").string()},
-                                 {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                out / "output.txt", std::chrono::seconds(300));
+    std::vector<std::string> args = {"--store",
+                                     (out / "settings.db").string(),
+                                     "--seed",
+                                     "2",
+                                     "--size",
+                                     "1280x720",
+                                     "--no-vsync",
+                                     "--msaa",
+                                     "0",
+                                     "--fixed-step",
+                                     "--screenshot-dir",
+                                     out.string(),
+                                     "--events",
+                                     (fixtures() / "aim_help.events").string()};
+    RunResult r = runGameInXvfb(
+        *xvfb_, "1280x720x24", args,
+        {{"TREADSTORM_ASSETS", (out / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+        out / "output.txt", std::chrono::seconds(300));
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;
@@ -83,7 +94,9 @@ TEST_F(AimHelpWindow, TheMouseBringsTheReticleOntoACloseCrawlerAndTwoShellsKillI
         std::optional<json> d = readJson(out / (std::string(dump) + ".json"));
         return d ? d->at("objects") : json::object();
     };
-    auto shown = [](const json& objs, const char* path) { return objs.contains(path) && objs[path].value("active", false); };
+    auto shown = [](const json& objs, const char* path) {
+        return objs.contains(path) && objs[path].value("active", false);
+    };
     // Before the mouse moved the line of fire passed the crawler: the reticle clear.
     json before = objects("01-crawler-ahead");
     ASSERT_TRUE(shown(before, "Canvas/HUD/Reticle/Mark"));
@@ -99,7 +112,8 @@ TEST_F(AimHelpWindow, TheMouseBringsTheReticleOntoACloseCrawlerAndTwoShellsKillI
     Picture red;
     ASSERT_TRUE(red.load(out / "02-reticle-red.png"));
     const json& rect = onTarget["Canvas/HUD/Reticle/Mark"]["rect"];
-    const float cx = rect[0].get<float>() + rect[2].get<float>() / 2, cy = rect[1].get<float>() + rect[3].get<float>() / 2;
+    const float cx = rect[0].get<float>() + rect[2].get<float>() / 2,
+                cy = rect[1].get<float>() + rect[3].get<float>() / 2;
     int reddish = 0;
     for (int dx = -24; dx <= 24; ++dx)
         for (int dy = -24; dy <= 24; ++dy) {

@@ -2,6 +2,7 @@
 // second: a full aim stick turns the turret at twice the vehicle's turret speed in degrees a
 // second, and the same mouse movement turns the same angle, whatever the frame rate.
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
@@ -9,7 +10,6 @@
 #include "support/GameWorld.h"
 #include "vehicle/Tank.h"
 #include "vehicle/TankController.h"
-#include "common/Scenes.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

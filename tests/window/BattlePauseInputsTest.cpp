@@ -211,7 +211,9 @@ TEST(BattlePauseInputs, EachDoesWhatThePauseButtonDoesInEveryPhase) {
     };
     const PhaseCase phases[] = {
         {"loading", &PauseInputs::loading, PhaseCase::Nothing,
-         [](PauseInputs& t) { EXPECT_TRUE(t.until([&] { return t.startShown(); }, 4)) << "the start button never came"; }},
+         [](PauseInputs& t) {
+             EXPECT_TRUE(t.until([&] { return t.startShown(); }, 4)) << "the start button never came";
+         }},
         {"ready", &PauseInputs::ready, PhaseCase::Nothing, [](PauseInputs& t) { EXPECT_TRUE(t.startShown()); }},
         {"running", &PauseInputs::running, PhaseCase::Pauses, nullptr},
         {"won", &PauseInputs::won, PhaseCase::Pauses,

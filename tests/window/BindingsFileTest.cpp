@@ -30,7 +30,8 @@ invertY = TRUE
 deadZone = 0.1
 triggerThreshold = 0.3
 aimSpeed = 90
-)", "bindings.ini");
+)",
+                                   "bindings.ini");
     EXPECT_TRUE(r.problems.empty()) << r.problems.front();
     const InputBindings& b = r.bindings;
     EXPECT_EQ(b.buttons.at("Fire1"), (std::vector<BoundInput>{in("Mouse1"), in("LeftControl")}));
@@ -53,23 +54,34 @@ TEST(BindingsFile, BadLinesAreReportedAndSkipped) {
         const char* problem;
     };
     const Case cases[] = {
-        {"[buttons]\nFire1 = Mouse9", "bindings.ini:2: unknown input \"Mouse9\" (a key name such as W or Escape, or Mouse1 to Mouse3); the line is skipped"},
+        {"[buttons]\nFire1 = Mouse9",
+         "bindings.ini:2: unknown input \"Mouse9\" (a key name such as W or Escape, or Mouse1 to Mouse3); the line is "
+         "skipped"},
         {"[buttons]\nFire1 Mouse1", "bindings.ini:2: expected NAME = VALUE; the line is skipped"},
         {"Fire1 = Mouse1", "bindings.ini:1: \"Fire1\" is outside any section; the line is skipped"},
-        {"[keys]\nFire1 = Mouse1", "bindings.ini:1: unknown section [keys] (buttons, axes, mouse, gamepad); the line is skipped"},
+        {"[keys]\nFire1 = Mouse1",
+         "bindings.ini:1: unknown section [keys] (buttons, axes, mouse, gamepad); the line is skipped"},
         {"[buttons\n", "bindings.ini:1: a section name must end with ]; the line is skipped"},
-        {"[axes]\nHorizontal = D", "bindings.ini:2: an axis entry is NAME+ or NAME-, not \"Horizontal\"; the line is skipped"},
-        {"[mouse]\nsensitivity = fast", "bindings.ini:2: sensitivity must be a number above 0, at most 100; the line is skipped"},
-        {"[mouse]\nsensitivity = 0", "bindings.ini:2: sensitivity must be a number above 0, at most 100; the line is skipped"},
+        {"[axes]\nHorizontal = D",
+         "bindings.ini:2: an axis entry is NAME+ or NAME-, not \"Horizontal\"; the line is skipped"},
+        {"[mouse]\nsensitivity = fast",
+         "bindings.ini:2: sensitivity must be a number above 0, at most 100; the line is skipped"},
+        {"[mouse]\nsensitivity = 0",
+         "bindings.ini:2: sensitivity must be a number above 0, at most 100; the line is skipped"},
         {"[mouse]\ninvertY = yes", "bindings.ini:2: invertY must be true or false; the line is skipped"},
         {"[gamepad]\ndeadZone = 1", "bindings.ini:2: deadZone must be a number from 0 to 0.95; the line is skipped"},
-        {"[gamepad]\naimSpeed = nan", "bindings.ini:2: aimSpeed must be a number above 0, at most 1000; the line is skipped"},
+        {"[gamepad]\naimSpeed = nan",
+         "bindings.ini:2: aimSpeed must be a number above 0, at most 1000; the line is skipped"},
         {"[gamepad]\nrumble = 1", "bindings.ini:2: unknown setting \"rumble\" in [gamepad]; the line is skipped"},
         {"[buttons]\n = Space", "bindings.ini:2: a name is missing before =; the line is skipped"},
-        {"[buttons]\nFier1 = Space", "bindings.ini:2: unknown button \"Fier1\" (Fire1, Fire2, Pause); the line is skipped"},
-        {"[buttons]\nJump = Space", "bindings.ini:2: unknown button \"Jump\" (Fire1, Fire2, Pause); the line is skipped"},
-        {"\n[axes]\nHorizontl+ = D", "bindings.ini:3: unknown axis \"Horizontl\" (Horizontal, Vertical, Mouse X, Mouse Y); the line is skipped"},
-        {"[axes]\nMouseX- = J", "bindings.ini:2: unknown axis \"MouseX\" (Horizontal, Vertical, Mouse X, Mouse Y); the line is skipped"},
+        {"[buttons]\nFier1 = Space",
+         "bindings.ini:2: unknown button \"Fier1\" (Fire1, Fire2, Pause); the line is skipped"},
+        {"[buttons]\nJump = Space",
+         "bindings.ini:2: unknown button \"Jump\" (Fire1, Fire2, Pause); the line is skipped"},
+        {"\n[axes]\nHorizontl+ = D",
+         "bindings.ini:3: unknown axis \"Horizontl\" (Horizontal, Vertical, Mouse X, Mouse Y); the line is skipped"},
+        {"[axes]\nMouseX- = J",
+         "bindings.ini:2: unknown axis \"MouseX\" (Horizontal, Vertical, Mouse X, Mouse Y); the line is skipped"},
     };
     for (const Case& c : cases) {
         BindingsLoad r = parseBindings(c.text, "bindings.ini");
@@ -80,9 +92,11 @@ TEST(BindingsFile, BadLinesAreReportedAndSkipped) {
 }
 
 TEST(BindingsFile, TheGoodLinesAroundABadOneStillApply) {
-    BindingsLoad r = parseBindings("[buttons]\nFire1 = Space\nFire2 = Nope\nPause = Q\n[unknown]\nFire1 = Mouse2\n", "b.ini");
+    BindingsLoad r =
+        parseBindings("[buttons]\nFire1 = Space\nFire2 = Nope\nPause = Q\n[unknown]\nFire1 = Mouse2\n", "b.ini");
     EXPECT_EQ(r.problems.size(), 2u);
-    EXPECT_EQ(r.bindings.buttons.at("Fire1"), std::vector<BoundInput>{in("Space")});  // the unknown section's line is not taken
+    EXPECT_EQ(r.bindings.buttons.at("Fire1"),
+              std::vector<BoundInput>{in("Space")});  // the unknown section's line is not taken
     EXPECT_EQ(r.bindings.buttons.at("Fire2"), InputBindings::defaults().buttons.at("Fire2"));
     EXPECT_EQ(r.bindings.buttons.at("Pause"), std::vector<BoundInput>{in("Q")});
 }

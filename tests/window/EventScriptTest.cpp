@@ -35,14 +35,16 @@ TEST(EventScript, ReadsEveryKindOfLineInFrameOrder) {
 65 resize 960 540
 70 screenshot after-click
 80 quit
-)", "events.txt", error);
+)",
+                                "events.txt", error);
     ASSERT_TRUE(s) << error;
     ASSERT_EQ(s->events().size(), 19u);
     std::vector<A> actions;
     for (auto& e : s->events()) actions.push_back(e.action);
-    EXPECT_EQ(actions, (std::vector<A>{A::KeyDown, A::KeyUp, A::KeyTap, A::Click, A::MouseMove, A::MouseRel, A::MouseDown,
-                                       A::MouseUp, A::TouchDown, A::TouchMove, A::TouchUp, A::PadAxis, A::PadDown,
-                                       A::PadUp, A::FocusLost, A::FocusGained, A::Resize, A::Screenshot, A::Quit}));
+    EXPECT_EQ(actions,
+              (std::vector<A>{A::KeyDown, A::KeyUp, A::KeyTap, A::Click, A::MouseMove, A::MouseRel, A::MouseDown,
+                              A::MouseUp, A::TouchDown, A::TouchMove, A::TouchUp, A::PadAxis, A::PadDown, A::PadUp,
+                              A::FocusLost, A::FocusGained, A::Resize, A::Screenshot, A::Quit}));
     auto ten = s->at(10);
     ASSERT_EQ(ten.size(), 2u);
     EXPECT_EQ(ten[0]->action, A::KeyDown);  // file order within a frame
@@ -213,72 +215,220 @@ TEST(EventScript, ReadsEachStepIntoItsFields) {
         void (*want)(ScriptStep&);  // sets what differs from a default step
     };
     const Case cases[] = {
-        {"wait Canvas/MainPanel active", [](ScriptStep& s) { s.kind = K::WaitActive; s.target = "Canvas/MainPanel"; }},
+        {"wait Canvas/MainPanel active",
+         [](ScriptStep& s) {
+             s.kind = K::WaitActive;
+             s.target = "Canvas/MainPanel";
+         }},
         {"wait Canvas/MainPanel inactive max 30",
-         [](ScriptStep& s) { s.kind = K::WaitInactive; s.target = "Canvas/MainPanel"; s.max = 30; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitInactive;
+             s.target = "Canvas/MainPanel";
+             s.max = 30;
+         }},
         {"wait store Coins >= 50 max 30",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Coins"; s.op = Op::GreaterOrEqual; s.number = 50; s.max = 30; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitStore;
+             s.target = "Coins";
+             s.op = Op::GreaterOrEqual;
+             s.number = 50;
+             s.max = 30;
+         }},
         {"wait store Lives != -2",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "Lives"; s.op = Op::NotEqual; s.number = -2; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitStore;
+             s.target = "Lives";
+             s.op = Op::NotEqual;
+             s.number = -2;
+         }},
         {"wait store a.b < 7",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "a.b"; s.op = Op::Less; s.number = 7; }},
-        {"wait store X <= 0", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::LessOrEqual; }},
-        {"wait store X > 1", [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.op = Op::Greater; s.number = 1; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitStore;
+             s.target = "a.b";
+             s.op = Op::Less;
+             s.number = 7;
+         }},
+        {"wait store X <= 0",
+         [](ScriptStep& s) {
+             s.kind = K::WaitStore;
+             s.target = "X";
+             s.op = Op::LessOrEqual;
+         }},
+        {"wait store X > 1",
+         [](ScriptStep& s) {
+             s.kind = K::WaitStore;
+             s.target = "X";
+             s.op = Op::Greater;
+             s.number = 1;
+         }},
         {"wait store X == 2147483647",
-         [](ScriptStep& s) { s.kind = K::WaitStore; s.target = "X"; s.number = 2147483647; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitStore;
+             s.target = "X";
+             s.number = 2147483647;
+         }},
         {"wait text Canvas/HUD/KillCounter/Count \" 1 / 1\" max 30",
          [](ScriptStep& s) {
-             s.kind = K::WaitText; s.target = "Canvas/HUD/KillCounter/Count"; s.text = " 1 / 1"; s.max = 30;
+             s.kind = K::WaitText;
+             s.target = "Canvas/HUD/KillCounter/Count";
+             s.text = " 1 / 1";
+             s.max = 30;
          }},
         {R"(wait text Canvas/T "say \"hi\" # not a comment")",
-         [](ScriptStep& s) { s.kind = K::WaitText; s.target = "Canvas/T"; s.text = "say \"hi\" # not a comment"; }},
-        {R"(wait text Canvas/T "")", [](ScriptStep& s) { s.kind = K::WaitText; s.target = "Canvas/T"; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitText;
+             s.target = "Canvas/T";
+             s.text = "say \"hi\" # not a comment";
+         }},
+        {R"(wait text Canvas/T "")",
+         [](ScriptStep& s) {
+             s.kind = K::WaitText;
+             s.target = "Canvas/T";
+         }},
         {"wait scene Battlefield max 12.5",
-         [](ScriptStep& s) { s.kind = K::WaitScene; s.target = "Battlefield"; s.max = 12.5; }},
-        {"wait advert shown max 5", [](ScriptStep& s) { s.kind = K::WaitAdvert; s.target = "shown"; s.max = 5; }},
-        {"wait advert gone", [](ScriptStep& s) { s.kind = K::WaitAdvert; s.target = "gone"; }},
+         [](ScriptStep& s) {
+             s.kind = K::WaitScene;
+             s.target = "Battlefield";
+             s.max = 12.5;
+         }},
+        {"wait advert shown max 5",
+         [](ScriptStep& s) {
+             s.kind = K::WaitAdvert;
+             s.target = "shown";
+             s.max = 5;
+         }},
+        {"wait advert gone",
+         [](ScriptStep& s) {
+             s.kind = K::WaitAdvert;
+             s.target = "gone";
+         }},
         // Anything but shown or gone after "advert" is an object of that name.
-        {"wait advert active", [](ScriptStep& s) { s.kind = K::WaitActive; s.target = "advert"; }},
-        {"wait seconds 1.5", [](ScriptStep& s) { s.kind = K::WaitSeconds; s.seconds = 1.5; }},
-        {"wait frames 10", [](ScriptStep& s) { s.kind = K::WaitFrames; s.number = 10; }},
+        {"wait advert active",
+         [](ScriptStep& s) {
+             s.kind = K::WaitActive;
+             s.target = "advert";
+         }},
+        {"wait seconds 1.5",
+         [](ScriptStep& s) {
+             s.kind = K::WaitSeconds;
+             s.seconds = 1.5;
+         }},
+        {"wait frames 10",
+         [](ScriptStep& s) {
+             s.kind = K::WaitFrames;
+             s.number = 10;
+         }},
         {"click-on Canvas/MainPanel/Play",  // 10 s unless told
-         [](ScriptStep& s) { s.kind = K::ClickOn; s.target = "Canvas/MainPanel/Play"; s.max = 10; }},
+         [](ScriptStep& s) {
+             s.kind = K::ClickOn;
+             s.target = "Canvas/MainPanel/Play";
+             s.max = 10;
+         }},
         {"click-on Canvas/MainPanel/Play max 3",
-         [](ScriptStep& s) { s.kind = K::ClickOn; s.target = "Canvas/MainPanel/Play"; s.max = 3; }},
+         [](ScriptStep& s) {
+             s.kind = K::ClickOn;
+             s.target = "Canvas/MainPanel/Play";
+             s.max = 3;
+         }},
         {"tap-on Canvas/HUD/PauseButton max 4",
-         [](ScriptStep& s) { s.kind = K::TapOn; s.target = "Canvas/HUD/PauseButton"; s.max = 4; }},
-        {"hold W 2.5", [](ScriptStep& s) { s.kind = K::HoldKey; s.seconds = 2.5; s.key = Key::W; }},
+         [](ScriptStep& s) {
+             s.kind = K::TapOn;
+             s.target = "Canvas/HUD/PauseButton";
+             s.max = 4;
+         }},
+        {"hold W 2.5",
+         [](ScriptStep& s) {
+             s.kind = K::HoldKey;
+             s.seconds = 2.5;
+             s.key = Key::W;
+         }},
         {"hold mouse right 2",
-         [](ScriptStep& s) { s.kind = K::HoldMouse; s.seconds = 2; s.mouseButton = SDL_BUTTON_RIGHT; }},
-        {"mouse glide 0 -1 2", [](ScriptStep& s) { s.kind = K::Glide; s.seconds = 2; s.motion = {0, -1}; }},
+         [](ScriptStep& s) {
+             s.kind = K::HoldMouse;
+             s.seconds = 2;
+             s.mouseButton = SDL_BUTTON_RIGHT;
+         }},
+        {"mouse glide 0 -1 2",
+         [](ScriptStep& s) {
+             s.kind = K::Glide;
+             s.seconds = 2;
+             s.motion = {0, -1};
+         }},
         {"mouse glide 2 0 3 until Canvas/HUD/Reticle/Lock active",
-         [](ScriptStep& s) { s.kind = K::Glide; s.seconds = 3; s.motion = {2, 0}; s.target = "Canvas/HUD/Reticle/Lock"; }},
+         [](ScriptStep& s) {
+             s.kind = K::Glide;
+             s.seconds = 3;
+             s.motion = {2, 0};
+             s.target = "Canvas/HUD/Reticle/Lock";
+         }},
         {"track tag Enemy near Player keys A D mouse aim Vehicle0/Turret/Gun 0.6 fire left 40",
          [](ScriptStep& s) {
-             s.kind = K::Track; s.target = "Enemy"; s.text = "Player"; s.key = Key::A; s.otherKey = Key::D;
-             s.mouseButton = SDL_BUTTON_LEFT; s.trackKeys = true; s.trackMouse = true;
-             s.aimPath = "Vehicle0/Turret/Gun"; s.aimHeight = 0.6f; s.fireRange = 40;
+             s.kind = K::Track;
+             s.target = "Enemy";
+             s.text = "Player";
+             s.key = Key::A;
+             s.otherKey = Key::D;
+             s.mouseButton = SDL_BUTTON_LEFT;
+             s.trackKeys = true;
+             s.trackMouse = true;
+             s.aimPath = "Vehicle0/Turret/Gun";
+             s.aimHeight = 0.6f;
+             s.fireRange = 40;
          }},
         {"track tag Enemy fire right 25 keys Left Right",  // in any order
          [](ScriptStep& s) {
-             s.kind = K::Track; s.target = "Enemy"; s.key = Key::Left; s.otherKey = Key::Right;
-             s.mouseButton = SDL_BUTTON_RIGHT; s.trackKeys = true; s.fireRange = 25;
+             s.kind = K::Track;
+             s.target = "Enemy";
+             s.key = Key::Left;
+             s.otherKey = Key::Right;
+             s.mouseButton = SDL_BUTTON_RIGHT;
+             s.trackKeys = true;
+             s.fireRange = 25;
          }},
-        {"track tag Enemy mouse", [](ScriptStep& s) { s.kind = K::Track; s.target = "Enemy"; s.trackMouse = true; }},
+        {"track tag Enemy mouse",
+         [](ScriptStep& s) {
+             s.kind = K::Track;
+             s.target = "Enemy";
+             s.trackMouse = true;
+         }},
         {"track tag Enemy near Player touch aim Vehicle0/Turret/Gun 0.6 fire touch 45",
          [](ScriptStep& s) {
-             s.kind = K::Track; s.target = "Enemy"; s.text = "Player"; s.trackTouch = true; s.mouseButton = 0;
-             s.aimPath = "Vehicle0/Turret/Gun"; s.aimHeight = 0.6f; s.fireRange = 45;
+             s.kind = K::Track;
+             s.target = "Enemy";
+             s.text = "Player";
+             s.trackTouch = true;
+             s.mouseButton = 0;
+             s.aimPath = "Vehicle0/Turret/Gun";
+             s.aimHeight = 0.6f;
+             s.fireRange = 45;
          }},
         {"track off", [](ScriptStep& s) { s.kind = K::TrackOff; }},
-        {"dump menu-after-win", [](ScriptStep& s) { s.kind = K::Dump; s.target = "menu-after-win"; }},
-        {"key tap Q  # a comment", [](ScriptStep& s) { s.event.action = A::KeyTap; s.event.key = Key::Q; }},
-        {"mouse move 640 360", [](ScriptStep& s) { s.event.action = A::MouseMove; s.event.point = {640, 360}; }},
+        {"dump menu-after-win",
+         [](ScriptStep& s) {
+             s.kind = K::Dump;
+             s.target = "menu-after-win";
+         }},
+        {"key tap Q  # a comment",
+         [](ScriptStep& s) {
+             s.event.action = A::KeyTap;
+             s.event.key = Key::Q;
+         }},
+        {"mouse move 640 360",
+         [](ScriptStep& s) {
+             s.event.action = A::MouseMove;
+             s.event.point = {640, 360};
+         }},
         {"mouse down middle 5 6",
          [](ScriptStep& s) {
-             s.event.action = A::MouseDown; s.event.mouseButton = SDL_BUTTON_MIDDLE; s.event.point = {5, 6};
+             s.event.action = A::MouseDown;
+             s.event.mouseButton = SDL_BUTTON_MIDDLE;
+             s.event.point = {5, 6};
          }},
-        {"screenshot after-click", [](ScriptStep& s) { s.event.action = A::Screenshot; s.event.name = "after-click"; }},
+        {"screenshot after-click",
+         [](ScriptStep& s) {
+             s.event.action = A::Screenshot;
+             s.event.name = "after-click";
+         }},
         {"quit", [](ScriptStep& s) { s.event.action = A::Quit; }},
     };
     for (const Case& c : cases) {
@@ -307,7 +457,8 @@ TEST(EventScript, RefusesABadStepWithItsNumber) {
         "[fire left|right|middle|touch RANGE] (or: track off)";
     const std::string cases[][2] = {
         {"jump high",
-         "unknown step \"jump high\" (wait, click-on, tap-on, hold, track, dump, or an event: key, mouse, click, touch, pad, "
+         "unknown step \"jump high\" (wait, click-on, tap-on, hold, track, dump, or an event: key, mouse, click, "
+         "touch, pad, "
          "focus, resize, screenshot, quit)"},
         {"wait store Coins => 5", storeUsage},
         {"wait store Coins >= lots", storeUsage},
@@ -380,7 +531,8 @@ wait Canvas/Menu active
 click-on Canvas/Menu/Play   # after the menu shows
 5 quit
 dump done
-)", "ev", error);
+)",
+                                "ev", error);
     ASSERT_TRUE(s) << error;
     std::vector<long> frames;
     for (auto& e : s->events()) frames.push_back(e.frame);

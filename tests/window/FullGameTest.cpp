@@ -23,15 +23,30 @@ namespace {
 using nlohmann::json;
 
 // The frames the script saves, in order.
-const char* const kFrames[] = {"01-privacy",          "02-menu",           "03-garage-video",      "04-garage-for-sale",
-                               "05-garage-bought",    "06-loading-advert", "07-advert-closable",   "08-battle-start",
-                               "09-battle-firing",    "10-battle-kill",    "11-battle-won",        "12-menu-after-win",
-                               "12a-kill",            "12b-bite",          "12c-death",            "13-revive-offer",
-                               "14-battle-under-video", "15-revived",      "16-battle-lost",       "17-menu-after-loss"};
+const char* const kFrames[] = {"01-privacy",
+                               "02-menu",
+                               "03-garage-video",
+                               "04-garage-for-sale",
+                               "05-garage-bought",
+                               "06-loading-advert",
+                               "07-advert-closable",
+                               "08-battle-start",
+                               "09-battle-firing",
+                               "10-battle-kill",
+                               "11-battle-won",
+                               "12-menu-after-win",
+                               "12a-kill",
+                               "12b-bite",
+                               "12c-death",
+                               "13-revive-offer",
+                               "14-battle-under-video",
+                               "15-revived",
+                               "16-battle-lost",
+                               "17-menu-after-loss"};
 
-constexpr int kVideoReward = 500;  // the shop's rewarded video
-constexpr int kVehiclePrice = 300; // the second vehicle
-constexpr int kCoinsPerKill = 50;  // a won battle's reward
+constexpr int kVideoReward = 500;   // the shop's rewarded video
+constexpr int kVehiclePrice = 300;  // the second vehicle
+constexpr int kCoinsPerKill = 50;   // a won battle's reward
 
 int stored(const json& dump, const char* key) { return dump.at("store").value(key, -1); }
 
@@ -59,17 +74,28 @@ protected:
             SqliteSettingsStore store(out / "settings.db", [](const std::string&) {});
             store.setInt("adsdk.engagedSeconds", 120);
         }
-        std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "1", "--size", "800x450",
-                                         "--no-vsync", "--msaa", "0", "--fixed-step",
-                                         "--screenshot-dir", out.string(),
-                                         "--events", (fixtures() / "full_game.events").string(),
-                                         "--state-dump", (out / "final.json").string(), "--window-stats"};
-        return runGameInXvfb(*xvfb_, "800x450x24", args,
-                             {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
-                              {"XDG_CONFIG_HOME", (out / "config").string()}},
-                             out / "output.txt", std::chrono::seconds(1200));
+        std::vector<std::string> args = {"--store",
+                                         (out / "settings.db").string(),
+                                         "--seed",
+                                         "1",
+                                         "--size",
+                                         "800x450",
+                                         "--no-vsync",
+                                         "--msaa",
+                                         "0",
+                                         "--fixed-step",
+                                         "--screenshot-dir",
+                                         out.string(),
+                                         "--events",
+                                         (fixtures() / "full_game.events").string(),
+                                         "--state-dump",
+                                         (out / "final.json").string(),
+                                         "--window-stats"};
+        return runGameInXvfb(
+            *xvfb_, "800x450x24", args,
+            {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+            out / "output.txt", std::chrono::seconds(1200));
     }
-
 };
 
 TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
@@ -118,7 +144,8 @@ TEST_F(FullGame, FromTheFirstMenuToAWonAndALostBattleByInputAlone) {
     EXPECT_TRUE(closed->at("advert").is_null());
     EXPECT_LT(closed->at("frame").get<long>() - early->at("frame").get<long>(), 6 * 60);
     EXPECT_FALSE(shown(*closed, "Canvas/ExitPanel/No")) << "the Escape that closed the advert reached the menu";
-    EXPECT_NEAR(closed->at("time").get<double>(), early->at("time").get<double>(), 0.05) << "the menu ran under the advert";
+    EXPECT_NEAR(closed->at("time").get<double>(), early->at("time").get<double>(), 0.05)
+        << "the menu ran under the advert";
 
     // The battle under the revive video: three seconds apart, the same game and real time.
     std::optional<json> videoStart = readJson(out / "battle-under-video-start.json");

@@ -14,9 +14,9 @@ class GlesContext : public XvfbGameTest<> {
 protected:
     RunResult play(const fs::path& out, std::vector<std::string> extra,
                    std::vector<std::pair<std::string, std::string>> env = {}) {
-        std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--size", "800x450", "--no-vsync",
-                                         "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string(),
-                                         "--window-stats"};
+        std::vector<std::string> args = {"--store",          ":memory:",   "--seed",        "1", "--size",
+                                         "800x450",          "--no-vsync", "--msaa",        "0", "--fixed-step",
+                                         "--screenshot-dir", out.string(), "--window-stats"};
         args.insert(args.end(), extra.begin(), extra.end());
         env.emplace_back("TREADSTORM_ASSETS", (sourceDir() / "assets").string());
         env.emplace_back("XDG_CONFIG_HOME", (out / "config").string());
@@ -25,7 +25,6 @@ protected:
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return r;
     }
-
 };
 
 // The share of pixels that differ by more than `threshold` in some channel.
@@ -34,7 +33,8 @@ double shareDiffering(const Picture& a, const Picture& b, int threshold) {
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             Pixel p = a.at(x, y), q = b.at(x, y);
-            if (std::abs(p.r - q.r) > threshold || std::abs(p.g - q.g) > threshold || std::abs(p.b - q.b) > threshold) ++n;
+            if (std::abs(p.r - q.r) > threshold || std::abs(p.g - q.g) > threshold || std::abs(p.b - q.b) > threshold)
+                ++n;
         }
     return static_cast<double>(n) / (static_cast<double>(a.width()) * a.height());
 }

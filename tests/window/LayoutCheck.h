@@ -28,7 +28,8 @@ struct DumpRect {
 };
 
 inline bool insideOf(const DumpRect& in, const DumpRect& out, float tx, float ty) {
-    return in.x >= out.x - tx && in.y >= out.y - ty && in.right() <= out.right() + tx && in.bottom() <= out.bottom() + ty;
+    return in.x >= out.x - tx && in.y >= out.y - ty && in.right() <= out.right() + tx &&
+           in.bottom() <= out.bottom() + ty;
 }
 
 inline bool overlapping(const DumpRect& a, const DumpRect& b, float slack) {
@@ -105,7 +106,8 @@ inline std::vector<std::string> checkTextLayout(const nlohmann::json& dump, floa
     }
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (!insideOf(buttons[i].rect, window, 0.5f, 0.5f))
-            problems.push_back(where + ": button " + buttons[i].path + " " + buttons[i].rect.str() + " is cut off by the window");
+            problems.push_back(where + ": button " + buttons[i].path + " " + buttons[i].rect.str() +
+                               " is cut off by the window");
         for (std::size_t j = i + 1; j < buttons.size(); ++j)
             if (buttons[i].layer == buttons[j].layer && overlapping(buttons[i].rect, buttons[j].rect, 1))
                 problems.push_back(where + ": button " + buttons[i].path + " " + buttons[i].rect.str() + " overlaps " +

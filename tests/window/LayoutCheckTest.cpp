@@ -9,8 +9,8 @@
 namespace ts::test::window {
 namespace {
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 
 json text(const std::string& t, json rect, json bounds) {
     return {{"active", true}, {"text", t}, {"rect", rect}, {"textBounds", bounds}};
@@ -29,7 +29,8 @@ TEST(LayoutCheck, FindsEachFaultAndNamesIt) {
     };
     const Case cases[] = {
         {"cut off", {{"Canvas/Title", text("TITLE", {-20, 0, 200, 40}, {-10, 5, 100, 30})}}, "cut off by the window"},
-        {"out of its rectangle", {{"Canvas/Title", text("A LONG TITLE", {0, 0, 100, 40}, {0, 5, 180, 30})}},
+        {"out of its rectangle",
+         {{"Canvas/Title", text("A LONG TITLE", {0, 0, 100, 40}, {0, 5, 180, 30})}},
          "spills out of its own rectangle"},
         {"off its button",
          {{"Canvas/Play", box("button", {100, 100, 100, 50}, true)},

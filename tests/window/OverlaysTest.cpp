@@ -2,8 +2,8 @@
 // full-screen advert's countdown and close control, the consent dialog, which of them takes
 // a click, the touch controls, the screen overlays (the radar's among them) and the debug
 // overlay's input panel.
-#include "platform/app/window/Overlays.h"
 #include "platform/app/window/AdCreativePainter.h"
+#include "platform/app/window/Overlays.h"
 
 #include "platform/core/GameObject.h"
 #include "platform/input/Input.h"
@@ -51,16 +51,16 @@ TEST(AdOverlay, BannersSitAtTheirPositionCodes) {
         Vec2 min;
     };
     const Case cases[] = {
-        {0, {0, 0}},     {1, {480, 0}},     {2, {960, 0}},   {3, {480, 335}},
-        {4, {0, 670}},   {5, {480, 670}},   {6, {960, 670}}, {42, {480, 0}},  // unknown: top centre
+        {0, {0, 0}},   {1, {480, 0}},   {2, {960, 0}},   {3, {480, 335}},
+        {4, {0, 670}}, {5, {480, 670}}, {6, {960, 670}}, {42, {480, 0}},  // unknown: top centre
     };
     for (const Case& c : cases) {
         Rect r = bannerRect(banner(c.position), kScreen);
         EXPECT_EQ(r.min, c.min) << c.position;
         EXPECT_EQ(r.size, Vec2(320, 50)) << c.position;
     }
-    EXPECT_EQ(bannerRect(banner(5, 0, 90), kScreen).size, Vec2(1280, 90));     // full width
-    EXPECT_EQ(bannerRect(banner(6), {2560, 1440}).size, Vec2(640, 100));       // scaled with the screen
+    EXPECT_EQ(bannerRect(banner(5, 0, 90), kScreen).size, Vec2(1280, 90));  // full width
+    EXPECT_EQ(bannerRect(banner(6), {2560, 1440}).size, Vec2(640, 100));    // scaled with the screen
     EXPECT_EQ(bannerRect(banner(6), {2560, 1440}).min, Vec2(1920, 1340));
 }
 
@@ -91,7 +91,9 @@ std::vector<std::string> texts(const PaintList& l) {
     return out;
 }
 
-bool has(const std::vector<std::string>& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+bool has(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
 
 TEST(AdOverlay, FullScreenAdvertCountsDown) {
     struct Case {
@@ -148,12 +150,17 @@ TEST(AdOverlay, EveryCreativePictureStaysInsideItsRectangle) {
                 switch (cmd.kind) {
                     case PaintCommand::Kind::Circle:
                     case PaintCommand::Kind::Ring:
-                    case PaintCommand::Kind::Arc: EXPECT_TRUE(inside(cmd.a, cmd.b.x)) << "a circle at " << cmd.a.x << ", " << cmd.a.y; break;
+                    case PaintCommand::Kind::Arc:
+                        EXPECT_TRUE(inside(cmd.a, cmd.b.x)) << "a circle at " << cmd.a.x << ", " << cmd.a.y;
+                        break;
                     case PaintCommand::Kind::Triangle:
                         EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0) && inside(cmd.c, 0)) << "a triangle";
                         break;
                     case PaintCommand::Kind::Text: break;
-                    default: EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0)) << "a shape from " << cmd.a.x << ", " << cmd.a.y; break;
+                    default:
+                        EXPECT_TRUE(inside(cmd.a, 0) && inside(cmd.b, 0))
+                            << "a shape from " << cmd.a.x << ", " << cmd.a.y;
+                        break;
                 }
             }
         }
@@ -215,7 +222,8 @@ TEST(RadarOverlay, BlipsWhereTheRadarPutsThem) {
     paintScreenOverlays(w, {1280, 720}, scratch, l);
     Vec2 expected = radar->blipScreenPosition(radar->blips()[0]);
     bool found = false;
-    for (auto& c : l.commands) found |= c.kind == PaintCommand::Kind::Circle && c.a == expected && c.color == kRadarBlip;
+    for (auto& c : l.commands)
+        found |= c.kind == PaintCommand::Kind::Circle && c.a == expected && c.color == kRadarBlip;
     EXPECT_TRUE(found);
     EXPECT_LT(expected.y, radar->screenPosition.y);  // ahead is up
 

@@ -7,6 +7,7 @@
 #include "LayoutCheck.h"
 
 #include "battle/GameController.h"
+#include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "frontend/MenuManager.h"
 #include "platform/app/window/ImGuiPainter.h"
@@ -14,7 +15,6 @@
 #include "platform/input/Input.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
-#include "common/Scenes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,8 @@ struct Shape {
 };
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.name; }
 const Shape kShapes[] = {
-    {"16x9", {1280, 720}}, {"4x3", {1024, 768}}, {"21x9", {1680, 720}}, {"800x600", {800, 600}}, {"540x960", {540, 960}},
+    {"16x9", {1280, 720}},   {"4x3", {1024, 768}},    {"21x9", {1680, 720}},
+    {"800x600", {800, 600}}, {"540x960", {540, 960}},
 };
 
 const TextMetrics& windowFont() {

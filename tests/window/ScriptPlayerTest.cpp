@@ -2,8 +2,8 @@
 // out of time, clicks aimed at widgets as a player would make them, holds and glides on the
 // unscaled clock, tracking a tagged target, dumps, and the state dump a harness reads.
 #include "platform/app/window/EventScript.h"
-#include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/ScriptPlayer.h"
 
 #include "platform/adsdk/AdSdk.h"
 #include "platform/core/GameObject.h"
@@ -262,7 +262,9 @@ TEST(ScriptPlayer, ClickOnWaitsUntilTheWidgetCanBeClicked) {
         {"hidden", [](Played& p) { p.menu->setActive(false); }, [](Played& p) { p.menu->setActive(true); },
          "not shown (inactive)"},
         {"under a later button",
-         [](Played& p) { widget(p.w, "Cover", p.menu, {150, 225}, {100, 50})->addComponent<Button>(); },
+         [](Played& p) {
+             widget(p.w, "Cover", p.menu, {150, 225}, {100, 50})->addComponent<Button>();
+         },
          [](Played& p) { p.w.findByPath("Canvas/Menu/Cover")->setActive(false); }, "covered by Canvas/Menu/Cover"},
         {"under a canvas sorted above",
          [](Played& p) {
@@ -271,7 +273,8 @@ TEST(ScriptPlayer, ClickOnWaitsUntilTheWidgetCanBeClicked) {
              p.w.createObject("Shade", popup)->addComponent<Button>();
          },
          [](Played& p) { p.w.findByPath("Popup")->setActive(false); }, "covered by Popup/Shade"},
-        {"button disabled", [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->setEnabled(false); },
+        {"button disabled",
+         [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->setEnabled(false); },
          [](Played& p) { p.w.findByPath("Canvas/Menu/Play")->getComponent<Button>()->setEnabled(true); },
          "its button is disabled"},
         {"button not interactable",
@@ -318,8 +321,7 @@ TEST(ScriptPlayer, ClickOnAnObjectThatIsNotThereRunsOutOfTime) {
         const char* why;
     };
     const Case cases[] = {
-        {"Canvas/Menu/Nothing", "no such object"},
-        {"Game", "not a widget on screen"},  // below no canvas
+        {"Canvas/Menu/Nothing", "no such object"}, {"Game", "not a widget on screen"},  // below no canvas
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -681,7 +683,8 @@ namespace {
 
 const ScriptedEvent* fingerEvent(const StepOutput& out, std::int64_t id) {
     for (const ScriptedEvent& e : out.events)
-        if ((e.action == A::TouchDown || e.action == A::TouchMove || e.action == A::TouchUp) && e.finger == id) return &e;
+        if ((e.action == A::TouchDown || e.action == A::TouchMove || e.action == A::TouchUp) && e.finger == id)
+            return &e;
     return nullptr;
 }
 
@@ -689,7 +692,8 @@ const ScriptedEvent* fingerEvent(const StepOutput& out, std::int64_t id) {
 const ScriptedEvent* lastFingerEvent(const StepOutput& out, std::int64_t id) {
     const ScriptedEvent* last = nullptr;
     for (const ScriptedEvent& e : out.events)
-        if ((e.action == A::TouchDown || e.action == A::TouchMove || e.action == A::TouchUp) && e.finger == id) last = &e;
+        if ((e.action == A::TouchDown || e.action == A::TouchMove || e.action == A::TouchUp) && e.finger == id)
+            last = &e;
     return last;
 }
 
@@ -737,7 +741,7 @@ TEST(ScriptPlayer, TrackingByTouchTurnsWithTheLeftThumbAndLiftsItWhenOff) {
 
 TEST(ScriptPlayer, TrackingByTouchAimsWithTheRightThumbAndFiresWithAThirdFinger) {
     Tracked p;
-    GameObject* gun = p.w.createObject("Gun");  // at the origin, along +z
+    GameObject* gun = p.w.createObject("Gun");        // at the origin, along +z
     p.enemy->transform().setPosition({0.5f, 0, 10});  // a little to the right, below the gun's height
     gun->transform().setPosition({0, 0.5f, 0});
     p.load("track tag Enemy touch aim Gun 0 fire touch 20\nwait store Done == 1\ntrack off\n");

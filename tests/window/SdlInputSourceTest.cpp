@@ -145,12 +145,12 @@ TEST_F(SdlInputTest, MouseMotionAims) {
     feed(mouseMotion(650, 355, 10, -5));
     feed(mouseMotion(660, 350, 10, -5));
     frame();
-    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 2);   // 20 pixels at 0.1
-    EXPECT_FLOAT_EQ(input.getAxis("Mouse Y"), 1);   // moving up aims up
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 2);  // 20 pixels at 0.1
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse Y"), 1);  // moving up aims up
     ASSERT_TRUE(input.pointerPosition().has_value());
     EXPECT_EQ(*input.pointerPosition(), Vec2(660, 350));
     frame();
-    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0);   // motion is per frame
+    EXPECT_FLOAT_EQ(input.getAxis("Mouse X"), 0);  // motion is per frame
 
     InputBindings inverted = InputBindings::defaults();
     inverted.invertMouseY = true;
@@ -249,8 +249,8 @@ TEST(DeadZone, IgnoresTheCentreAndRescalesTheRest) {
         Vec2 out;
     };
     const Case cases[] = {
-        {{0.1f, 0}, {0, 0}},     {{0.2f, 0}, {0, 0}},         {{0.6f, 0}, {0.5f, 0}},
-        {{1, 0}, {1, 0}},        {{0, -1}, {0, -1}},          {{0.6f, 0.8f}, {0.6f, 0.8f}},  // full tilt stays full
+        {{0.1f, 0}, {0, 0}}, {{0.2f, 0}, {0, 0}}, {{0.6f, 0}, {0.5f, 0}},
+        {{1, 0}, {1, 0}},    {{0, -1}, {0, -1}},  {{0.6f, 0.8f}, {0.6f, 0.8f}},  // full tilt stays full
         {{NAN, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -303,7 +303,8 @@ TEST_F(SdlInputTest, TheDeviceUsedLastIsTheOneThatPressedOrTouched) {
         {"a finger", {finger(SDL_FINGERDOWN, 3, 200, 500)}, InputDevice::Touch},
         {"a stick resting in its dead zone", {padAxis(SDL_CONTROLLER_AXIS_LEFTX, 0.1f)}, InputDevice::Touch},
         {"a key released", {keyEvent(SDL_SCANCODE_W, false)}, InputDevice::Touch},
-        {"a pad then a key in one frame", {padButton(SDL_CONTROLLER_BUTTON_B, true), keyEvent(SDL_SCANCODE_Q, true)},
+        {"a pad then a key in one frame",
+         {padButton(SDL_CONTROLLER_BUTTON_B, true), keyEvent(SDL_SCANCODE_Q, true)},
          InputDevice::KeyboardMouse},
     };
     for (const Case& c : cases) {
@@ -315,8 +316,8 @@ TEST_F(SdlInputTest, TheDeviceUsedLastIsTheOneThatPressedOrTouched) {
 
 TEST_F(SdlInputTest, TheGamepadsAAndDpadAreTheMenusEnterAndArrows) {
     const std::pair<SDL_GameControllerButton, Key> cases[] = {
-        {SDL_CONTROLLER_BUTTON_A, Key::Return},      {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
-        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down}, {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
+        {SDL_CONTROLLER_BUTTON_A, Key::Return},         {SDL_CONTROLLER_BUTTON_DPAD_UP, Key::Up},
+        {SDL_CONTROLLER_BUTTON_DPAD_DOWN, Key::Down},   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, Key::Left},
         {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, Key::Right},
     };
     for (auto [button, key] : cases) {
@@ -418,11 +419,11 @@ TEST_F(SdlInputTest, TouchAimStickAndFireButton) {
 TEST_F(SdlInputTest, BothSticksAndFireWorkAtOnceEachWithItsOwnFinger) {
     TouchLayout l = touchLayout({1280, 720});
     const float r = l.stickRadius;
-    feed(finger(SDL_FINGERDOWN, 11, 200, 500));          // left thumb: drive
-    feed(finger(SDL_FINGERDOWN, 12, 900, 300));          // right thumb: aim
+    feed(finger(SDL_FINGERDOWN, 11, 200, 500));                        // left thumb: drive
+    feed(finger(SDL_FINGERDOWN, 12, 900, 300));                        // right thumb: aim
     feed(finger(SDL_FINGERDOWN, 13, l.fireCentre.x, l.fireCentre.y));  // a third finger: fire
-    feed(finger(SDL_FINGERMOTION, 11, 200, 500 - r));    // forward
-    feed(finger(SDL_FINGERMOTION, 12, 900 - r, 300));    // aim left
+    feed(finger(SDL_FINGERMOTION, 11, 200, 500 - r));                  // forward
+    feed(finger(SDL_FINGERMOTION, 12, 900 - r, 300));                  // aim left
     frame();
     EXPECT_NEAR(input.getAxis("Vertical"), 1, 1e-4f);
     EXPECT_FLOAT_EQ(input.getAxis("Horizontal"), 0);

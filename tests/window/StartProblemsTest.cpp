@@ -44,9 +44,13 @@ TEST(StartProblems, WithoutADisplayTheGameSaysWhatIsMissingAndExitsTwo) {
         std::string says;
     };
     const Case cases[] = {
-        {"no display variable at all", "no-display", {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR"},
+        {"no display variable at all",
+         "no-display",
+         {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR"},
          "no display to open the window on: neither DISPLAY nor WAYLAND_DISPLAY is set"},
-        {"a display nobody serves", "unserved-display", {"-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR", "DISPLAY=" + nowhere},
+        {"a display nobody serves",
+         "unserved-display",
+         {"-u", "WAYLAND_DISPLAY", "-u", "XDG_RUNTIME_DIR", "DISPLAY=" + nowhere},
          "cannot reach the display (DISPLAY=" + nowhere + ")"},
     };
     for (const Case& c : cases) {
@@ -55,7 +59,8 @@ TEST(StartProblems, WithoutADisplayTheGameSaysWhatIsMissingAndExitsTwo) {
         std::vector<std::string> args = {"env"};
         args.insert(args.end(), c.env.begin(), c.env.end());
         args.insert(args.end(), {gameBinary().string(), "--store", ":memory:", "--window-frames", "600"});
-        RunResult r = run(args, {{"ASAN_OPTIONS", windowSanitizerOptions()}}, out / "output.txt", std::chrono::seconds(30));
+        RunResult r =
+            run(args, {{"ASAN_OPTIONS", windowSanitizerOptions()}}, out / "output.txt", std::chrono::seconds(30));
         ASSERT_FALSE(r.timedOut) << "the game ran on without a display";
         EXPECT_EQ(r.exitCode, 2) << r.output;
         EXPECT_THAT(r.output, HasSubstr(c.says));
@@ -70,9 +75,9 @@ TEST_F(StartProblemsInXvfb, WithoutAnOpenGlDriverTheGameNamesThePackageAndExitsT
     fs::path out = outputDir("no-opengl-driver");
     fs::create_directories(out / "no-drivers");
     // The game alone finds no driver where it looks; the X server keeps its own.
-    RunResult r = runGameInXvfb(*xvfb_, "640x360x24", {"--store", ":memory:", "--window-frames", "600"}, {},
-                                out / "output.txt", std::chrono::seconds(60),
-                                {"env", "LIBGL_DRIVERS_PATH=" + (out / "no-drivers").string()});
+    RunResult r =
+        runGameInXvfb(*xvfb_, "640x360x24", {"--store", ":memory:", "--window-frames", "600"}, {}, out / "output.txt",
+                      std::chrono::seconds(60), {"env", "LIBGL_DRIVERS_PATH=" + (out / "no-drivers").string()});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 2) << r.output;
     EXPECT_THAT(r.output, HasSubstr("treadstorm: no usable OpenGL: "));

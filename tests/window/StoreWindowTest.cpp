@@ -21,13 +21,14 @@ using ::testing::HasSubstr;
 class StoreWindow : public XvfbGameTest<> {
 protected:
     RunResult play(const fs::path& out, const fs::path& store, const std::vector<std::string>& extra) {
-        std::vector<std::string> args = {"--store", store.string(), "--seed", "1", "--size", "800x450", "--no-vsync",
-                                         "--msaa", "0", "--screenshot-dir", out.string()};
+        std::vector<std::string> args = {"--store", store.string(),     "--seed",     "1",
+                                         "--size",  "800x450",          "--no-vsync", "--msaa",
+                                         "0",       "--screenshot-dir", out.string()};
         args.insert(args.end(), extra.begin(), extra.end());
-        return runGameInXvfb(*xvfb_, "800x450x24", args,
-                             {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
-                              {"XDG_CONFIG_HOME", (out / "config").string()}},
-                             out / "output.txt", std::chrono::seconds(120));
+        return runGameInXvfb(
+            *xvfb_, "800x450x24", args,
+            {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+            out / "output.txt", std::chrono::seconds(120));
     }
 };
 
@@ -75,8 +76,9 @@ TEST_F(StoreWindow, ProgressThatCannotBeSavedIsANoticeOverTheGameAndExitThree) {
     fs::path out = outputDir("store-not-saved");
     std::ofstream(out / "blocker") << "a file where the store's folder should be";
     fs::path store = out / "blocker" / "settings.db";
-    RunResult r = play(out, store, {"--window-frames", "30", "--screenshot-every", "30", "--state-dump",
-                                    (out / "final.json").string()});
+    RunResult r =
+        play(out, store,
+             {"--window-frames", "30", "--screenshot-every", "30", "--state-dump", (out / "final.json").string()});
     ASSERT_FALSE(r.timedOut) << r.output;
     EXPECT_EQ(r.exitCode, 3) << r.output;
     // The menu's first write at least (more once the ad network has started).

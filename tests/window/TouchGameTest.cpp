@@ -19,12 +19,11 @@ namespace {
 
 using nlohmann::json;
 
-const char* const kFrames[] = {"01-privacy",   "02-menu",       "03-garage",     "04-modes",
-                               "05-levels",    "06-battle-start", "07-paused",   "08-battle-touch",
-                               "09-battle-kill", "10-battle-won", "11-menu-after-win"};
-const char* const kDumps[] = {"01-privacy", "02-menu",        "03-garage",    "04-modes",
-                              "05-levels",  "06-battle-start", "07-paused",   "08-battle-touch",
-                              "10-battle-won", "11-menu-after-win"};
+const char* const kFrames[] = {"01-privacy",     "02-menu",         "03-garage",        "04-modes",
+                               "05-levels",      "06-battle-start", "07-paused",        "08-battle-touch",
+                               "09-battle-kill", "10-battle-won",   "11-menu-after-win"};
+const char* const kDumps[] = {"01-privacy",      "02-menu",   "03-garage",       "04-modes",      "05-levels",
+                              "06-battle-start", "07-paused", "08-battle-touch", "10-battle-won", "11-menu-after-win"};
 
 struct Shape {
     const char* name;
@@ -45,14 +44,18 @@ TEST(TouchGameScript, UsesFingersAlone) {
     for (const ScriptStep& s : script->steps()) {
         SCOPED_TRACE(testing::Message() << "line " << s.line);
         switch (s.kind) {
-            case K::ClickOn: case K::HoldKey: case K::HoldMouse: case K::Glide: ADD_FAILURE() << "not a touch"; break;
+            case K::ClickOn:
+            case K::HoldKey:
+            case K::HoldMouse:
+            case K::Glide: ADD_FAILURE() << "not a touch"; break;
             case K::Track:
                 EXPECT_TRUE(s.trackTouch && !s.trackKeys && !s.trackMouse);
                 EXPECT_EQ(s.mouseButton, 0) << "fires with the touch button";
                 break;
             case K::Event: {
                 A a = s.event.action;
-                EXPECT_TRUE(a == A::Screenshot || a == A::Quit || a == A::TouchDown || a == A::TouchMove || a == A::TouchUp);
+                EXPECT_TRUE(a == A::Screenshot || a == A::Quit || a == A::TouchDown || a == A::TouchMove ||
+                            a == A::TouchUp);
                 break;
             }
             case K::TapOn: ++taps; break;
@@ -68,13 +71,25 @@ TEST_P(TouchGame, FromTheFirstMenuToAKillAndBackByFingersAlone) {
     const Shape shape = GetParam();
     const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
     fs::path out = outputDir(std::string("touch-") + shape.name);
-    std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "1", "--size", size,
-                                     "--no-vsync", "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string(),
-                                     "--events", (fixtures() / "touch_game.events").string(), "--window-stats"};
-    RunResult r = runGameInXvfb(*xvfb_, size + "x24", args,
-                                {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
-                                 {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                out / "output.txt", std::chrono::seconds(600));
+    std::vector<std::string> args = {"--store",
+                                     (out / "settings.db").string(),
+                                     "--seed",
+                                     "1",
+                                     "--size",
+                                     size,
+                                     "--no-vsync",
+                                     "--msaa",
+                                     "0",
+                                     "--fixed-step",
+                                     "--screenshot-dir",
+                                     out.string(),
+                                     "--events",
+                                     (fixtures() / "touch_game.events").string(),
+                                     "--window-stats"};
+    RunResult r = runGameInXvfb(
+        *xvfb_, size + "x24", args,
+        {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+        out / "output.txt", std::chrono::seconds(600));
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;
@@ -100,11 +115,12 @@ TEST_P(TouchGame, FromTheFirstMenuToAKillAndBackByFingersAlone) {
     const Picture& driven = frames.at("08-battle-touch");
     Pixel fire = driven.at(static_cast<int>(l.fireCentre.x + 0.65f * l.fireRadius), static_cast<int>(l.fireCentre.y));
     EXPECT_GT(fire.r, fire.b + 40) << "the fire button's face";
-    Pixel swap = driven.at(static_cast<int>(l.switchCentre.x), static_cast<int>(l.switchCentre.y + 0.75f * l.switchRadius));
+    Pixel swap =
+        driven.at(static_cast<int>(l.switchCentre.x), static_cast<int>(l.switchCentre.y + 0.75f * l.switchRadius));
     EXPECT_GT(swap.b, swap.r + 40) << "the weapon switch's face";
     // Not over the menus or the pause panel.
-    Pixel paused = frames.at("07-paused").at(static_cast<int>(l.fireCentre.x + 0.65f * l.fireRadius),
-                                             static_cast<int>(l.fireCentre.y));
+    Pixel paused = frames.at("07-paused")
+                       .at(static_cast<int>(l.fireCentre.x + 0.65f * l.fireRadius), static_cast<int>(l.fireCentre.y));
     EXPECT_LT(paused.r, paused.b + 40) << "no fire button over the pause panel";
 
     // Every button shown on the way can be tapped: its centre is on the screen.

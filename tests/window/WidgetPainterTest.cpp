@@ -108,12 +108,14 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
         Kind first;
         std::size_t count;
     };
-    const Case cases[] = {{"bar", Kind::Rect, 1},       {"button", Kind::Rect, 1}, {"panel", Kind::Rect, 2},
-                          {"blood", Kind::Gradient, 4}, {"circle", Kind::Circle, 1}, {"Ring", Kind::Ring, 1},
-                          {"pause", Kind::Rect, 2},     {"play", Kind::Triangle, 1}, {"close", Kind::Line, 2},
-                          {"backdrop", Kind::Rect, 1}, {"", Kind::Rect, 1},          {"whatever", Kind::Rect, 3},
-                          {"reticle", Kind::Ring, 12}, {"wedge-up", Kind::Triangle, 1}, {"hitmark", Kind::Line, 8},
-                          {"brackets", Kind::Line, 16}};
+    const Case cases[] = {{"bar", Kind::Rect, 1},      {"button", Kind::Rect, 1},
+                          {"panel", Kind::Rect, 2},    {"blood", Kind::Gradient, 4},
+                          {"circle", Kind::Circle, 1}, {"Ring", Kind::Ring, 1},
+                          {"pause", Kind::Rect, 2},    {"play", Kind::Triangle, 1},
+                          {"close", Kind::Line, 2},    {"backdrop", Kind::Rect, 1},
+                          {"", Kind::Rect, 1},         {"whatever", Kind::Rect, 3},
+                          {"reticle", Kind::Ring, 12}, {"wedge-up", Kind::Triangle, 1},
+                          {"hitmark", Kind::Line, 8},  {"brackets", Kind::Line, 16}};
     GameObject* o = widget("Icon", {0, 0}, {100, 100});
     auto* img = o->addComponent<Image>();
     for (const Case& k : cases) {
@@ -123,7 +125,10 @@ TEST_F(WidgetPainterTest, SpritesDrawTheirShapes) {
         EXPECT_EQ(c[0].kind, k.first) << k.sprite;
     }
     // A wedge points off the screen the way its name says: its tip is the first corner.
-    struct Wedge { const char* sprite; Vec2 tip; };
+    struct Wedge {
+        const char* sprite;
+        Vec2 tip;
+    };
     for (Wedge k : {Wedge{"wedge-up", {50, 0}}, Wedge{"wedge-down", {50, 100}}, Wedge{"wedge-left", {0, 50}},
                     Wedge{"wedge-right", {100, 50}}}) {
         img->sprite = k.sprite;
@@ -246,12 +251,9 @@ TEST_F(WidgetPainterTest, ButtonLooks) {
         std::optional<Color> veil;
     };
     const Case cases[] = {
-        {std::nullopt, false, true, std::nullopt},
-        {outside, false, true, std::nullopt},
-        {inside, false, true, widget_look::kHoverVeil},
-        {inside, true, true, widget_look::kPressedVeil},
-        {outside, false, false, widget_look::kDisabledVeil},
-        {inside, true, false, widget_look::kDisabledVeil},
+        {std::nullopt, false, true, std::nullopt},           {outside, false, true, std::nullopt},
+        {inside, false, true, widget_look::kHoverVeil},      {inside, true, true, widget_look::kPressedVeil},
+        {outside, false, false, widget_look::kDisabledVeil}, {inside, true, false, widget_look::kDisabledVeil},
     };
     for (const Case& k : cases) {
         b->interactable = k.interactable;
@@ -306,10 +308,10 @@ TEST_F(WidgetPainterTest, TextAlignsInItsRectangle) {
         Vec2 at;
     };
     const Case cases[] = {
-        {TextAlignment::UpperLeft, {100, 100}},  {TextAlignment::UpperCenter, {180, 100}},
-        {TextAlignment::UpperRight, {260, 100}}, {TextAlignment::MiddleLeft, {100, 140}},
+        {TextAlignment::UpperLeft, {100, 100}},    {TextAlignment::UpperCenter, {180, 100}},
+        {TextAlignment::UpperRight, {260, 100}},   {TextAlignment::MiddleLeft, {100, 140}},
         {TextAlignment::MiddleCenter, {180, 140}}, {TextAlignment::MiddleRight, {260, 140}},
-        {TextAlignment::LowerLeft, {100, 180}},  {TextAlignment::LowerCenter, {180, 180}},
+        {TextAlignment::LowerLeft, {100, 180}},    {TextAlignment::LowerCenter, {180, 180}},
         {TextAlignment::LowerRight, {260, 180}},
     };
     for (const Case& k : cases) {

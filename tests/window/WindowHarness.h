@@ -5,8 +5,8 @@
 
 #include "platform/core/Math.h"
 
-#include <nlohmann/json.hpp>
 #include <stb_image.h>
+#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 
@@ -82,8 +82,7 @@ inline fs::path outputDir(const std::string& name) {
 
 // The fixture of a test that runs the game binary under Xvfb (`Base` a parameterised test's
 // base where the test takes parameters): skipped where xvfb-run is missing.
-template <class Base = ::testing::Test>
-class XvfbGameTest : public Base {
+template <class Base = ::testing::Test> class XvfbGameTest : public Base {
 protected:
     void SetUp() override {
         xvfb_ = findOnPath("xvfb-run");
@@ -164,13 +163,14 @@ inline std::string windowSanitizerOptions() {
 // game disconnects: the signal a reset sends xvfb-run can land in its clean-up and turn the
 // game's exit code into xvfb-run's 5. `launcher` (such as env(1) with settings for the game
 // alone, not the server) goes before the game binary.
-inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen, const std::vector<std::string>& gameArgs,
+inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen,
+                               const std::vector<std::string>& gameArgs,
                                std::vector<std::pair<std::string, std::string>> env, const fs::path& log,
                                std::chrono::seconds timeout = std::chrono::seconds(240),
                                const std::vector<std::string>& launcher = {}) {
     env.emplace_back("ASAN_OPTIONS", windowSanitizerOptions());
-    std::vector<std::string> args = {xvfb.string(), "-n", std::to_string(100 + ::getpid() % 800), "-a", "-s",
-                                     "-screen 0 " + screen + " -noreset"};
+    std::vector<std::string> args = {xvfb.string(), "-n", std::to_string(100 + ::getpid() % 800),
+                                     "-a",          "-s", "-screen 0 " + screen + " -noreset"};
     args.insert(args.end(), launcher.begin(), launcher.end());
     args.push_back(gameBinary().string());
     args.insert(args.end(), gameArgs.begin(), gameArgs.end());

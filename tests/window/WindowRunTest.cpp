@@ -17,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace ts::test::window {
 namespace {
 
@@ -27,12 +26,13 @@ class WindowRun : public XvfbGameTest<> {
 protected:
     // Runs the game in a 1280 x 720 window on a fresh Xvfb display.
     RunResult runGame(const fs::path& out, const fs::path& assets, const std::vector<std::string>& extra) {
-        std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--no-vsync", "--msaa", "0",
-                                         "--screenshot-dir", out.string(), "--window-stats"};
+        std::vector<std::string> args = {"--store", ":memory:", "--seed",           "1",          "--no-vsync",
+                                         "--msaa",  "0",        "--screenshot-dir", out.string(), "--window-stats"};
         args.insert(args.end(), extra.begin(), extra.end());
-        RunResult r = runGameInXvfb(*xvfb_, "1280x720x24", args,
-                                    {{"TREADSTORM_ASSETS", assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                    out / "output.txt");
+        RunResult r =
+            runGameInXvfb(*xvfb_, "1280x720x24", args,
+                          {{"TREADSTORM_ASSETS", assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+                          out / "output.txt");
         EXPECT_FALSE(r.timedOut) << r.output;
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return r;
@@ -43,7 +43,6 @@ protected:
         EXPECT_TRUE(p.load(out / (name + ".png"))) << (out / (name + ".png"));
         return p;
     }
-
 };
 
 // Where the fixture's hidden prize lies on screen, from the fixture scene itself.
@@ -110,7 +109,7 @@ TEST_F(WindowRun, FixtureSceneAnswersInputEventsPushedIntoTheWindow) {
     ASSERT_EQ(start.height(), 720);
     EXPECT_GT(start.brightnessSpread(), 12);
     Pixel sky = start.at(640, 150), ground = start.at(640, 690);
-    EXPECT_GT(sky.b, sky.r);     // a blue sky above
+    EXPECT_GT(sky.b, sky.r);        // a blue sky above
     EXPECT_GT(ground.g, ground.b);  // green ground below
 
     using debug_overlay::kDriveBox;
@@ -144,7 +143,10 @@ TEST_F(WindowRun, FixtureSceneAnswersInputEventsPushedIntoTheWindow) {
     ASSERT_EQ(resized.width(), 960);
     ASSERT_EQ(resized.height(), 540);
     EXPECT_GT(resized.brightnessSpread(), 12);
-    auto face = [](const Picture& p, int x, int y) { Pixel c = p.at(x, y); return c.b > c.r + 60 && c.b > c.g + 30; };
+    auto face = [](const Picture& p, int x, int y) {
+        Pixel c = p.at(x, y);
+        return c.b > c.r + 60 && c.b > c.g + 30;
+    };
     EXPECT_TRUE(face(start, 40, 640));
     EXPECT_TRUE(face(resized, 30, 480));
     EXPECT_FALSE(face(resized, 30, 530));
@@ -187,13 +189,14 @@ TEST_F(WindowRun, ASoftwareRasterizerDrawsWithoutMultisamplingUnlessAsked) {
     for (const Case& c : {Case{{}, " 0 samples a pixel"}, Case{{"--msaa", "4"}, " 4 samples a pixel"},
                           Case{{"--msaa", "0"}, " 0 samples a pixel"}}) {
         fs::path out = outputDir("samples" + std::to_string(c.msaa.empty() ? -1 : std::stoi(c.msaa[1])));
-        std::vector<std::string> args = {"--store", ":memory:", "--seed", "1", "--no-vsync", "--window-frames", "20",
-                                         "--screenshot-dir", out.string(), "--window-stats"};
+        std::vector<std::string> args = {"--store",    ":memory:",        "--seed", "1",
+                                         "--no-vsync", "--window-frames", "20",     "--screenshot-dir",
+                                         out.string(), "--window-stats"};
         args.insert(args.end(), c.msaa.begin(), c.msaa.end());
-        RunResult r = runGameInXvfb(*xvfb_, "1280x720x24", args,
-                                    {{"TREADSTORM_ASSETS", (fixtures() / "assets").string()},
-                                     {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                    out / "output.txt");
+        RunResult r = runGameInXvfb(
+            *xvfb_, "1280x720x24", args,
+            {{"TREADSTORM_ASSETS", (fixtures() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+            out / "output.txt");
         ASSERT_EQ(r.exitCode, 0) << r.output;
         ASSERT_NE(r.output.find("llvmpipe"), std::string::npos) << "not the software rasterizer: " << r.output;
         EXPECT_NE(r.output.find(c.expected), std::string::npos) << r.output;
@@ -218,8 +221,8 @@ TEST_F(WindowRun, F11AndAltEnterToggleFullscreen) {
         const char* frame;
         int width, height;
     };
-    for (const Case& c : {Case{"windowed", 800, 600}, Case{"full", 1280, 720}, Case{"back", 800, 600},
-                          Case{"alt-enter", 1280, 720}}) {
+    for (const Case& c :
+         {Case{"windowed", 800, 600}, Case{"full", 1280, 720}, Case{"back", 800, 600}, Case{"alt-enter", 1280, 720}}) {
         Picture p = frame(out, c.frame);
         EXPECT_EQ(p.width(), c.width) << c.frame;
         EXPECT_EQ(p.height(), c.height) << c.frame;
@@ -230,7 +233,8 @@ TEST_F(WindowRun, F11AndAltEnterToggleFullscreen) {
 TEST_F(WindowRun, MoreSamplesThanTheDisplayGivesFallToFewerAndTheGameIsDrawn) {
     fs::path out = outputDir("msaa-fallback");
     // Software OpenGL under Xvfb gives 4 samples at most.
-    RunResult r = runGame(out, fixtures() / "assets", {"--msaa", "16", "--window-frames", "10", "--screenshot-every", "10"});
+    RunResult r =
+        runGame(out, fixtures() / "assets", {"--msaa", "16", "--window-frames", "10", "--screenshot-every", "10"});
     EXPECT_NE(r.log.find("Window: 16 samples per pixel could not be had; "), std::string::npos) << r.log;
     EXPECT_GT(frame(out, "frame-000010").brightnessSpread(), 12);
 }
@@ -243,12 +247,12 @@ TEST_F(WindowRun, AScreenshotThatCannotBeWrittenIsSaidAndLeavesNoEmptyPicture) {
     fs::create_directories(shots);
     disk.fill(disk.path() / "filler");
     auto play = [&](const char* frames) {
-        RunResult r = runGameInXvfb(*xvfb_, "1280x720x24",
-                                    {"--store", ":memory:", "--no-vsync", "--msaa", "0", "--window-frames", frames,
-                                     "--screenshot-every", "3", "--screenshot-dir", shots.string()},
-                                    {{"TREADSTORM_ASSETS", (fixtures() / "assets").string()},
-                                     {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                    out / "output.txt");
+        RunResult r = runGameInXvfb(
+            *xvfb_, "1280x720x24",
+            {"--store", ":memory:", "--no-vsync", "--msaa", "0", "--window-frames", frames, "--screenshot-every", "3",
+             "--screenshot-dir", shots.string()},
+            {{"TREADSTORM_ASSETS", (fixtures() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+            out / "output.txt");
         EXPECT_EQ(r.exitCode, 0) << r.output;
         return r;
     };

@@ -8,7 +8,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace ts::test::window {
 namespace {
 
@@ -22,10 +21,24 @@ const Shape kShapes[] = {
 };
 
 const char* kSteps[] = {
-    "01-privacy",          "02-main",         "02a-link-notice",      "03-settings-off",      "04-exit",  "05-garage-owned",
-    "06-garage-no-coins",  "07-settings-over-garage", "08-modes",     "09-levels", "10-loading",
-    "11-controls-keyboard", "12-ready",       "13-hud",               "14-hud-sight", "15-pause-focus",
-    "16-controls-gamepad", "17-controls-touch",
+    "01-privacy",
+    "02-main",
+    "02a-link-notice",
+    "03-settings-off",
+    "04-exit",
+    "05-garage-owned",
+    "06-garage-no-coins",
+    "07-settings-over-garage",
+    "08-modes",
+    "09-levels",
+    "10-loading",
+    "11-controls-keyboard",
+    "12-ready",
+    "13-hud",
+    "14-hud-sight",
+    "15-pause-focus",
+    "16-controls-gamepad",
+    "17-controls-touch",
 };
 
 class WindowShapes : public XvfbGameTest<::testing::TestWithParam<Shape>> {};
@@ -34,13 +47,24 @@ TEST_P(WindowShapes, EveryPanelFitsTheWindow) {
     const Shape& s = GetParam();
     fs::path out = outputDir(std::string("shape-") + s.name);
     std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-    std::vector<std::string> args = {"--store", (out / "settings.db").string(), "--seed", "3", "--size", size,
-                                     "--no-vsync", "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string(),
-                                     "--events", (fixtures() / "window_shapes.events").string()};
-    RunResult r = runGameInXvfb(*xvfb_, size + "x24", args,
-                                {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()},
-                                 {"XDG_CONFIG_HOME", (out / "config").string()}},
-                                out / "output.txt", std::chrono::seconds(600));
+    std::vector<std::string> args = {"--store",
+                                     (out / "settings.db").string(),
+                                     "--seed",
+                                     "3",
+                                     "--size",
+                                     size,
+                                     "--no-vsync",
+                                     "--msaa",
+                                     "0",
+                                     "--fixed-step",
+                                     "--screenshot-dir",
+                                     out.string(),
+                                     "--events",
+                                     (fixtures() / "window_shapes.events").string()};
+    RunResult r = runGameInXvfb(
+        *xvfb_, size + "x24", args,
+        {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+        out / "output.txt", std::chrono::seconds(600));
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;

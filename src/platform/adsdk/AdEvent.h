@@ -15,8 +15,7 @@ namespace ts {
 
 class AdSdk;
 
-template <class... Args>
-class AdEvent {
+template <class... Args> class AdEvent {
 public:
     using Handler = std::function<void(Args...)>;
 

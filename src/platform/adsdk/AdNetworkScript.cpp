@@ -25,9 +25,17 @@ std::string badValue(const std::string& key, const std::string& value, const cha
 }  // namespace
 
 const std::vector<std::string>& AdNetworkScript::keys() {
-    static const std::vector<std::string> k = {"init-delay", "latency", "banner", "interstitial",
-                                               "rewarded", "video-length", "interstitial-length",
-                                               "interstitial-interval", "interstitial-grace", "gdpr", "consent"};
+    static const std::vector<std::string> k = {"init-delay",
+                                               "latency",
+                                               "banner",
+                                               "interstitial",
+                                               "rewarded",
+                                               "video-length",
+                                               "interstitial-length",
+                                               "interstitial-interval",
+                                               "interstitial-grace",
+                                               "gdpr",
+                                               "consent"};
     return k;
 }
 

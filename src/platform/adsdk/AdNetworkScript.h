@@ -1,7 +1,8 @@
-// How the simulated ad network behaves: delays, fill, how long full-screen adverts last,
-// how far apart it lets interstitials come and how long a new user plays before the first,
-// how shown videos end, GDPR and the scripted consent status. Set key by key from scenarios (`ads KEY VALUE`), the command line
-// (`--ads KEY=VALUE`) and the TREADSTORM_ADS environment variable ("key=value,key=value").
+// How the simulated ad network behaves: delays, fill, how long full-screen adverts last, how
+// far apart it lets interstitials come and how long a new user plays before the first, how
+// shown videos end, GDPR and the scripted consent status. Set key by key from scenarios (`ads
+// KEY VALUE`), the command line (`--ads KEY=VALUE`) and the TREADSTORM_ADS environment variable
+// ("key=value,key=value").
 #pragma once
 
 #include <optional>
@@ -18,13 +19,12 @@ enum class RewardedMode {
 };
 
 struct AdNetworkScript {
-
-    double initDelay = 0.5;    // real seconds from start to the initialised event
-    double latency = 0.2;      // real seconds from a request to its loaded or failed event
+    double initDelay = 0.5;  // real seconds from start to the initialised event
+    double latency = 0.2;    // real seconds from a request to its loaded or failed event
     bool bannerFill = true;
     bool interstitialFill = true;
     RewardedMode rewarded = RewardedMode::Fill;
-    double videoLength = 1;         // real seconds a shown rewarded video lasts
+    double videoLength = 1;  // real seconds a shown rewarded video lasts
     // Real seconds a shown interstitial stays up at most: it closes itself then, unless the
     // user closed it before (once its close control shows).
     double interstitialLength = 1;
@@ -37,7 +37,7 @@ struct AdNetworkScript {
     // Seconds of engaged time (as the app reports it, counted on the device's store) before
     // the network fills a new user's first interstitial; 0: none.
     double interstitialGrace = 0;
-    std::optional<bool> gdpr;  // empty: not yet known
+    std::optional<bool> gdpr;    // empty: not yet known
     std::optional<int> consent;  // the last scripted consent status, 0 to 4
     // What a video played to its end rewards, as a network's dashboard sets it for the unit:
     // the received-reward event's label and amount.

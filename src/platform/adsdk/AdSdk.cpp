@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <limits>
@@ -21,16 +21,26 @@ namespace {
 // Real-time sums drift by a few ulps; an action due within this of now counts as due.
 constexpr double kDueSlack = 1e-6;
 
-constexpr std::array<AdSize, 12> kSizes = {{{300, 50}, {300, 250}, {320, 50}, {336, 280}, {468, 60}, {728, 90},
-                                             {970, 90}, {970, 250}, {0, 50}, {0, 90}, {0, 250}, {0, 280}}};
+constexpr std::array<AdSize, 12> kSizes = {{{300, 50},
+                                            {300, 250},
+                                            {320, 50},
+                                            {336, 280},
+                                            {468, 60},
+                                            {728, 90},
+                                            {970, 90},
+                                            {970, 250},
+                                            {0, 50},
+                                            {0, 90},
+                                            {0, 250},
+                                            {0, 280}}};
 
 unsigned bit(AdFormat f) { return 1u << static_cast<unsigned>(f); }
 
 const char* formatName(AdFormat f) {
     switch (f) {
-    case AdFormat::Banner: return "banner";
-    case AdFormat::Interstitial: return "interstitial";
-    case AdFormat::RewardedVideo: return "rewarded video";
+        case AdFormat::Banner: return "banner";
+        case AdFormat::Interstitial: return "interstitial";
+        case AdFormat::RewardedVideo: return "rewarded video";
     }
     return "?";
 }
@@ -80,8 +90,8 @@ void AdSdk::phase(Phase p) {
     bool deliverHeld = !world_.suspended() && !held_.empty();
     if (!deliverHeld && pending_.empty()) return;
     double limit = now() + kDueSlack;
-    auto split = std::stable_partition(pending_.begin(), pending_.end(),
-                                       [&](const Pending& a) { return a.due > limit; });
+    auto split =
+        std::stable_partition(pending_.begin(), pending_.end(), [&](const Pending& a) { return a.due > limit; });
     std::vector<Pending> due(std::make_move_iterator(split), std::make_move_iterator(pending_.end()));
     pending_.erase(split, pending_.end());
     std::sort(due.begin(), due.end(),
@@ -109,8 +119,7 @@ void AdSdk::note(const std::string& what) { world_.log().write("AdSdk: " + what)
 void AdSdk::warn(const std::string& what) { world_.log().write("AdSdk: warning: " + what); }
 void AdSdk::error(const std::string& what) { world_.log().write("AdSdk: error: " + what); }
 
-template <class... A, class... V>
-void AdSdk::raise(AdEvent<A...>& event, const char* name, const V&... args) {
+template <class... A, class... V> void AdSdk::raise(AdEvent<A...>& event, const char* name, const V&... args) {
     if (world_.suspended()) {
         held_.push_back([this, &event, name, args...] { raise(event, name, args...); });
         return;
@@ -236,7 +245,8 @@ bool AdSdk::requestInterstitial(const std::string& id, const std::string& /*keyw
                                 const std::string& /*userDataKeywords*/) {
     bool result = true;
     if (!admit("requestInterstitial", id, AdFormat::Interstitial, result)) return result;
-    if (ignoredLoad("requestInterstitial", id, interstitialLoading_, interstitialLoaded_, "an interstitial")) return true;
+    if (ignoredLoad("requestInterstitial", id, interstitialLoading_, interstitialLoaded_, "an interstitial"))
+        return true;
     bool fill = script_.interstitialFill;
     if (std::string why = paced(); fill && !why.empty()) {
         note("requestInterstitial(" + id + "): no fill: " + why);
@@ -269,7 +279,7 @@ bool AdSdk::showInterstitial(const std::string& id) {
     }
     it->second = false;
     std::uint64_t token = nextToken_++;
-    showing_ = Showing{FullScreenKind::Interstitial, id, now(), script_.interstitialLength, token,
+    showing_ = Showing{FullScreenKind::Interstitial,   id,      now(), script_.interstitialLength, token,
                        script_.interstitialCloseAfter, shows_++};
     later(0, [this, id] { raise(interstitialShown, "interstitialShown", id); });
     later(script_.interstitialLength, [this, token] { endFullScreen(token); });
@@ -315,18 +325,15 @@ bool AdSdk::showRewardedVideo(const std::string& id, const std::string& /*custom
     }
     it->second = false;  // a show uses the video up, whatever becomes of it
     switch (script_.rewarded) {
-    case RewardedMode::PlayFail:
-        failToPlay("video failed to play");
-        return true;
-    case RewardedMode::Never:
-        return true;
-    case RewardedMode::Fill:
-    case RewardedMode::NoFill:  // loaded before the script changed: it plays
-        break;
+        case RewardedMode::PlayFail: failToPlay("video failed to play"); return true;
+        case RewardedMode::Never: return true;
+        case RewardedMode::Fill:
+        case RewardedMode::NoFill:  // loaded before the script changed: it plays
+            break;
     }
     std::uint64_t token = nextToken_++;
     // No close control: it plays to its end.
-    showing_ = Showing{FullScreenKind::RewardedVideo, id, now(), script_.videoLength, token,
+    showing_ = Showing{FullScreenKind::RewardedVideo,           id,      now(), script_.videoLength, token,
                        std::numeric_limits<double>::infinity(), shows_++};
     later(0, [this, id] { raise(rewardedVideoShown, "rewardedVideoShown", id); });
     later(script_.videoLength, [this, token] { endFullScreen(token); });
@@ -368,12 +375,14 @@ std::string AdSdk::paced() {
     if (grace > 0) {
         double engaged = engagedSeconds();
         if (engaged + kDueSlack < grace)
-            return "a new user, " + seconds(engaged) + " engaged of the " + seconds(grace) + " before a first interstitial";
+            return "a new user, " + seconds(engaged) + " engaged of the " + seconds(grace) +
+                   " before a first interstitial";
     }
     double interval = script_.interstitialInterval;
     if (interval <= 0) return "";
     std::string rule = "at most one interstitial in " + seconds(interval);
-    if (showing_ && showing_->kind == FullScreenKind::Interstitial) return "an interstitial is on screen (" + rule + ")";
+    if (showing_ && showing_->kind == FullScreenKind::Interstitial)
+        return "an interstitial is on screen (" + rule + ")";
     if (!lastInterstitialClosedAt_) return "";
     double since = now() - *lastInterstitialClosedAt_;
     if (since + kDueSlack >= interval) return "";
@@ -386,7 +395,8 @@ void AdSdk::finish(const Showing& s, bool early) {
         return;
     }
     if (!early)
-        raise(rewardedVideoReceivedReward, "rewardedVideoReceivedReward", s.id, script_.rewardLabel, script_.rewardAmount);
+        raise(rewardedVideoReceivedReward, "rewardedVideoReceivedReward", s.id, script_.rewardLabel,
+              script_.rewardAmount);
     raise(rewardedVideoClosed, "rewardedVideoClosed", s.id);
 }
 
@@ -410,8 +420,11 @@ Presentation AdSdk::presentation() const {
     if (showing_) {
         double left = std::max(0.0, showing_->startedAt + showing_->length - now());
         double closeIn = closeControlIn();
-        p.fullScreen = FullScreenAdvert{showing_->kind, showing_->id, static_cast<float>(showing_->length),
-                                        static_cast<float>(left), closeIn <= 0,
+        p.fullScreen = FullScreenAdvert{showing_->kind,
+                                        showing_->id,
+                                        static_cast<float>(showing_->length),
+                                        static_cast<float>(left),
+                                        closeIn <= 0,
                                         static_cast<float>(std::min(closeIn, left)),
                                         creatives[static_cast<std::size_t>(showing_->creative) % creatives.size()]};
     }
@@ -460,7 +473,8 @@ void AdSdk::addEngagedTime(double seconds) {
     // Written every ten whole seconds and when the grace is spent: a new user's first minutes
     // cost the store a dozen writes, and a run that ends meanwhile loses less than ten seconds.
     constexpr int kWriteEvery = 10;
-    const double whole = std::floor(std::min(*engaged_ + kDueSlack, static_cast<double>(std::numeric_limits<int>::max())));
+    const double whole =
+        std::floor(std::min(*engaged_ + kDueSlack, static_cast<double>(std::numeric_limits<int>::max())));
     const bool spent = *engaged_ + kDueSlack >= grace;
     if (whole > engagedStored_ && (spent || whole >= static_cast<double>(engagedStored_) + kWriteEvery)) {
         engagedStored_ = static_cast<int>(whole);
@@ -508,9 +522,8 @@ std::string AdSdk::scriptFromArgs(const std::vector<std::string>& settings) {
     std::string errors;
     for (auto& s : settings) {
         auto eq = s.find('=');
-        std::string err = eq == std::string::npos
-                              ? "ad network: \"" + s + "\" is not KEY=VALUE"
-                              : script(trim(s.substr(0, eq)), trim(s.substr(eq + 1)));
+        std::string err = eq == std::string::npos ? "ad network: \"" + s + "\" is not KEY=VALUE"
+                                                  : script(trim(s.substr(0, eq)), trim(s.substr(eq + 1)));
         if (!err.empty()) errors += (errors.empty() ? "" : "; ") + err;
     }
     return errors;

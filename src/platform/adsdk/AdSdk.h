@@ -160,8 +160,7 @@ private:
     void note(const std::string& what);
     void warn(const std::string& what);
     void error(const std::string& what);
-    template <class... A, class... V>
-    void raise(AdEvent<A...>& event, const char* name, const V&... args);
+    template <class... A, class... V> void raise(AdEvent<A...>& event, const char* name, const V&... args);
     void endFullScreen(std::uint64_t token);
     void takeOffScreen();
     double closeControlIn() const;
@@ -180,7 +179,7 @@ private:
     std::uint64_t seq_ = 0;
     bool started_ = false;
     bool initialised_ = false;
-    std::map<std::string, unsigned> units_;  // id -> bit per AdFormat
+    std::map<std::string, unsigned> units_;                // id -> bit per AdFormat
     std::vector<std::pair<std::string, Banner>> banners_;  // in first-request order
     std::uint64_t nextView_ = 1;
     std::map<std::string, bool> interstitialLoaded_;

@@ -59,7 +59,7 @@ public:
     // Where the motions currently put the object, relative to its rest pose.
     Vec3 offset() const { return offset_; }
     Vec3 rotationOffset() const { return rotationOffset_; }  // Euler degrees
-    float flash() const { return flash_; }                    // 0..1
+    float flash() const { return flash_; }                   // 0..1
     // The rest pose the offsets apply to; moving the object's part for good goes through here.
     void setRestPose(const Vec3& localPosition, const Quat& localRotation);
 
@@ -89,9 +89,9 @@ private:
     Quat restRotation_{1, 0, 0, 0};
     bool hasRest_ = false;
     // Motion state.
-    float walkPhase_ = 0;     // in steps
-    float walkWeight_ = 0;    // eases in and out, 0..1
-    float bitePhase_ = 0;     // in lunges
+    float walkPhase_ = 0;   // in steps
+    float walkWeight_ = 0;  // eases in and out, 0..1
+    float bitePhase_ = 0;   // in lunges
     float biteWeight_ = 0;
     float recoilAge_ = 1e9f;  // seconds since the last kick
     float flash_ = 0;
@@ -102,6 +102,5 @@ private:
     Vec3 rotationOffset_{0, 0, 0};
     std::vector<Tinted> tinted_;
 };
-
 
 }  // namespace ts

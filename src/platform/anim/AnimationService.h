@@ -29,7 +29,7 @@ private:
     std::vector<AnimationController*> controllers_;  // null: a gap left by a removed one
     std::size_t gaps_ = 0;
     std::vector<unsigned char> flashing_;  // per controller this frame: its flash needs applying
-    bool shared_ = false;  // some object has two controllers (kept for the world's life)
+    bool shared_ = false;                  // some object has two controllers (kept for the world's life)
 };
 
 }  // namespace ts

@@ -3,14 +3,14 @@
 // launch.
 #include "platform/app/Browser.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
-#include <string_view>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
 
 extern char** environ;
 

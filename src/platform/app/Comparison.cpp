@@ -9,7 +9,7 @@ namespace ts {
 namespace {
 
 constexpr std::pair<Comparison, const char*> kWritten[] = {
-    {Comparison::Equal, "=="},        {Comparison::NotEqual, "!="}, {Comparison::Less, "<"},
+    {Comparison::Equal, "=="},       {Comparison::NotEqual, "!="}, {Comparison::Less, "<"},
     {Comparison::LessOrEqual, "<="}, {Comparison::Greater, ">"},   {Comparison::GreaterOrEqual, ">="},
 };
 

@@ -9,9 +9,9 @@
 #include "platform/core/SqliteSettingsStore.h"
 #include "platform/serial/SceneFiles.h"
 
+#include <unistd.h>
 #include <cstdlib>
 #include <stdexcept>
-#include <unistd.h>
 
 namespace ts {
 
@@ -19,7 +19,9 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
     if (config_.assets.empty()) config_.assets = findAssetsRoot();
     world_ = std::make_unique<World>();
     World& w = *world_;
-    w.log().setEcho(config_.echoLog ? LogEcho::Everything : config_.echoProblems ? LogEcho::Problems : LogEcho::Nothing);
+    w.log().setEcho(config_.echoLog        ? LogEcho::Everything
+                    : config_.echoProblems ? LogEcho::Problems
+                                           : LogEcho::Nothing);
     w.log().setEchoPrefix(config_.echoPrefix);
     if (!config_.logFile.empty()) {
         auto file = std::make_shared<LogFile>(config_.logFile);
@@ -38,10 +40,12 @@ GameHost::GameHost(HostConfig config) : config_(std::move(config)) {
         std::filesystem::path file = config_.store.empty() ? defaultStorePath() : std::filesystem::path(config_.store);
         // The game's own place is ours whatever lies there; a path the player named is ours
         // only when it is plainly the game's store.
-        StorePlace place = config_.store.empty() && !storeNamedByEnvironment() ? StorePlace::Default : StorePlace::Named;
+        StorePlace place =
+            config_.store.empty() && !storeNamedByEnvironment() ? StorePlace::Default : StorePlace::Named;
         Log* log = &w.log();
         try {
-            w.setStore(std::make_shared<SqliteSettingsStore>(file, [log](const std::string& line) { log->warning(line); }, place));
+            w.setStore(std::make_shared<SqliteSettingsStore>(
+                file, [log](const std::string& line) { log->warning(line); }, place));
         } catch (const StoreRefused& e) {
             log->write(std::string("Stored settings: ") + e.what());  // the caller shows it
             throw;

@@ -20,8 +20,8 @@ namespace ts {
 
 struct HostConfig {
     std::vector<SceneEntry> buildList;  // the scenes, by build index (the game's: common/Scenes.h)
-    std::filesystem::path assets;   // empty: findAssetsRoot()
-    std::string store;              // empty: the default SQLite file; ":memory:": in-memory
+    std::filesystem::path assets;       // empty: findAssetsRoot()
+    std::string store;                  // empty: the default SQLite file; ":memory:": in-memory
     std::uint64_t seed = 1;
     float fixedStep = 1.f / 60.f;   // 0: the real clock (window)
     AdNetworkScript adNetwork;      // how the ad network starts, before TREADSTORM_ADS and `ads`

@@ -12,7 +12,9 @@ namespace {
 // Two numbers closer than this are equal: the float fields a scenario reads.
 constexpr double kEqualWithin = 1e-4;
 
-bool isOperator(const Token& t) { return !t.quoted && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/"); }
+bool isOperator(const Token& t) {
+    return !t.quoted && (t.text == "+" || t.text == "-" || t.text == "*" || t.text == "/");
+}
 
 }  // namespace
 
@@ -72,7 +74,8 @@ bool Expressions::compare(const Value& actual, const std::string& op, const Toke
         return holds(actual.number, c, want, kEqualWithin);
     if (ordersNumbers(c)) throw StepError{op + " compares numbers only"};
     std::string have;
-    if (expected.quoted) have = (actual.kind == Value::Kind::Text || actual.kind == Value::Kind::String) ? actual.text : actual.shown();
+    if (expected.quoted)
+        have = (actual.kind == Value::Kind::Text || actual.kind == Value::Kind::String) ? actual.text : actual.shown();
     else have = actual.shown();
     bool equal = have == expected.text;
     return c == Comparison::Equal ? equal : !equal;

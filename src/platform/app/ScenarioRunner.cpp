@@ -67,7 +67,9 @@ struct ScenarioRunner::Impl {
         world().frame();
     }
 
-    std::string budgetSpent() const { return "the frame budget of " + std::to_string(frameBudget) + " frames is spent"; }
+    std::string budgetSpent() const {
+        return "the frame budget of " + std::to_string(frameBudget) + " frames is spent";
+    }
 
     // Frames left to run: the budget's rest, or as many as a count can hold.
     double framesLeft() const {
@@ -79,7 +81,8 @@ struct ScenarioRunner::Impl {
         if (n > framesLeft()) {
             std::string count = shown.empty() ? formatCount(n) : shown;
             if (frameBudget)
-                throw StepError{count + " frames would run past the frame budget of " + std::to_string(frameBudget) + " frames"};
+                throw StepError{count + " frames would run past the frame budget of " + std::to_string(frameBudget) +
+                                " frames"};
             throw StepError{count + " frames are more than a scenario can run"};
         }
         for (long long i = 0, count = static_cast<long long>(n); i < count; ++i) frame();
@@ -205,7 +208,8 @@ struct ScenarioRunner::Impl {
         auto* button = o->getComponent<Button>();
         if (!button) throw StepError{"press " + ref + ": " + o->path() + " has no button"};
         if (!o->activeInHierarchy()) throw StepError{"press " + ref + ": the button is not active in the scene"};
-        if (!world().service<UiService>().click(*button)) throw StepError{"press " + ref + ": the button cannot be clicked"};
+        if (!world().service<UiService>().click(*button))
+            throw StepError{"press " + ref + ": the button cannot be clicked"};
         frame();
     }
 
@@ -330,7 +334,8 @@ struct ScenarioRunner::Impl {
         Vec3 p;
         for (int i = 0; i < 3; ++i) {
             Token c = exprs.substitute(t[2 + static_cast<std::size_t>(i)]);
-            if (c.quoted || !parseFloat(c.text, p[i])) throw StepError{"set " + target + ": X Y Z must be numbers in the float range"};
+            if (c.quoted || !parseFloat(c.text, p[i]))
+                throw StepError{"set " + target + ": X Y Z must be numbers in the float range"};
         }
         o->transform().setPosition(p);
     }
@@ -347,14 +352,15 @@ struct ScenarioRunner::Impl {
             Expressions::comparison(op);  // an unknown operator is said before the arithmetic's faults
             Value want = exprs.arithmetic(exprs.operand(t[2 + n]), t, 3 + n);
             if (!Expressions::compare(actual, op, want))
-                throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + actual.shown() +
-                                    ", expected " + op + " " + want.shown()};
+                throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " +
+                                    actual.shown() + ", expected " + op + " " + want.shown()};
             return;
         }
         if (!exprs.compare(actual, op, t[2 + n])) {
             Token expected = exprs.substitute(t[2 + n]);
-            throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + actual.shown() +
-                                ", expected " + op + " " + (expected.quoted ? quote(expected.text) : expected.text)};
+            throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " +
+                                actual.shown() + ", expected " + op + " " +
+                                (expected.quoted ? quote(expected.text) : expected.text)};
         }
     }
 
@@ -386,8 +392,9 @@ struct ScenarioRunner::Impl {
             frame();
             waited += world().time().deviceDeltaTime;  // the runner's clock: it runs on under an advert
         }
-        throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + last + ", expected " + op +
-                            " " + t[rest + 1].text + " within " + formatFloat(static_cast<float>(maxSeconds)) + " seconds"};
+        throw ExpectFailure{"FAIL line " + std::to_string(lineNo) + ": " + exprs.text(t, 1, n) + " = " + last +
+                            ", expected " + op + " " + t[rest + 1].text + " within " +
+                            formatFloat(static_cast<float>(maxSeconds)) + " seconds"};
     }
 
     void callStep(const Line& l) {
@@ -412,9 +419,12 @@ struct ScenarioRunner::Impl {
             if (a.quoted) arg = a.text;
             else if (a.text == "true" || a.text == "false") arg = a.text == "true";
             else if (parseInt32(a.text, iv)) arg = iv;
-            else if (parseInt(a.text, wide)) throw StepError{"call " + target + ": " + a.text + " is outside the 32-bit range of an int"};
+            else if (parseInt(a.text, wide))
+                throw StepError{"call " + target + ": " + a.text + " is outside the 32-bit range of an int"};
             else if (parseFloat(a.text, fv)) arg = fv;
-            else throw StepError{"call " + target + ": the argument must be an int, a float, true/false or a quoted string"};
+            else
+                throw StepError{"call " + target +
+                                ": the argument must be an int, a float, true/false or a quoted string"};
         }
         Ref<Component> keep(c);
         std::string name = opName;
@@ -430,20 +440,23 @@ struct ScenarioRunner::Impl {
         int iv;
         float fv;
         switch (v.kind) {
-        case FieldKind::Int:
-            if (value.quoted || !parseInt32(value.text, iv)) throw StepError{"set " + ref + ": expected a 32-bit int"};
-            *static_cast<int*>(v.ptr) = iv;
-            break;
-        case FieldKind::Float:
-            if (value.quoted || !parseFloat(value.text, fv)) throw StepError{"set " + ref + ": expected a number in the float range"};
-            *static_cast<float*>(v.ptr) = fv;
-            break;
-        case FieldKind::Bool:
-            if (value.quoted || (value.text != "true" && value.text != "false")) throw StepError{"set " + ref + ": expected true or false"};
-            *static_cast<bool*>(v.ptr) = value.text == "true";
-            break;
-        case FieldKind::String: *static_cast<std::string*>(v.ptr) = value.text; break;
-        default: throw StepError{"set " + ref + ": only int, float, bool and string fields can be set"};
+            case FieldKind::Int:
+                if (value.quoted || !parseInt32(value.text, iv))
+                    throw StepError{"set " + ref + ": expected a 32-bit int"};
+                *static_cast<int*>(v.ptr) = iv;
+                break;
+            case FieldKind::Float:
+                if (value.quoted || !parseFloat(value.text, fv))
+                    throw StepError{"set " + ref + ": expected a number in the float range"};
+                *static_cast<float*>(v.ptr) = fv;
+                break;
+            case FieldKind::Bool:
+                if (value.quoted || (value.text != "true" && value.text != "false"))
+                    throw StepError{"set " + ref + ": expected true or false"};
+                *static_cast<bool*>(v.ptr) = value.text == "true";
+                break;
+            case FieldKind::String: *static_cast<std::string*>(v.ptr) = value.text; break;
+            default: throw StepError{"set " + ref + ": only int, float, bool and string fields can be set"};
         }
     }
 };

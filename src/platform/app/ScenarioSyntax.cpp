@@ -14,7 +14,10 @@ std::vector<Token> tokenize(const std::string& line) {
     std::size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
-        if (c == ' ' || c == '\t' || c == '\r') { ++i; continue; }
+        if (c == ' ' || c == '\t' || c == '\r') {
+            ++i;
+            continue;
+        }
         if (c == '#') break;  // a comment starts where a token would
         Token t;
         if (c == '"') {
@@ -23,7 +26,10 @@ std::vector<Token> tokenize(const std::string& line) {
             bool closed = false;
             while (i < line.size()) {
                 char d = line[i++];
-                if (d == '"') { closed = true; break; }
+                if (d == '"') {
+                    closed = true;
+                    break;
+                }
                 if (d == '\\' && i < line.size()) {
                     char e = line[i++];
                     if (e == 'n') t.text += '\n';

@@ -35,28 +35,29 @@ std::string shownList(const FieldView& v) {
 
 Value valueOfView(const FieldView& v) {
     switch (v.kind) {
-    case FieldKind::Int: return number(*static_cast<int*>(v.ptr), true);
-    case FieldKind::Float: return number(*static_cast<float*>(v.ptr), false);
-    case FieldKind::Bool: return {Value::Kind::Bool, *static_cast<bool*>(v.ptr) ? 1.0 : 0.0, false, "", {}};
-    case FieldKind::String: return {Value::Kind::String, 0, false, *static_cast<std::string*>(v.ptr), {}};
-    case FieldKind::Vec2: {
-        Vec2 p = *static_cast<Vec2*>(v.ptr);
-        return word("(" + formatFloat(p.x) + ", " + formatFloat(p.y) + ")");
-    }
-    case FieldKind::Vec3: return {Value::Kind::Vector, 0, false, "", *static_cast<Vec3*>(v.ptr)};
-    case FieldKind::Quat: return {Value::Kind::Vector, 0, false, "", math::eulerAngles(*static_cast<Quat*>(v.ptr))};
-    case FieldKind::Color: {
-        Color c = *static_cast<Color*>(v.ptr);
-        return word("(" + formatFloat(c.r) + ", " + formatFloat(c.g) + ", " + formatFloat(c.b) + ", " + formatFloat(c.a) + ")");
-    }
-    case FieldKind::Ref: {
-        EngineObject* t = static_cast<RefBase*>(v.ptr)->base();
-        if (!t) return word("empty");
-        if (auto* o = dynamic_cast<GameObject*>(t)) return valueOfObject(o);
-        return valueOfComponent(static_cast<Component*>(t));
-    }
-    case FieldKind::List: return word(shownList(v));
-    case FieldKind::Struct: return word("{...}");
+        case FieldKind::Int: return number(*static_cast<int*>(v.ptr), true);
+        case FieldKind::Float: return number(*static_cast<float*>(v.ptr), false);
+        case FieldKind::Bool: return {Value::Kind::Bool, *static_cast<bool*>(v.ptr) ? 1.0 : 0.0, false, "", {}};
+        case FieldKind::String: return {Value::Kind::String, 0, false, *static_cast<std::string*>(v.ptr), {}};
+        case FieldKind::Vec2: {
+            Vec2 p = *static_cast<Vec2*>(v.ptr);
+            return word("(" + formatFloat(p.x) + ", " + formatFloat(p.y) + ")");
+        }
+        case FieldKind::Vec3: return {Value::Kind::Vector, 0, false, "", *static_cast<Vec3*>(v.ptr)};
+        case FieldKind::Quat: return {Value::Kind::Vector, 0, false, "", math::eulerAngles(*static_cast<Quat*>(v.ptr))};
+        case FieldKind::Color: {
+            Color c = *static_cast<Color*>(v.ptr);
+            return word("(" + formatFloat(c.r) + ", " + formatFloat(c.g) + ", " + formatFloat(c.b) + ", " +
+                        formatFloat(c.a) + ")");
+        }
+        case FieldKind::Ref: {
+            EngineObject* t = static_cast<RefBase*>(v.ptr)->base();
+            if (!t) return word("empty");
+            if (auto* o = dynamic_cast<GameObject*>(t)) return valueOfObject(o);
+            return valueOfComponent(static_cast<Component*>(t));
+        }
+        case FieldKind::List: return word(shownList(v));
+        case FieldKind::Struct: return word("{...}");
     }
     return word("?");
 }
@@ -68,7 +69,9 @@ FoundField findField(void* owner, bool isComponent, const FieldView* strct, cons
     return finder.result;
 }
 
-StepError unknown(const std::string& ref, const std::string& why) { return StepError{"unknown reference " + ref + ": " + why}; }
+StepError unknown(const std::string& ref, const std::string& why) {
+    return StepError{"unknown reference " + ref + ": " + why};
+}
 
 // Where the part starting after `from` ends: at the next of `stops`, or the reference's end.
 std::size_t partEnd(const std::string& ref, const char* stops, std::size_t from) {
@@ -215,13 +218,13 @@ Node dotted(const Node& node, const std::string& ref, std::size_t& i) {
 
 std::string Value::shown() const {
     switch (kind) {
-    case Kind::Number:
-        if (isInt && std::fabs(number) < 9e15) return std::to_string(static_cast<long long>(number));
-        return std::fabs(number) <= FLT_MAX ? formatFloat(static_cast<float>(number)) : std::to_string(number);
-    case Kind::Bool: return number != 0 ? "true" : "false";
-    case Kind::Text: return quote(text);
-    case Kind::Vector: return formatVec3(vec);
-    default: return text;
+        case Kind::Number:
+            if (isInt && std::fabs(number) < 9e15) return std::to_string(static_cast<long long>(number));
+            return std::fabs(number) <= FLT_MAX ? formatFloat(static_cast<float>(number)) : std::to_string(number);
+        case Kind::Bool: return number != 0 ? "true" : "false";
+        case Kind::Text: return quote(text);
+        case Kind::Vector: return formatVec3(vec);
+        default: return text;
     }
 }
 
@@ -234,10 +237,10 @@ Node resolve(World& world, const std::string& ref) {
     Node node = head(world, ref, i);
     while (i < ref.size()) {
         switch (ref[i]) {
-        case '#': node = componentOf(node, ref, i); break;
-        case '[': node = element(node, ref, i); break;
-        case '.': node = dotted(node, ref, i); break;
-        default: throw StepError{"unknown reference " + ref};
+            case '#': node = componentOf(node, ref, i); break;
+            case '[': node = element(node, ref, i); break;
+            case '.': node = dotted(node, ref, i); break;
+            default: throw StepError{"unknown reference " + ref};
         }
     }
     return node;
@@ -260,11 +263,11 @@ GameObject* asObject(const Node& in, const std::string& ref) {
 
 Value valueOf(const Node& n) {
     switch (n.kind) {
-    case Node::Kind::Object: return valueOfObject(n.obj);
-    case Node::Kind::Component: return valueOfComponent(n.comp);
-    case Node::Kind::Field: return valueOfView(n.view);
-    case Node::Kind::Vector: return {Value::Kind::Vector, 0, false, "", n.vec};
-    case Node::Kind::Number: return number(n.num, std::floor(n.num) == n.num);
+        case Node::Kind::Object: return valueOfObject(n.obj);
+        case Node::Kind::Component: return valueOfComponent(n.comp);
+        case Node::Kind::Field: return valueOfView(n.view);
+        case Node::Kind::Vector: return {Value::Kind::Vector, 0, false, "", n.vec};
+        case Node::Kind::Number: return number(n.num, std::floor(n.num) == n.num);
     }
     return word("?");
 }

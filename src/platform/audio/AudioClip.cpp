@@ -169,8 +169,8 @@ using Recipe = std::vector<float> (*)(int);
 
 const std::vector<std::pair<std::string, std::pair<Recipe, bool>>>& recipes() {
     static const std::vector<std::pair<std::string, std::pair<Recipe, bool>>> r = {
-        {"engine", {&engine, true}},  {"shot", {&shot, false}},   {"explosion", {&explosion, false}},
-        {"bite", {&bite, false}},     {"click", {&click, false}}, {"music", {&music, true}},
+        {"engine", {&engine, true}}, {"shot", {&shot, false}},   {"explosion", {&explosion, false}},
+        {"bite", {&bite, false}},    {"click", {&click, false}}, {"music", {&music, true}},
     };
     return r;
 }

@@ -65,8 +65,7 @@ std::shared_ptr<const AudioClip> AudioMixer::clip(const std::string& name) {
     return c;
 }
 
-template <class Pred>
-void AudioMixer::cut(Pred which) {
+template <class Pred> void AudioMixer::cut(Pred which) {
     std::erase_if(voices_, [&](const Voice& v) {
         if (!which(v)) return false;
         if (v.heard) releases_.push_back({v.clip, v.position, v.step, v.loops, v.gain});
@@ -209,7 +208,8 @@ void AudioMixer::mix(std::size_t frames) {
         const bool loops = v.main && s.loop;
         if (wanted) {
             Vec2 g = gains(s);
-            render(v.clip->samples, v.position, step, loops, g, frames, buffer_.data(), [](std::size_t) { return 1.f; });
+            render(v.clip->samples, v.position, step, loops, g, frames, buffer_.data(),
+                   [](std::size_t) { return 1.f; });
             if (frames > 0) {
                 v.heard = true;
                 v.step = step;
@@ -236,9 +236,8 @@ void AudioMixer::mix(std::size_t frames) {
         for (auto& r : releases_) {
             std::size_t n = std::min(frames, r.left);
             const std::size_t left = r.left;
-            render(r.clip->samples, r.position, r.step, r.loops, r.gain, n, buffer_.data(), [left](std::size_t i) {
-                return static_cast<float>(left - i) / static_cast<float>(kReleaseFrames);
-            });
+            render(r.clip->samples, r.position, r.step, r.loops, r.gain, n, buffer_.data(),
+                   [left](std::size_t i) { return static_cast<float>(left - i) / static_cast<float>(kReleaseFrames); });
             r.position += r.step * static_cast<double>(n);
             const double length = static_cast<double>(r.clip->samples.size());
             if (r.loops && length > 0) r.position = std::fmod(r.position, length);

@@ -123,8 +123,8 @@ private:
     enum class Look : std::uint8_t { Same, Changed, Gone };
     std::vector<Look> looks_;
     static constexpr std::size_t kLookGrain = 256;  // sources per chunk of that loop
-    std::uint64_t serial_ = 0;  // of the last following
-    std::size_t removed_ = 0;   // sources removed since the last settle
+    std::uint64_t serial_ = 0;                      // of the last following
+    std::size_t removed_ = 0;                       // sources removed since the last settle
     Ref<AudioListener> listener_;
     std::vector<Voice> voices_;
     std::vector<Release> releases_;

@@ -14,14 +14,14 @@ namespace ts {
 class AudioSource : public Component {
     TS_COMPONENT(AudioSource)
 
-    std::string clip;          // name of a synthesised clip: "engine", "shot", "bite", ...
+    std::string clip;  // name of a synthesised clip: "engine", "shot", "bite", ...
     float volume = 1;
     float pitch = 1;
-    float spatialBlend = 0;    // 0 flat, 1 fully positional
+    float spatialBlend = 0;  // 0 flat, 1 fully positional
     bool loop = false;
     bool playOnAwake = false;
-    float minDistance = 1;     // positional: full volume up to here
-    float maxDistance = 100;   // positional: silent from here on
+    float minDistance = 1;    // positional: full volume up to here
+    float maxDistance = 100;  // positional: silent from here on
 
     void describe(Fields& f) override {
         f("clip", clip);

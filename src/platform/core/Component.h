@@ -35,8 +35,8 @@ class Gizmos;
 // every call (without an argument a parameter receives its type's default, and an argument
 // given to a form that takes none is dropped).
 struct Operation {
-    std::function<void(Component&)> none;                    // the form without an argument
-    std::function<void(Component&, const std::any&)> one;    // the form with one
+    std::function<void(Component&)> none;                  // the form without an argument
+    std::function<void(Component&, const std::any&)> one;  // the form with one
     bool takesArgument() const { return static_cast<bool>(one); }
     void call(Component& c, const std::any& arg) const {
         if (one && (arg.has_value() || !none)) one(c, arg);
@@ -81,18 +81,17 @@ private:
 
 // A fractional number as an integer parameter: one the parameter cannot hold (or NaN) is an
 // engine error, since converting it would be undefined.
-template <class D, class V>
-D integerFrom(V v) {
+template <class D, class V> D integerFrom(V v) {
     const V limit = std::ldexp(V(1), std::numeric_limits<D>::digits);
     const bool fits = std::is_signed_v<D> ? (v >= -limit && v < limit) : (v > V(-1) && v < limit);
-    if (!fits) throwEngineError("operation argument " + std::to_string(v) + " is out of range for an integer parameter");
+    if (!fits)
+        throwEngineError("operation argument " + std::to_string(v) + " is out of range for an integer parameter");
     return static_cast<D>(v);
 }
 
 // Converts an operation's argument to the parameter type: numbers convert between each
 // other, strings are strings, anything else must be of the exact type.
-template <class P>
-P argAs(const std::any& a) {
+template <class P> P argAs(const std::any& a) {
     using D = std::decay_t<P>;
     if (!a.has_value()) return D{};
     if constexpr (std::is_arithmetic_v<D>) {
@@ -119,18 +118,15 @@ P argAs(const std::any& a) {
     }
 }
 
-template <class T>
-class OpTable {
+template <class T> class OpTable {
 public:
     explicit OpTable(TypeInfo& t) : t_(t) {}
     // Registering both forms under one name gives the name both; a form registered again
     // replaces the earlier one.
-    template <class C>
-    void operator()(const std::string& name, void (C::*fn)()) {
+    template <class C> void operator()(const std::string& name, void (C::*fn)()) {
         t_.ops[name].none = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
     }
-    template <class C, class P>
-    void operator()(const std::string& name, void (C::*fn)(P)) {
+    template <class C, class P> void operator()(const std::string& name, void (C::*fn)(P)) {
         t_.ops[name].one = [fn](Component& c, const std::any& a) { (static_cast<T&>(c).*fn)(argAs<P>(a)); };
     }
     // Every World keeps a list of this type's enabled components (World::enabled<T>()), so
@@ -141,8 +137,7 @@ private:
     TypeInfo& t_;
 };
 
-template <class T>
-TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&));
+template <class T> TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&));
 
 // A field value a component cannot use, found when its file is loaded.
 struct FieldProblem {
@@ -209,8 +204,7 @@ private:
     bool startQueued_ = false;
 };
 
-template <class T>
-TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&)) {
+template <class T> TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps)(OpTable<T>&)) {
     TypeInfo t;
     t.name = name;
     t.base = base;
@@ -227,17 +221,16 @@ TypeInfo makeTypeInfo(const char* name, const TypeInfo* base, void (*registerOps
 
 }  // namespace ts
 
-#define TS_COMPONENT(T)                                         \
-public:                                                         \
-    static ::ts::TypeInfo& staticType();                        \
+#define TS_COMPONENT(T)                  \
+public:                                  \
+    static ::ts::TypeInfo& staticType(); \
     const ::ts::TypeInfo& type() const override { return staticType(); }
 
-#define TS_REGISTER(T, Base)                                                           \
-    static void ts_registerOps_##T(::ts::OpTable<T>& ops);                             \
-    ::ts::TypeInfo& T::staticType() {                                                  \
-        static ::ts::TypeInfo info = ::ts::makeTypeInfo<T>(#T, &Base::staticType(), &ts_registerOps_##T); \
-        return info;                                                                   \
-    }                                                                                  \
-    [[maybe_unused]] static const bool ts_registered_##T =                            \
-        (::ts::Registry::instance().add(T::staticType()), true);                       \
+#define TS_REGISTER(T, Base)                                                                                        \
+    static void ts_registerOps_##T(::ts::OpTable<T>& ops);                                                          \
+    ::ts::TypeInfo& T::staticType() {                                                                               \
+        static ::ts::TypeInfo info = ::ts::makeTypeInfo<T>(#T, &Base::staticType(), &ts_registerOps_##T);           \
+        return info;                                                                                                \
+    }                                                                                                               \
+    [[maybe_unused]] static const bool ts_registered_##T = (::ts::Registry::instance().add(T::staticType()), true); \
     static void ts_registerOps_##T([[maybe_unused]] ::ts::OpTable<T>& ops)

@@ -2,13 +2,13 @@
 // home folder, with the folder created on the way) and where the log file goes.
 #include "platform/core/DataPaths.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace ts {
 namespace {
@@ -35,7 +35,9 @@ std::filesystem::path xdgFolder(const char* variable, const char* homeDefault) {
 
 }  // namespace
 
-std::filesystem::path defaultLogPath() { return xdgFolder("XDG_STATE_HOME", ".local/state") / "treadstorm" / "treadstorm.log"; }
+std::filesystem::path defaultLogPath() {
+    return xdgFolder("XDG_STATE_HOME", ".local/state") / "treadstorm" / "treadstorm.log";
+}
 
 bool storeNamedByEnvironment() { return !env("TREADSTORM_STORE").empty(); }
 

@@ -24,8 +24,8 @@ namespace ts {
 class EnabledLists {
 public:
     struct Entry {
-        RefBase ref;        // reads as empty once the component is gone
-        Component* raw;     // the same, for walking while it is known to live
+        RefBase ref;           // reads as empty once the component is gone
+        Component* raw;        // the same, for walking while it is known to live
         std::uint64_t serial;  // the enabling this entry stands for
     };
     struct List {
@@ -53,8 +53,7 @@ private:
 };
 
 // A walk over one type's list: components that are still enabled, cast to T.
-template <class T>
-class EnabledView {
+template <class T> class EnabledView {
 public:
     explicit EnabledView(EnabledLists::List* l) : list_(l), size_(l ? l->entries.size() : 0) {
         if (list_) ++list_->walks;

@@ -18,8 +18,7 @@ public:
 [[noreturn]] void throwEngineError(const std::string& what);
 
 // Bounds-checked element access, the way game code indexes its scene arrays.
-template <class V>
-auto& at(V& v, long long i) {
+template <class V> auto& at(V& v, long long i) {
     if (i < 0 || static_cast<std::size_t>(i) >= v.size())
         throwEngineError("index " + std::to_string(i) + " is outside an array of " + std::to_string(v.size()));
     return v[static_cast<std::size_t>(i)];

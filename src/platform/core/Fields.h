@@ -1,6 +1,10 @@
 // Field reflection. Every component (and every small value type that a scene can hold)
 // describes its fields once, in declaration order:
-//     void describe(Fields& f) override { Base::describe(f); f("TimeSpawn", TimeSpawn); f.state("compbool", compbool); }
+//     void describe(Fields& f) override {
+//         Base::describe(f);
+//         f("TimeSpawn", TimeSpawn);
+//         f.state("compbool", compbool);
+//     }
 // Scene fields are loaded from files and copied with objects; state fields are never loaded
 // or copied but can be read and set by the scenario runner. A Fields visitor receives each
 // field as a type-erased FieldView; the loader, the copier and the runner are such visitors.
@@ -24,8 +28,8 @@ enum class FieldKind { Int, Float, Bool, String, Vec2, Vec3, Color, Quat, Ref, L
 struct FieldView;
 
 struct RefInfo {
-    const char* typeName;                 // "GameObject" or a component type
-    bool (*accepts)(EngineObject*);       // is the object of the referenced type?
+    const char* typeName;            // "GameObject" or a component type
+    bool (*accepts)(EngineObject*);  // is the object of the referenced type?
 };
 
 struct ListInfo {
@@ -47,11 +51,9 @@ struct FieldView {
     bool isEnum = false;
 };
 
-template <class T>
-FieldView viewOf(T& v);
+template <class T> FieldView viewOf(T& v);
 // What a field of type T looks like, with no value behind it (ptr null).
-template <class T>
-FieldView fieldShape();
+template <class T> FieldView fieldShape();
 
 namespace detail {
 template <class T> struct IsVector : std::false_type {};
@@ -59,44 +61,37 @@ template <class E, class A> struct IsVector<std::vector<E, A>> : std::true_type 
 template <class T> struct IsRef : std::false_type {};
 template <class U> struct IsRef<Ref<U>> : std::true_type { using Target = U; };
 
-template <class U>
-bool acceptsType(EngineObject* o) { return dynamic_cast<U*>(o) != nullptr; }
+template <class U> bool acceptsType(EngineObject* o) { return dynamic_cast<U*>(o) != nullptr; }
 
-template <class U>
-const char* refTypeName();
+template <class U> const char* refTypeName();
 
-template <class E>
-struct ListOps {
+template <class E> struct ListOps {
     static std::size_t size(void* l) { return static_cast<std::vector<E>*>(l)->size(); }
     static void resize(void* l, std::size_t n) { static_cast<std::vector<E>*>(l)->resize(n); }
     static FieldView element(void* l, std::size_t i) { return viewOf((*static_cast<std::vector<E>*>(l))[i]); }
     static constexpr ListInfo info{&size, &resize, &element};
 };
 
-template <class S>
-struct StructOps {
+template <class S> struct StructOps {
     static void describe(void* v, Fields& f) { static_cast<S*>(v)->describe(f); }
     static constexpr StructInfo info{&describe};
 };
 }  // namespace detail
 
 // The type name a reference to U is checked against; components provide staticType().
-template <class U>
-const char* detail::refTypeName() {
+template <class U> const char* detail::refTypeName() {
     if constexpr (requires { U::staticType(); }) return U::staticType().name.c_str();
     else return U::kTypeName;
 }
 
-template <class U>
-struct RefInfoFor {
+template <class U> struct RefInfoFor {
     static const RefInfo& get() {
         static const RefInfo info{detail::refTypeName<U>(), &detail::acceptsType<U>};
         return info;
     }
 };
 
-template <class T>
-FieldView fieldShape() {
+template <class T> FieldView fieldShape() {
     using D = std::remove_cv_t<T>;
     if constexpr (std::is_same_v<D, bool>) return {FieldKind::Bool, nullptr};
     else if constexpr (std::is_enum_v<D>) {
@@ -113,13 +108,12 @@ FieldView fieldShape() {
         return {FieldKind::Ref, nullptr, &RefInfoFor<typename detail::IsRef<D>::Target>::get()};
     else if constexpr (detail::IsVector<D>::value)
         return {FieldKind::List, nullptr, nullptr, &detail::ListOps<typename detail::IsVector<D>::Elem>::info};
-    else if constexpr (requires(D& s, Fields& f) { s.describe(f); })
+    else if constexpr (requires(D & s, Fields & f) { s.describe(f); })
         return {FieldKind::Struct, nullptr, nullptr, nullptr, &detail::StructOps<D>::info};
     else static_assert(sizeof(D) == 0, "this field type cannot be reflected");
 }
 
-template <class T>
-FieldView viewOf(T& v) {
+template <class T> FieldView viewOf(T& v) {
     FieldView view = fieldShape<T>();
     view.ptr = &v;
     return view;
@@ -127,8 +121,7 @@ FieldView viewOf(T& v) {
 
 // Whether a view is of a field of type T: the same kind and, for enums, references, lists
 // and structs, the same enum-ness, target, element and struct type.
-template <class T>
-bool holds(const FieldView& v) {
+template <class T> bool holds(const FieldView& v) {
     const FieldView want = fieldShape<T>();
     return v.kind == want.kind && v.isEnum == want.isEnum && v.ref == want.ref && v.list == want.list &&
            v.strct == want.strct;
@@ -137,10 +130,8 @@ bool holds(const FieldView& v) {
 class Fields {
 public:
     virtual ~Fields() = default;
-    template <class T>
-    void operator()(const char* name, T& value) { field(name, viewOf(value), false); }
-    template <class T>
-    void state(const char* name, T& value) { field(name, viewOf(value), true); }
+    template <class T> void operator()(const char* name, T& value) { field(name, viewOf(value), false); }
+    template <class T> void state(const char* name, T& value) { field(name, viewOf(value), true); }
 
     virtual void field(const char* name, const FieldView& view, bool isState) = 0;
 };
@@ -154,7 +145,9 @@ struct FieldList : Fields {
         bool isState;
     };
     std::vector<Entry> entries;
-    void field(const char* name, const FieldView& view, bool isState) override { entries.push_back({name, view, isState}); }
+    void field(const char* name, const FieldView& view, bool isState) override {
+        entries.push_back({name, view, isState});
+    }
     const Entry* find(const std::string& name) const {
         for (const Entry& e : entries)
             if (name == e.name) return &e;
@@ -183,8 +176,7 @@ private:
 
 // The field `name` of a component (or of a struct that describes itself) as the T it is:
 // null when it has no field of that name or the field is not a T.
-template <class T, class Owner>
-T* typedField(Owner& owner, const char* name) {
+template <class T, class Owner> T* typedField(Owner& owner, const char* name) {
     FieldFinder finder(name);
     owner.describe(finder);
     if (!finder.result.found || !holds<T>(finder.result.view)) return nullptr;

@@ -19,8 +19,7 @@ public:
         for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ c[i]) * kPrime;
     }
     // A plain value's bytes (numbers, vectors and boxes of floats).
-    template <class T>
-    void add(const T& v) {
+    template <class T> void add(const T& v) {
         static_assert(std::is_trivially_copyable_v<T>, "only plain values are hashed by their bytes");
         bytes(&v, sizeof v);
     }

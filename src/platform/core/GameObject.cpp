@@ -37,9 +37,7 @@ void Transform::setRotation(const Quat& world) {
     localRotation_ = glm::normalize(p ? glm::inverse(p->rotation()) * world : world);
 }
 
-Vec3 Transform::transformPoint(const Vec3& local) const {
-    return position() + rotation() * (lossyScale() * local);
-}
+Vec3 Transform::transformPoint(const Vec3& local) const { return position() + rotation() * (lossyScale() * local); }
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
     Vec3 s = lossyScale();
@@ -86,8 +84,8 @@ void GameObject::setActive(bool on) {
 
 GameObject& GameObject::child(int index) const {
     if (index < 0 || index >= childCount())
-        throwEngineError("child index " + std::to_string(index) + " is outside the " +
-                         std::to_string(childCount()) + " children of " + path());
+        throwEngineError("child index " + std::to_string(index) + " is outside the " + std::to_string(childCount()) +
+                         " children of " + path());
     return *children_[static_cast<std::size_t>(index)];
 }
 
@@ -108,9 +106,7 @@ GameObject& GameObject::root() {
     return *o;
 }
 
-std::string GameObject::path() const {
-    return parent_ ? parent_->path() + "/" + name : name;
-}
+std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name : name; }
 
 void GameObject::setParent(GameObject* newParent, bool keepWorldPose) {
     if (newParent == parent_) return;

@@ -113,9 +113,9 @@ private:
     GameObject* parent_ = nullptr;
     bool active_ = true;
     bool template_ = false;
-    bool destroyed_ = false;      // destroy requested; removed at the end of the frame
+    bool destroyed_ = false;  // destroy requested; removed at the end of the frame
     bool surviveLoads_ = false;
-    bool inScene_ = false;        // attached to the world's roots (not a template, not detached)
+    bool inScene_ = false;  // attached to the world's roots (not a template, not detached)
     Transform transform_;
     World& world_;
     std::vector<std::unique_ptr<GameObject>> children_;
@@ -126,15 +126,13 @@ public:
     std::string tag;
 };
 
-template <class T>
-T* GameObject::getComponent() const {
+template <class T> T* GameObject::getComponent() const {
     for (auto& c : components_)
         if (auto p = dynamic_cast<T*>(c.get())) return p;
     return nullptr;
 }
 
-template <class T>
-T* GameObject::getComponentInChildren(bool includeInactive) const {
+template <class T> T* GameObject::getComponentInChildren(bool includeInactive) const {
     if (!includeInactive && !activeInHierarchy() && !template_) return nullptr;
     if (auto p = getComponent<T>()) return p;
     for (auto& ch : children_) {
@@ -144,8 +142,7 @@ T* GameObject::getComponentInChildren(bool includeInactive) const {
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+template <class T> std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
     auto walk = [&](auto& self, const GameObject& o) -> void {
         if (!includeInactive && !o.active_) return;
@@ -157,8 +154,7 @@ std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const 
     return out;
 }
 
-template <class F>
-void GameObject::forEachComponentNow(F&& f) const {
+template <class F> void GameObject::forEachComponentNow(F&& f) const {
     std::vector<Ref<Component>> now;
     now.reserve(components_.size());
     for (auto& c : components_) now.emplace_back(c.get());
@@ -166,7 +162,6 @@ void GameObject::forEachComponentNow(F&& f) const {
         if (Component* c = r.get()) f(*c);
 }
 
-template <class T>
-T* Component::getComponent() const { return object_->getComponent<T>(); }
+template <class T> T* Component::getComponent() const { return object_->getComponent<T>(); }
 
 }  // namespace ts

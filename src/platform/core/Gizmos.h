@@ -14,8 +14,8 @@ public:
     struct Item {
         Shape shape;
         Color color;
-        Vec3 a;      // centre, or line start
-        Vec3 b;      // box size, or line end
+        Vec3 a;  // centre, or line start
+        Vec3 b;  // box size, or line end
         float radius = 0;
     };
 

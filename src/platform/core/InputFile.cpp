@@ -2,12 +2,12 @@
 // read that stops one byte past the kind's size.
 #include "platform/core/InputFile.h"
 
-#include <cerrno>
-#include <algorithm>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace ts {
 
@@ -32,14 +32,16 @@ std::string unreadable(int e) { return "it cannot be read (" + std::string(std::
 }  // namespace
 
 std::string inputFileProblem(const std::filesystem::path& file, const InputFileKind& kind) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return unreadable(errno);
     if (std::string why = notAFile(st.st_mode); !why.empty()) return why;
-    if (static_cast<std::uintmax_t>(st.st_size) > kind.mostBytes) return tooLarge(static_cast<std::uintmax_t>(st.st_size), kind);
+    if (static_cast<std::uintmax_t>(st.st_size) > kind.mostBytes)
+        return tooLarge(static_cast<std::uintmax_t>(st.st_size), kind);
     return "";
 }
 
-std::optional<std::string> readInputFile(const std::filesystem::path& file, const InputFileKind& kind, std::string& problem) {
+std::optional<std::string> readInputFile(const std::filesystem::path& file, const InputFileKind& kind,
+                                         std::string& problem) {
     problem = inputFileProblem(file, kind);
     if (!problem.empty()) return std::nullopt;
     // Non-blocking, in case a FIFO took the file's place since the look.
@@ -48,7 +50,7 @@ std::optional<std::string> readInputFile(const std::filesystem::path& file, cons
         problem = unreadable(errno);
         return std::nullopt;
     }
-    struct stat st{};
+    struct stat st {};
     problem = ::fstat(fd, &st) != 0 ? unreadable(errno) : notAFile(st.st_mode);
     if (!problem.empty()) {
         ::close(fd);

@@ -12,7 +12,7 @@
 namespace ts {
 
 struct InputFileKind {
-    const char* name;         // "a key bindings file", in messages
+    const char* name;  // "a key bindings file", in messages
     std::uintmax_t mostBytes;
 };
 
@@ -28,6 +28,7 @@ inline constexpr InputFileKind kSceneFile{"a scene or template file", 16u << 20}
 std::string inputFileProblem(const std::filesystem::path& file, const InputFileKind& kind);
 
 // The whole file, or nothing with the problem in `problem`.
-std::optional<std::string> readInputFile(const std::filesystem::path& file, const InputFileKind& kind, std::string& problem);
+std::optional<std::string> readInputFile(const std::filesystem::path& file, const InputFileKind& kind,
+                                         std::string& problem);
 
 }  // namespace ts

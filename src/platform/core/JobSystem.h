@@ -5,14 +5,15 @@
 // same-seed runs stay the same on a 2-core machine and on a 15-core one.
 //
 // Dispatching allocates nothing. After a loop a worker spins for a quarter of a millisecond
-// (the next loop of a frame often follows soon), then parks until it is handed another: a
-// pool with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth
-// the hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type
-// and its count to a power of two) also keeps score of whether sharing pays, against its own runs on the caller alone, timed
-// every so often (and every run while it is left alone): when the workers come too late to help - a machine busy with other work
-// puts them aside - or slow each other down, that loop is shared with fewer of them, down to
-// the caller alone, and tries one more again now and then; so a loop on a loaded machine is
-// not slower than on one thread. None of this changes what a loop computes.
+// (the next loop of a frame often follows soon), then parks until it is handed another: a pool
+// with nothing to do burns no core. A crowd smaller than `serialCrowd()` is not worth the
+// hand-over and runs on the caller (`crowdFor`). Each loop (told apart by its body's type and
+// its count to a power of two) also keeps score of whether sharing pays, against its own runs
+// on the caller alone, timed every so often (and every run while it is left alone): when the
+// workers come too late to help - a machine busy with other work puts them aside - or slow each
+// other down, that loop is shared with fewer of them, down to the caller alone, and tries one
+// more again now and then; so a loop on a loaded machine is not slower than on one thread. None
+// of this changes what a loop computes.
 //
 // The thread count comes from TREADSTORM_THREADS when set (1 runs everything on the caller),
 // else from the machine (at most kDefaultMaxThreads).
@@ -66,23 +67,22 @@ public:
     // and loops started inside a loop run on the caller, as one call over the whole range.
     // An exception thrown by a body is rethrown here (the one of the lowest chunk, so that it
     // too does not depend on timing).
-    template <class Body>
-    void parallelFor(std::size_t count, std::size_t grain, Body&& body) {
+    template <class Body> void parallelFor(std::size_t count, std::size_t grain, Body&& body) {
         using B = std::remove_reference_t<Body>;
         if (grain == 0) grain = 1;
         if (threads_ <= 1 || count <= grain || insideLoop()) {
             if (count) body(std::size_t{0}, count, 0);
             return;
         }
-        run(count, grain, [](void* ctx, std::size_t b, std::size_t e, int w) { (*static_cast<B*>(ctx))(b, e, w); },
+        run(
+            count, grain, [](void* ctx, std::size_t b, std::size_t e, int w) { (*static_cast<B*>(ctx))(b, e, w); },
             const_cast<void*>(static_cast<const void*>(&body)));
     }
 
     // parallelFor for a loop serving a crowd of `crowd` objects (agents, colliders,
     // controllers; `count` may differ, as corridor searches do): on the caller, as one call,
     // while the crowd is smaller than serialCrowd().
-    template <class Body>
-    void crowdFor(std::size_t crowd, std::size_t count, std::size_t grain, Body&& body) {
+    template <class Body> void crowdFor(std::size_t crowd, std::size_t count, std::size_t grain, Body&& body) {
         if (crowd < serialCrowd()) {
             if (count) body(std::size_t{0}, count, 0);
             return;

@@ -43,7 +43,10 @@ public:
     std::size_t size() const { return lines_.size() + dropped_; }
     std::vector<std::string> since(std::size_t mark) const;
     bool contains(const std::string& line) const;
-    void clear() { dropped_ += lines_.size(); lines_.clear(); }
+    void clear() {
+        dropped_ += lines_.size();
+        lines_.clear();
+    }
     // Extra listener, for example a terminal progress display.
     void setSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
 

@@ -4,13 +4,13 @@
 
 #include "platform/core/DataPaths.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
 
 namespace ts {
 namespace fs = std::filesystem;
@@ -34,11 +34,10 @@ bool LogFile::openFile(std::string& error) {
         // "No such file" or "Not a directory" says little when the folder could not be made: why not.
         if (folderError_)
             error = "cannot make its folder " + file_.parent_path().string() + ": " + folderError_.message();
-        else
-            error = std::strerror(errno);
+        else error = std::strerror(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd_);
         fd_ = -1;
@@ -54,9 +53,10 @@ bool LogFile::openFile(std::string& error) {
 // and the file still full, renames it; every copy then opens what the path names now.
 void LogFile::rotate(std::size_t incoming) {
     ::flock(fd_, LOCK_EX);  // held for a stat and a rename
-    struct stat mine{}, there{};
-    const bool current = ::fstat(fd_, &mine) == 0 && ::stat(file_.c_str(), &there) == 0 && mine.st_dev == there.st_dev &&
-                         mine.st_ino == there.st_ino;
+    struct stat mine {
+    }, there{};
+    const bool current = ::fstat(fd_, &mine) == 0 && ::stat(file_.c_str(), &there) == 0 &&
+                         mine.st_dev == there.st_dev && mine.st_ino == there.st_ino;
     bool reopen = !current;
     if (current && static_cast<std::uintmax_t>(mine.st_size) + incoming > limit_) {
         std::error_code ec;

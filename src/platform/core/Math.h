@@ -73,7 +73,10 @@ inline float flatDistance(const Vec3& a, const Vec3& b) {
 inline float clamp(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
 inline float clamp01(float v) { return clamp(v, 0.f, 1.f); }
 inline float distance(const Vec3& a, const Vec3& b) { return glm::length(a - b); }
-inline float sqrDistance(const Vec3& a, const Vec3& b) { Vec3 d = a - b; return glm::dot(d, d); }
+inline float sqrDistance(const Vec3& a, const Vec3& b) {
+    Vec3 d = a - b;
+    return glm::dot(d, d);
+}
 
 }  // namespace math
 

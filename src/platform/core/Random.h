@@ -12,7 +12,10 @@ namespace ts {
 class Random {
 public:
     explicit Random(std::uint64_t seed = 1) { setSeed(seed); }
-    void setSeed(std::uint64_t seed) { engine_.seed(seed); seed_ = seed; }
+    void setSeed(std::uint64_t seed) {
+        engine_.seed(seed);
+        seed_ = seed;
+    }
     std::uint64_t seed() const { return seed_; }
 
     // [lo, hi); lo when the range is empty.

@@ -21,7 +21,9 @@ class UrlLaunch {
 public:
     enum class State : int { Opening, Opened, Failed };
     State state() const { return static_cast<State>(state_.load(std::memory_order_acquire)); }
-    void finish(bool opened) { state_.store(static_cast<int>(opened ? State::Opened : State::Failed), std::memory_order_release); }
+    void finish(bool opened) {
+        state_.store(static_cast<int>(opened ? State::Opened : State::Failed), std::memory_order_release);
+    }
 
 private:
     std::atomic<int> state_{static_cast<int>(State::Opening)};

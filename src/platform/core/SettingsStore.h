@@ -68,7 +68,7 @@ inline int saturate32(long long v) {
     return static_cast<int>(v);
 }
 inline int addSaturating(int a, long long b) { return saturate32(static_cast<long long>(a) + b); }
-inline int mulSaturating(int a, long long b) { 
+inline int mulSaturating(int a, long long b) {
     long double r = static_cast<long double>(a) * static_cast<long double>(b);
     if (r > INT_MAX) return INT_MAX;
     if (r < INT_MIN) return INT_MIN;

@@ -3,11 +3,11 @@
 // file. The rest is split by concern over the files named in SqliteSettingsStoreImpl.h.
 #include "platform/core/SqliteSettingsStoreImpl.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ts {
 
@@ -60,7 +60,6 @@ StoreRefused::StoreRefused(const fs::path& file, const std::string& reason, bool
       reason_(reason),
       inUse_(inUse) {}
 
-
 SqliteSettingsStore::SqliteSettingsStore(fs::path file, LogFn log, StorePlace place)
     : file_(std::move(file)), log_(std::move(log)), place_(place) {
     // What the path is can be told before taking the lock, so nothing is made at a path that
@@ -89,8 +88,8 @@ SqliteSettingsStore::~SqliteSettingsStore() {
     if (!pending_.empty() || clearPending_) {
         attempt();
         if (!pending_.empty() || clearPending_)
-            say("Stored settings: could not save " + std::to_string(pendingWrites()) + " change(s) to " + file_.string() +
-                " (" + failureText() + "): " + unsavedChanges());
+            say("Stored settings: could not save " + std::to_string(pendingWrites()) + " change(s) to " +
+                file_.string() + " (" + failureText() + "): " + unsavedChanges());
     }
     releaseLock();
 }

@@ -139,7 +139,7 @@ private:
     // The store file itself, open and flocked for the store's life. It closes only after the
     // connection has: closing any descriptor of the file would drop SQLite's own locks on it.
     int lockFd_ = -1;
-    std::string lockDetail_;    // why the lock could not be had, when it could not
+    std::string lockDetail_;  // why the lock could not be had, when it could not
     int lockErrno_ = 0;
     bool readOnlyFallback_ = false;  // the file is read as unchanging; writes wait for a real open
 
@@ -152,7 +152,7 @@ private:
     std::map<std::string, int> pending_;  // latest value of each key not yet on disk
     bool clearPending_ = false;           // a clear() the disk has not taken yet
 
-    bool failing_ = false;  // the current failure has been logged; the next success is reported
+    bool failing_ = false;     // the current failure has been logged; the next success is reported
     std::string lastReason_;   // for the log: SQLite's or the system's words
     std::string lastProblem_;  // for the player: plain words
     std::chrono::milliseconds retryInterval_{1000};

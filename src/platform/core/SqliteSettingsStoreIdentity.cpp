@@ -4,12 +4,12 @@
 // connection has is still the one at the path.
 #include "platform/core/SqliteSettingsStoreImpl.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 namespace ts {
 
@@ -64,8 +64,7 @@ Schema readFirstPageSchema(const fs::path& file) {
         rc = sqlite3_deserialize(db, "main", bytes, static_cast<sqlite3_int64>(pages * pageSize),
                                  static_cast<sqlite3_int64>(pages * pageSize),
                                  SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
-    else
-        sqlite3_free(bytes);
+    else sqlite3_free(bytes);
     s = schemaOf(db, rc);
     sqlite3_close_v2(db);
     return s;
@@ -98,7 +97,8 @@ Schema schemaOf(sqlite3* db, int rc) {
     Schema s;
     if (rc == SQLITE_OK) {
         Statement list;
-        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list.s, nullptr);
+        rc = sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name", -1, &list.s,
+                                nullptr);
         if (rc == SQLITE_OK) {
             while ((rc = sqlite3_step(list.s)) == SQLITE_ROW) {
                 const unsigned char* n = sqlite3_column_text(list.s, 0);
@@ -110,8 +110,8 @@ Schema schemaOf(sqlite3* db, int rc) {
             s.read = true;
             if (s.settings) {
                 Statement columns;
-                s.gameTable = sqlite3_prepare_v2(db, "SELECT key, value FROM settings LIMIT 0", -1, &columns.s, nullptr) ==
-                              SQLITE_OK;
+                s.gameTable = sqlite3_prepare_v2(db, "SELECT key, value FROM settings LIMIT 0", -1, &columns.s,
+                                                 nullptr) == SQLITE_OK;
             }
         }
     }
@@ -123,7 +123,7 @@ Schema schemaOf(sqlite3* db, int rc) {
 
 SqliteSettingsStore::Verdict SqliteSettingsStore::inspectKind() const {
     using Kind = Verdict::Kind;
-    struct stat st{};
+    struct stat st {};
     // Missing, or its folder missing or not a folder: nothing there to lose; making the
     // store there fails (or not) when it is opened.
     if (::stat(file_.c_str(), &st) != 0) return {Kind::Missing, ""};
@@ -133,7 +133,8 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspectKind() const {
     // An empty file is what a first start cut short leaves: it holds nothing.
     if (st.st_size == 0) return {Kind::Fresh, ""};
     if (static_cast<std::uintmax_t>(st.st_size) > kMostBytes)
-        return {Kind::Foreign, "it is " + std::to_string(st.st_size) + " bytes, far more than the game's store ever holds (at most " +
+        return {Kind::Foreign, "it is " + std::to_string(st.st_size) +
+                                   " bytes, far more than the game's store ever holds (at most " +
                                    std::to_string(kMostBytes >> 20) + " MiB)"};
     char header[16] = {};
     int fd = ::open(file_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -143,7 +144,8 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspectKind() const {
     if (n != static_cast<ssize_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
         return {Kind::Damaged, "it is not an SQLite database"};
     if (st.st_size < 100)
-        return {Kind::Damaged, "it is an SQLite file too short to hold a table (" + std::to_string(st.st_size) + " bytes)"};
+        return {Kind::Damaged,
+                "it is an SQLite file too short to hold a table (" + std::to_string(st.st_size) + " bytes)"};
     return {Kind::Ours, ""};  // as far as the header goes
 }
 
@@ -161,7 +163,8 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
         Schema first = readFirstPageSchema(file_);
         if (first.read) s = std::move(first);
     }
-    if (!s.read) return {Kind::Damaged, "its tables cannot be read, so it cannot be told to be the game's (" + s.error + ")"};
+    if (!s.read)
+        return {Kind::Damaged, "its tables cannot be read, so it cannot be told to be the game's (" + s.error + ")"};
     if (s.gameTable) return {Kind::Ours, ""};
     if (s.settings) return {Kind::Foreign, "its table \"settings\" is not the game's (no key and value columns)"};
     // A database with no table at all, and no mark of a program in its header, holds
@@ -170,7 +173,8 @@ SqliteSettingsStore::Verdict SqliteSettingsStore::inspect() const {
     std::string names;
     for (std::size_t i = 0; i < s.tables.size() && i < 4; ++i) names += (i ? ", " : "") + s.tables[i];
     if (s.tables.size() > 4) names += ", ...";
-    if (names.empty()) return {Kind::Foreign, "it is another program's SQLite database (its header is marked, it has no tables)"};
+    if (names.empty())
+        return {Kind::Foreign, "it is another program's SQLite database (its header is marked, it has no tables)"};
     return {Kind::Foreign, "it is another program's SQLite database (tables: " + names + ")"};
 }
 
@@ -184,7 +188,7 @@ bool SqliteSettingsStore::refuses(const Verdict& v) const {
 bool SqliteSettingsStore::checkIdentity() {
     lastCheck_ = Clock::now();
     if (!identityKnown_) return false;
-    struct stat st{};
+    struct stat st {};
     bool gone = ::stat(file_.c_str(), &st) != 0;
     if (!gone && st.st_dev == device_ && st.st_ino == inode_) return false;
     say("Stored settings: " + file_.string() + (gone ? " was deleted" : " was replaced by another file") +

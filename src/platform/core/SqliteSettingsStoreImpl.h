@@ -45,7 +45,8 @@ std::uintmax_t sizeOf(const fs::path& p);
 
 // The fields of an SQLite file's 100-byte header that the checks read.
 inline std::uint32_t headerWord(const unsigned char* h, int at) {
-    return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) | h[at + 3];
+    return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) | (std::uint32_t{h[at + 2]} << 8) |
+           h[at + 3];
 }
 inline std::uint32_t headerPageSize(const unsigned char* h) {
     std::uint32_t size = (std::uint32_t{h[16]} << 8) | h[17];

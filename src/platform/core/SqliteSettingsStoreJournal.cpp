@@ -31,7 +31,7 @@ void keepJournalOnClose(sqlite3* db) {
 // the database's permissions), which would refuse every later write even once the database
 // is writable again. Gives them the database's permissions back where we may.
 void repairJournalPermissions(const fs::path& file) {
-    struct stat st{};
+    struct stat st {};
     if (stat(file.c_str(), &st) != 0) return;
     for (const char* suffix : {"-wal", "-shm"}) {
         fs::path side = file.string() + suffix;

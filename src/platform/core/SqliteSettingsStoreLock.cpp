@@ -5,17 +5,17 @@
 
 #include "platform/core/DataPaths.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 
 namespace ts {
 
@@ -37,7 +37,8 @@ long flockHolder(const struct stat& st) {
         unsigned major = 0, minor = 0;
         unsigned long long inode = 0;
         if (std::sscanf(where.c_str(), "%x:%x:%llu", &major, &minor, &inode) != 3) continue;
-        if (major == major(st.st_dev) && minor == minor(st.st_dev) && inode == static_cast<unsigned long long>(st.st_ino))
+        if (major == major(st.st_dev) && minor == minor(st.st_dev) &&
+            inode == static_cast<unsigned long long>(st.st_ino))
             return pid > 0 ? pid : 0;
     }
     return 0;
@@ -56,7 +57,8 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
     int fd = ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
     int e = fd < 0 ? errno : 0;
     // A store that may only be read (its file or its folder read-only) is still locked.
-    if (fd < 0 && (e == EACCES || e == EPERM || e == EROFS)) fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && (e == EACCES || e == EPERM || e == EROFS))
+        fd = ::open(file_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         // "No such file" says nothing when the folder could not be made, or the file could
         // not be made in it: the first refusal is the true one.
@@ -67,7 +69,7 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
         lastProblem_ = problemFor(0, e, detail);
         return LockState::Unavailable;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         lockErrno_ = 0;
@@ -84,7 +86,8 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
                      (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string());
             std::error_code ec;
             fs::path real = fs::canonical(file_, ec);
-            if (!ec && real != fs::absolute(file_, ec).lexically_normal()) detail += "; it is the file " + real.string();
+            if (!ec && real != fs::absolute(file_, ec).lexically_normal())
+                detail += "; it is the file " + real.string();
             lastProblem_ = "another running copy of the game uses it";
             return LockState::Busy;
         }
@@ -99,7 +102,7 @@ SqliteSettingsStore::LockState SqliteSettingsStore::takeLock(std::string& detail
 
 void SqliteSettingsStore::releaseLock() {
     if (lockFd_ < 0) return;
-    closeDb();  // first: closing our descriptor would take SQLite's locks on the file with it
+    closeDb();         // first: closing our descriptor would take SQLite's locks on the file with it
     ::close(lockFd_);  // lets go of the lock
     lockFd_ = -1;
 }

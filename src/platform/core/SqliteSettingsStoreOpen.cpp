@@ -7,10 +7,10 @@
 #include "platform/core/DataPaths.h"
 #include "platform/core/Printable.h"
 
+#include <sys/stat.h>
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace ts {
 
@@ -18,8 +18,9 @@ using namespace sqlitestore;
 
 namespace {
 
-// Why a database file is too short to be whole, or "" when it is not (or cannot tell). SQLite reads missing pages as zeros, so a cut file can pass its integrity check and
-// still give wrong values. Pages may live in a non-empty journal instead, so then no verdict.
+// Why a database file is too short to be whole, or "" when it is not (or cannot tell). SQLite
+// reads missing pages as zeros, so a cut file can pass its integrity check and still give wrong
+// values. Pages may live in a non-empty journal instead, so then no verdict.
 std::string cutShort(const fs::path& file) {
     if (sizeOf(file.string() + "-wal") > 0) return "";
     std::uintmax_t size = sizeOf(file);
@@ -54,8 +55,10 @@ OpenFailure configure(sqlite3* db, const fs::path& file, bool existed, bool read
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     if (readOnly) return {};
-    if (int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
-    if (int rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); rc != SQLITE_OK) return OpenFailure(rc);
+    if (int rc = sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return OpenFailure(rc);
+    if (int rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        return OpenFailure(rc);
     if (int rc = limitJournal(db); rc != SQLITE_OK) return OpenFailure(rc);
     return {};
 }
@@ -259,7 +262,7 @@ SqliteSettingsStore::Result SqliteSettingsStore::connect(bool immutable, std::ma
     upsert_ = upsert;
     shrinkJournal();
     // The file this connection has, to notice another in its place later.
-    struct stat st{};
+    struct stat st {};
     identityKnown_ = ::stat(file_.c_str(), &st) == 0;
     device_ = static_cast<std::uint64_t>(st.st_dev);
     inode_ = static_cast<std::uint64_t>(st.st_ino);
@@ -274,18 +277,17 @@ SqliteSettingsStore::Result SqliteSettingsStore::failure(sqlite3* db, int code, 
     r.sysErrno = systemErrno(db, code);
     r.reason = reason.empty() ? describe(db, code) : reason;
     switch (code & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-    case SQLITE_FORMAT:
-    case SQLITE_ERROR:
-        r.outcome = Outcome::Broken;
-        break;
-    case SQLITE_IOERR:
-        r.outcome = (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ) ? Outcome::Broken : Outcome::Unavailable;
-        break;
-    default:
-        // Including a file that cannot be opened: the trouble is around it, not in it.
-        r.outcome = Outcome::Unavailable;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+        case SQLITE_ERROR: r.outcome = Outcome::Broken; break;
+        case SQLITE_IOERR:
+            r.outcome =
+                (code == SQLITE_IOERR_READ || code == SQLITE_IOERR_SHORT_READ) ? Outcome::Broken : Outcome::Unavailable;
+            break;
+        default:
+            // Including a file that cannot be opened: the trouble is around it, not in it.
+            r.outcome = Outcome::Unavailable;
     }
     // Closing would otherwise fold the journal into the file and delete the journal, before
     // the file is set aside.

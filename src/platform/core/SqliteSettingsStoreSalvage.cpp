@@ -40,8 +40,8 @@ std::map<std::string, int> rowsOfImage(std::vector<unsigned char>& image) {
             const unsigned char* k = sqlite3_column_text(select.s, 0);
             sqlite3_int64 v = sqlite3_column_int64(select.s, 1);
             if (!k || sqlite3_column_type(select.s, 1) != SQLITE_INTEGER || v < INT_MIN || v > INT_MAX) continue;
-            rows[std::string(reinterpret_cast<const char*>(k), static_cast<std::size_t>(sqlite3_column_bytes(select.s, 0)))] =
-                static_cast<int>(v);
+            rows[std::string(reinterpret_cast<const char*>(k),
+                             static_cast<std::size_t>(sqlite3_column_bytes(select.s, 0)))] = static_cast<int>(v);
         }
     }
     sqlite3_close_v2(db);
@@ -65,18 +65,19 @@ std::vector<unsigned char> freshFirstPage(std::uint32_t pageSize, std::uint32_t 
     std::vector<unsigned char> page;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-        std::string sql = "PRAGMA page_size=" + std::to_string(pageSize) +
-                          "; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
+        std::string sql =
+            "PRAGMA page_size=" + std::to_string(pageSize) +
+            "; CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID";
         sqlite3_int64 size = 0;
         unsigned char* bytes = nullptr;
         if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-            (bytes = sqlite3_serialize(db, "main", &size, 0)) != nullptr && size >= static_cast<sqlite3_int64>(pageSize))
+            (bytes = sqlite3_serialize(db, "main", &size, 0)) != nullptr &&
+            size >= static_cast<sqlite3_int64>(pageSize))
             page.assign(bytes, bytes + pageSize);
         sqlite3_free(bytes);
     }
     sqlite3_close_v2(db);
-    if (page.size() == pageSize)
-        setPageCount(page, pages);
+    if (page.size() == pageSize) setPageCount(page, pages);
     return page;
 }
 
@@ -105,7 +106,8 @@ std::map<std::string, int> salvageRows(const fs::path& file) {
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(in.gcount()));
     std::uint32_t pageSize = bytes.size() >= 18 ? headerPageSize(bytes.data()) : 0;
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) pageSize = 4096;  // what the game writes
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        pageSize = 4096;  // what the game writes
     const std::uint32_t pages = static_cast<std::uint32_t>((bytes.size() + pageSize - 1) / pageSize);
     if (pages < 2) return {};  // the table's rows live from page 2 on
     const bool cut = bytes.size() % pageSize != 0;

@@ -4,8 +4,8 @@
 // line when writes land again.
 #include "platform/core/SqliteSettingsStoreImpl.h"
 
-#include <cerrno>
 #include <sys/statvfs.h>
+#include <cerrno>
 
 namespace ts {
 
@@ -17,7 +17,7 @@ namespace {
 // mounted read-only.
 bool onReadOnlyDisk(const fs::path& file) {
     fs::path p = file.empty() ? fs::path(".") : file;
-    struct statvfs vfs{};
+    struct statvfs vfs {};
     while (::statvfs(p.c_str(), &vfs) != 0) {
         if (!p.has_parent_path() || p.parent_path() == p) return false;
         p = p.parent_path();
@@ -31,7 +31,8 @@ std::string plainReason(int code, int sysErrno, const std::string& technical) {
     if (primary == SQLITE_FULL || sysErrno == ENOSPC || sysErrno == EDQUOT) return "the disk is full";
     if (sysErrno == EROFS) return "the disk is read-only";
     if (sysErrno == EFBIG) return "the file may not grow any more";
-    if (primary == SQLITE_READONLY || sysErrno == EACCES || sysErrno == EPERM) return "the file or its folder is read-only";
+    if (primary == SQLITE_READONLY || sysErrno == EACCES || sysErrno == EPERM)
+        return "the file or its folder is read-only";
     if (sysErrno == ENOTDIR || sysErrno == ENOENT) return "its folder is missing and cannot be made";
     if (primary == SQLITE_BUSY) return "another program is holding the file";
     return technical;
@@ -74,7 +75,8 @@ void SqliteSettingsStore::fail(const std::string& reason, const std::string& pro
     lastReason_ = reason;
     lastProblem_ = problem;
     if (!failing_) {
-        say("Stored settings: cannot write " + file_.string() + " (" + failureText() + "); keeping changes in memory and retrying");
+        say("Stored settings: cannot write " + file_.string() + " (" + failureText() +
+            "); keeping changes in memory and retrying");
         failing_ = true;
     }
 }

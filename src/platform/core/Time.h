@@ -9,17 +9,17 @@
 namespace ts {
 
 struct Time {
-    double time = 0;               // game seconds since the program started
-    float deltaTime = 0;           // game seconds of this frame (0 while timeScale is 0)
-    float unscaledDeltaTime = 0;   // real seconds of this frame
-    double realtime = 0;           // real seconds since the program started, less suspensions
-    double deviceTime = 0;         // real seconds since the program started, suspensions included
-    float deviceDeltaTime = 0;     // real seconds of this frame, suspended or not
+    double time = 0;              // game seconds since the program started
+    float deltaTime = 0;          // game seconds of this frame (0 while timeScale is 0)
+    float unscaledDeltaTime = 0;  // real seconds of this frame
+    double realtime = 0;          // real seconds since the program started, less suspensions
+    double deviceTime = 0;        // real seconds since the program started, suspensions included
+    float deviceDeltaTime = 0;    // real seconds of this frame, suspended or not
     float timeScale = 1;
     std::int64_t frameCount = 0;
     float fixedStep = 1.f / 60.f;  // 0: measure the real clock (the window)
     float maximumDeltaTime = 1.f / 3.f;
-    int targetFrameRate = -1;      // what the game asks for; -1 leaves it to the display
+    int targetFrameRate = -1;  // what the game asks for; -1 leaves it to the display
 };
 
 }  // namespace ts

@@ -169,7 +169,9 @@ public:
 
     // ---- frames
     void frame();
-    void runFrames(int n) { for (int i = 0; i < n; ++i) frame(); }
+    void runFrames(int n) {
+        for (int i = 0; i < n; ++i) frame();
+    }
     Time& time() { return time_; }
     const Time& time() const { return time_; }
     // Whether a frame is running (between the first phase and the end of the frame).
@@ -316,8 +318,7 @@ private:
     World* previous_ = nullptr;
 };
 
-template <class F>
-inline bool World::guarded(const EngineObject* where, const char* step, F&& f) {
+template <class F> inline bool World::guarded(const EngineObject* where, const char* step, F&& f) {
     const char* prev = step_;
     const EngineObject* prevWhere = where_;
     step_ = step;
@@ -334,45 +335,42 @@ inline bool World::guarded(const EngineObject* where, const char* step, F&& f) {
     return ok;
 }
 
-template <class T>
-EnabledView<T> World::enabled() const {
+template <class T> EnabledView<T> World::enabled() const {
     EnabledLists::List* l = enabledLists_.list(T::staticType());
     if (!l) throwEngineError(T::staticType().name + " keeps no list of its enabled components");
     return EnabledView<T>(l);
 }
 
-template <class T>
-T& World::service() {
+template <class T> T& World::service() {
     for (auto& [t, s] : services_)
         if (t == std::type_index(typeid(T))) return static_cast<T&>(*s);
     services_.emplace_back(std::type_index(typeid(T)), std::make_unique<T>(*this));
     return static_cast<T&>(*services_.back().second);
 }
 
-template <class T>
-T* World::findService() const {
+template <class T> T* World::findService() const {
     for (auto& [t, s] : services_)
         if (t == std::type_index(typeid(T))) return static_cast<T*>(s.get());
     return nullptr;
 }
 
-template <class T>
-void World::setService(std::unique_ptr<T> s) {
+template <class T> void World::setService(std::unique_ptr<T> s) {
     for (auto& [t, old] : services_)
-        if (t == std::type_index(typeid(T))) { old = std::move(s); return; }
+        if (t == std::type_index(typeid(T))) {
+            old = std::move(s);
+            return;
+        }
     services_.emplace_back(std::type_index(typeid(T)), std::move(s));
 }
 
-template <class T>
-T* World::findObjectOfType() const {
+template <class T> T* World::findObjectOfType() const {
     noteSceneSearch("findObjectOfType");
     for (auto& r : roots_)
         if (auto p = r->getComponentInChildren<T>(false)) return p;
     return nullptr;
 }
 
-template <class T>
-std::vector<T*> World::findObjectsOfType() const {
+template <class T> std::vector<T*> World::findObjectsOfType() const {
     noteSceneSearch("findObjectsOfType");
     std::vector<T*> out;
     for (auto& r : roots_) {
@@ -385,8 +383,8 @@ std::vector<T*> World::findObjectsOfType() const {
 }  // namespace ts
 
 // Registers a reset of class-wide state that every new World runs first.
-#define TS_STATIC_RESET(name)                                                   \
-    static void ts_reset_##name();                                              \
-    [[maybe_unused]] static const bool ts_reset_registered_##name =             \
-        (::ts::World::addStaticReset(&ts_reset_##name), true);                  \
+#define TS_STATIC_RESET(name)                                       \
+    static void ts_reset_##name();                                  \
+    [[maybe_unused]] static const bool ts_reset_registered_##name = \
+        (::ts::World::addStaticReset(&ts_reset_##name), true);      \
     static void ts_reset_##name()

@@ -32,7 +32,8 @@ void World::invokeFn(Component& c, std::function<void()> fn, float seconds) {
 
 void World::cancelInvoke(Component& c, const std::string& op) {
     std::uint64_t uid = c.uid();
-    std::erase_if(invokes_, [&](const Invocation& i) { return i.target.targetUid() == uid && (op.empty() || i.op == op); });
+    std::erase_if(invokes_,
+                  [&](const Invocation& i) { return i.target.targetUid() == uid && (op.empty() || i.op == op); });
 }
 
 bool World::callOperation(Component& c, const std::string& op, std::any arg) {
@@ -77,7 +78,10 @@ void World::runDelayed() {
     bool anyDue = false;
     if (earliestDue_ <= now)
         for (const auto& inv : invokes_)
-            if (inv.seq < limit && inv.due <= now) { anyDue = true; break; }
+            if (inv.seq < limit && inv.due <= now) {
+                anyDue = true;
+                break;
+            }
     if (anyDue) {
         // Scratch kept for its capacity, so that frames with due calls allocate nothing.
         std::vector<Invocation>& due = dueInvokes_;
@@ -98,7 +102,8 @@ void World::runDelayed() {
             auto* c = static_cast<Component*>(inv.target.base());
             if (!c || c->object_->destroyed_) continue;  // dropped with its object
             if (inv.fn) guarded(c, "delayed call", inv.fn);
-            else if (const Operation* op = c->type().findOp(inv.op)) guarded(c, inv.op.c_str(), [&] { op->call(*c, inv.arg); });
+            else if (const Operation* op = c->type().findOp(inv.op))
+                guarded(c, inv.op.c_str(), [&] { op->call(*c, inv.arg); });
         }
         due.clear();
     }

@@ -13,37 +13,37 @@ using RemapTable = std::unordered_map<std::uint64_t, EngineObject*>;
 
 void copyView(const FieldView& s, const FieldView& d, const RemapTable& remap) {
     switch (s.kind) {
-    case FieldKind::Int: *static_cast<int*>(d.ptr) = *static_cast<int*>(s.ptr); break;
-    case FieldKind::Float: *static_cast<float*>(d.ptr) = *static_cast<float*>(s.ptr); break;
-    case FieldKind::Bool: *static_cast<bool*>(d.ptr) = *static_cast<bool*>(s.ptr); break;
-    case FieldKind::String: *static_cast<std::string*>(d.ptr) = *static_cast<std::string*>(s.ptr); break;
-    case FieldKind::Vec2: *static_cast<Vec2*>(d.ptr) = *static_cast<Vec2*>(s.ptr); break;
-    case FieldKind::Vec3: *static_cast<Vec3*>(d.ptr) = *static_cast<Vec3*>(s.ptr); break;
-    case FieldKind::Color: *static_cast<Color*>(d.ptr) = *static_cast<Color*>(s.ptr); break;
-    case FieldKind::Quat: *static_cast<Quat*>(d.ptr) = *static_cast<Quat*>(s.ptr); break;
-    case FieldKind::Ref: {
-        auto* sr = static_cast<RefBase*>(s.ptr);
-        auto* dr = static_cast<RefBase*>(d.ptr);
-        EngineObject* target = sr->base();
-        auto it = target ? remap.find(target->uid()) : remap.end();
-        if (it != remap.end()) dr->reset(it->second);
-        else *dr = *sr;
-        break;
-    }
-    case FieldKind::List: {
-        std::size_t n = s.list->size(s.ptr);
-        d.list->resize(d.ptr, n);
-        for (std::size_t i = 0; i < n; ++i) copyView(s.list->element(s.ptr, i), d.list->element(d.ptr, i), remap);
-        break;
-    }
-    case FieldKind::Struct: {
-        FieldList cs, cd;
-        s.strct->describe(s.ptr, cs);
-        d.strct->describe(d.ptr, cd);
-        for (std::size_t i = 0; i < cs.entries.size() && i < cd.entries.size(); ++i)
-            if (!cs.entries[i].isState) copyView(cs.entries[i].view, cd.entries[i].view, remap);
-        break;
-    }
+        case FieldKind::Int: *static_cast<int*>(d.ptr) = *static_cast<int*>(s.ptr); break;
+        case FieldKind::Float: *static_cast<float*>(d.ptr) = *static_cast<float*>(s.ptr); break;
+        case FieldKind::Bool: *static_cast<bool*>(d.ptr) = *static_cast<bool*>(s.ptr); break;
+        case FieldKind::String: *static_cast<std::string*>(d.ptr) = *static_cast<std::string*>(s.ptr); break;
+        case FieldKind::Vec2: *static_cast<Vec2*>(d.ptr) = *static_cast<Vec2*>(s.ptr); break;
+        case FieldKind::Vec3: *static_cast<Vec3*>(d.ptr) = *static_cast<Vec3*>(s.ptr); break;
+        case FieldKind::Color: *static_cast<Color*>(d.ptr) = *static_cast<Color*>(s.ptr); break;
+        case FieldKind::Quat: *static_cast<Quat*>(d.ptr) = *static_cast<Quat*>(s.ptr); break;
+        case FieldKind::Ref: {
+            auto* sr = static_cast<RefBase*>(s.ptr);
+            auto* dr = static_cast<RefBase*>(d.ptr);
+            EngineObject* target = sr->base();
+            auto it = target ? remap.find(target->uid()) : remap.end();
+            if (it != remap.end()) dr->reset(it->second);
+            else *dr = *sr;
+            break;
+        }
+        case FieldKind::List: {
+            std::size_t n = s.list->size(s.ptr);
+            d.list->resize(d.ptr, n);
+            for (std::size_t i = 0; i < n; ++i) copyView(s.list->element(s.ptr, i), d.list->element(d.ptr, i), remap);
+            break;
+        }
+        case FieldKind::Struct: {
+            FieldList cs, cd;
+            s.strct->describe(s.ptr, cs);
+            d.strct->describe(d.ptr, cd);
+            for (std::size_t i = 0; i < cs.entries.size() && i < cd.entries.size(); ++i)
+                if (!cs.entries[i].isState) copyView(cs.entries[i].view, cd.entries[i].view, remap);
+            break;
+        }
     }
 }
 }  // namespace

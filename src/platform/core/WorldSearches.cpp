@@ -15,8 +15,8 @@ void World::noteSceneSearch(const char* what) const {
     if (!perFrame) return;
     ++frameSearches_.count;
     if (frameSearches_.callers.size() >= 8) return;
-    std::string caller = (where_ ? where_->describePath() : std::string("(engine)")) + " " + (*step_ ? step_ : "phase") +
-                         ": " + what;
+    std::string caller =
+        (where_ ? where_->describePath() : std::string("(engine)")) + " " + (*step_ ? step_ : "phase") + ": " + what;
     auto& v = frameSearches_.callers;
     if (std::find(v.begin(), v.end(), caller) == v.end()) v.push_back(std::move(caller));
 }
@@ -96,7 +96,10 @@ GameObject* World::findByPath(const std::string& path) const {
         if (first) {
             first = false;
             for (auto& r : roots_)
-                if (r->name == part) { cur = r.get(); break; }
+                if (r->name == part) {
+                    cur = r.get();
+                    break;
+                }
         } else if (cur) {
             cur = cur->findChild(part);
         }
@@ -111,7 +114,10 @@ Component* World::findObjectOfType(const TypeInfo& type) const {
     auto walk = [&](auto& self, const GameObject& o) -> bool {
         if (!o.activeSelf()) return false;
         for (auto& c : o.components())
-            if (c->type().isA(type)) { found = c.get(); return true; }
+            if (c->type().isA(type)) {
+                found = c.get();
+                return true;
+            }
         for (auto& ch : o.children())
             if (self(self, *ch)) return true;
         return false;

@@ -29,8 +29,7 @@ public:
 
     // Sources are polled in the order they were added; each keeps its place until removed.
     template <class S>
-        requires std::derived_from<S, InputSource>
-    S& addSource(std::unique_ptr<S> source) {
+    requires std::derived_from<S, InputSource> S& addSource(std::unique_ptr<S> source) {
         S* added = source.get();
         addSourceImpl(std::move(source));  // refuses an empty source
         return *added;

@@ -169,8 +169,8 @@ private:
     Vec2 screen_{1280, 720};
 
     std::array<Latch, kKeyCount> keys_{};
-    std::array<Latch, 4> mouse_{};           // by mouse button 1..3
-    std::array<bool, 4> widgetPress_{};      // the press of that button belongs to a widget
+    std::array<Latch, 4> mouse_{};       // by mouse button 1..3
+    std::array<bool, 4> widgetPress_{};  // the press of that button belongs to a widget
     Vec2 mouseDelta_{0, 0};
     std::optional<Vec2> pointer_;
     bool pointerHeld_ = false;

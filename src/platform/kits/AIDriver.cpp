@@ -17,8 +17,8 @@ namespace ts {
 TS_REGISTER(AIDriver, Component) {}
 
 namespace {
-constexpr float kPutBackDistance = 1;   // a navigator farther than this from the vehicle is put back
-constexpr float kReplanDistance = 0.5f; // a destination moved less than this keeps its path
+constexpr float kPutBackDistance = 1;    // a navigator farther than this from the vehicle is put back
+constexpr float kReplanDistance = 0.5f;  // a destination moved less than this keeps its path
 }  // namespace
 
 void AIDriver::describe(Fields& f) {

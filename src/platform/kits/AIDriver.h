@@ -19,21 +19,21 @@ class NavAgent;
 class AIDriver : public Component {
     TS_COMPONENT(AIDriver)
 
-    Ref<GameObject> NavigatorTemplate;   // empty: a plain agent object
+    Ref<GameObject> NavigatorTemplate;  // empty: a plain agent object
     std::vector<std::string> TargetTags{"Enemy"};
-    float PatrolRange = 30;      // patrol points lie within this distance of the vehicle
-    float StopDistance = 3;      // a point this close counts as reached
-    float FireDistance = 40;     // targets are seen and shot up to this far
-    float AroundDistance = 10;   // points around a target lie within this distance of it
-    float AimOffset = 0.5f;      // the scatter of the aim point, world units
-    float AimLimit = 5;          // fires only while the aim error is below this, degrees
-    float BurstTimeMin = 0.5f;   // seconds of firing in one burst
+    float PatrolRange = 30;     // patrol points lie within this distance of the vehicle
+    float StopDistance = 3;     // a point this close counts as reached
+    float FireDistance = 40;    // targets are seen and shot up to this far
+    float AroundDistance = 10;  // points around a target lie within this distance of it
+    float AimOffset = 0.5f;     // the scatter of the aim point, world units
+    float AimLimit = 5;         // fires only while the aim error is below this, degrees
+    float BurstTimeMin = 0.5f;  // seconds of firing in one burst
     float BurstTimeMax = 2;
     float BurstPauseMin = 0.3f;  // seconds between bursts
     float BurstPauseMax = 1.2f;
-    float SwitchChance = 20;     // percent, at each new burst
-    float EyeHeight = 1.5f;      // where the driver looks from, above the vehicle's origin
-    float PatrolTimeout = 20;    // a patrol point not reached by then is given up
+    float SwitchChance = 20;   // percent, at each new burst
+    float EyeHeight = 1.5f;    // where the driver looks from, above the vehicle's origin
+    float PatrolTimeout = 20;  // a patrol point not reached by then is given up
 
     void describe(Fields& f) override;
     void awake() override;
@@ -59,7 +59,7 @@ private:
     void putBackNavigator();
     NavAgent* agent() const;
 
-    Ref<Component> vehicle_;       // the component that implements DrivableVehicle
+    Ref<Component> vehicle_;  // the component that implements DrivableVehicle
     Ref<GameObject> navigator_;
     Ref<GameObject> target_;
     Vec3 patrolPoint_{0, 0, 0};

@@ -6,9 +6,7 @@
 
 namespace ts {
 
-TS_REGISTER(DamageBase, Component) {
-    ops("ApplyDamage", &DamageBase::ApplyDamage);
-}
+TS_REGISTER(DamageBase, Component) { ops("ApplyDamage", &DamageBase::ApplyDamage); }
 
 void DamageBase::applyDamage(int amount) {
     if (HP < 0) return;
@@ -21,13 +19,10 @@ void DamageBase::death() {
     dead_ = true;
     World& w = world();
     GameObject& self = gameObject();
-    if (GameObject* fx = Effect.get())
-        w.instantiate(*fx, self.transform().position(), self.transform().rotation());
+    if (GameObject* fx = Effect.get()) w.instantiate(*fx, self.transform().position(), self.transform().rotation());
     ObjectPool* pool = poolKey_ ? w.findService<ObjectPool>() : nullptr;
-    if (pool && pool->owns(self))
-        pool->giveBack(self);
-    else
-        w.destroy(&self);
+    if (pool && pool->owns(self)) pool->giveBack(self);
+    else w.destroy(&self);
     w.sendMessage(self, "OnDead");
 }
 

@@ -21,9 +21,7 @@ TS_REGISTER(FirstPersonPlayer, Component) {
     ops("Heal", &FirstPersonPlayer::Heal);
 }
 
-TS_REGISTER(FirstPersonWeapon, Component) {
-    ops("Fire", &FirstPersonWeapon::Fire);
-}
+TS_REGISTER(FirstPersonWeapon, Component) { ops("Fire", &FirstPersonWeapon::Fire); }
 
 namespace {
 // The kit's hooks, when the game has wired any.
@@ -173,7 +171,8 @@ void FirstPersonWeapon::update() {
     FirstPersonPlayer* player = nullptr;
     for (GameObject* o = &gameObject(); o && !player; o = o->parent()) player = o->getComponent<FirstPersonPlayer>();
     bool firing = false;
-    if (player && !player->dead() && w.time().timeScale != 0 && w.service<Input>().getButton(FireButton)) firing = fire();
+    if (player && !player->dead() && w.time().timeScale != 0 && w.service<Input>().getButton(FireButton))
+        firing = fire();
     if (auto* anim = getComponent<AnimationController>()) anim->setBool("Fire", firing);
 }
 

@@ -18,14 +18,14 @@ class FirstPersonPlayer : public Component {
     TS_COMPONENT(FirstPersonPlayer)
 
     int MaxHealth = 100;
-    float WalkSpeed = 5;          // world units per second at full stick
-    float LookSpeed = 120;        // degrees per second at full look deflection
-    float PitchLimit = 80;        // degrees up and down
-    float EyeHeight = 1.6f;       // the head above the feet (the object's origin)
-    float Radius = 0.4f;          // kept from walls
-    int BiteDamage = 40;          // per bite of a chasing enemy
-    Ref<GameObject> Head;         // pitches for looking; empty: made at awake, with a camera
-    bool AutoWeapon = true;       // give the head a weapon when the player has none
+    float WalkSpeed = 5;     // world units per second at full stick
+    float LookSpeed = 120;   // degrees per second at full look deflection
+    float PitchLimit = 80;   // degrees up and down
+    float EyeHeight = 1.6f;  // the head above the feet (the object's origin)
+    float Radius = 0.4f;     // kept from walls
+    int BiteDamage = 40;     // per bite of a chasing enemy
+    Ref<GameObject> Head;    // pitches for looking; empty: made at awake, with a camera
+    bool AutoWeapon = true;  // give the head a weapon when the player has none
 
     void describe(Fields& f) override;
     void awake() override;
@@ -60,13 +60,13 @@ private:
 class FirstPersonWeapon : public Component {
     TS_COMPONENT(FirstPersonWeapon)
 
-    float FireInterval = 0.15f;   // seconds between shots
+    float FireInterval = 0.15f;  // seconds between shots
     int Ammo = 30;
     int AmmoMax = 30;
-    float ReloadTime = 1.5f;      // starts when the magazine runs dry
-    float Range = 120;            // world units
-    int Damage = 25;              // the pack delivered to objects that take "ApplyDamage"
-    Ref<GameObject> ImpactEffect; // template spawned where a shot hits (may be empty)
+    float ReloadTime = 1.5f;       // starts when the magazine runs dry
+    float Range = 120;             // world units
+    int Damage = 25;               // the pack delivered to objects that take "ApplyDamage"
+    Ref<GameObject> ImpactEffect;  // template spawned where a shot hits (may be empty)
     std::string FireButton = "Fire1";
     std::string ShotClip = "shot";
 

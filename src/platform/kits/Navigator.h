@@ -12,7 +12,10 @@ class NavAgent;
 class Navigator : public Component {
     TS_COMPONENT(Navigator)
 
-    void setOwner(Component* owner) { owner_ = owner; hadOwner_ = owner != nullptr; }
+    void setOwner(Component* owner) {
+        owner_ = owner;
+        hadOwner_ = owner != nullptr;
+    }
     Component* owner() const { return owner_.get(); }
     NavAgent* agent() const;
 

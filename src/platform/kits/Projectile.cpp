@@ -88,8 +88,7 @@ void Projectile::update() {
 void Projectile::impact(const RaycastHit& hit) {
     inFlight_ = false;
     World& w = world();
-    if (GameObject* fx = HitEffect.get())
-        w.instantiate(*fx, hit.point, math::lookRotation(hit.normal, math::kUp));
+    if (GameObject* fx = HitEffect.get()) w.instantiate(*fx, hit.point, math::lookRotation(hit.normal, math::kUp));
     if (ExplosionRadius > 0) w.service<Effects>().spawnExplosion(hit.point, ExplosionRadius);
     else w.service<Effects>().spawnImpact(hit.point);
     if (ExplosionRadius > 0) {
@@ -118,18 +117,15 @@ void Projectile::deliver(GameObject& colliderObject) {
     w.sendMessage(damageReceiver(colliderObject), "ApplyDamage", pack_);
     // The receiver may have died of it; the hook still hears of the hit while the object stands.
     if (GameObject* o = hitRef.get())
-        if (auto* hooks = w.findService<KitHooks>(); hooks && hooks->onProjectileHit)
-            hooks->onProjectileHit(*o, pack_);
+        if (auto* hooks = w.findService<KitHooks>(); hooks && hooks->onProjectileHit) hooks->onProjectileHit(*o, pack_);
 }
 
 void Projectile::end() {
     inFlight_ = false;
     GameObject& self = gameObject();
     auto* pool = world().findService<ObjectPool>();
-    if (pool && pool->owns(self))
-        pool->giveBack(self);
-    else
-        world().destroy(&self);
+    if (pool && pool->owns(self)) pool->giveBack(self);
+    else world().destroy(&self);
 }
 
 }  // namespace ts

@@ -18,10 +18,10 @@ struct RaycastHit;
 class Projectile : public Component {
     TS_COMPONENT(Projectile)
 
-    float Speed = 60;            // world units per second
-    float Lifetime = 4;          // seconds before a shot that hit nothing ends
-    float ExplosionRadius = 0;   // > 0: every object within it takes the hit
-    Ref<GameObject> HitEffect;   // template spawned at the impact point (may be empty)
+    float Speed = 60;           // world units per second
+    float Lifetime = 4;         // seconds before a shot that hit nothing ends
+    float ExplosionRadius = 0;  // > 0: every object within it takes the hit
+    Ref<GameObject> HitEffect;  // template spawned at the impact point (may be empty)
 
     void describe(Fields& f) override;
     void update() override;

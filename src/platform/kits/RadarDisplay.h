@@ -17,13 +17,13 @@ inline constexpr Color kRadarBlip{1, 0.25f, 0.2f, 1};
 
 class RadarDisplay : public ScreenOverlay {
     TS_COMPONENT(RadarDisplay)
-    float range = 60;              // world units shown from the centre to the edge
+    float range = 60;  // world units shown from the centre to the edge
     std::string targetTag = "Enemy";
     Ref<GameObject> centre;        // set by the player's controller
     float refreshInterval = 0.1f;  // seconds between two scans of the scene
     // Where the radar's middle is drawn and its size, in pixels on a screen whose shorter side
     // is 720: both follow that side, as the widgets do.
-    Vec2 screenPosition{110, 110}; // from the top left
+    Vec2 screenPosition{110, 110};  // from the top left
     float screenRadius = 100;
 
     void describe(Fields& f) override {
@@ -39,7 +39,7 @@ class RadarDisplay : public ScreenOverlay {
         Ref<GameObject> object;
         // Relative to the centre, in units of the range: x to the right, y ahead; length <= 1.
         Vec2 position{0, 0};
-        float distance = 0;        // world units on the ground
+        float distance = 0;  // world units on the ground
     };
 
     void setCentre(GameObject* obj) { centre = obj; }

@@ -10,9 +10,7 @@
 
 namespace ts {
 
-TS_REGISTER(TankCamera, Component) {
-    ops("SwitchCameras", &TankCamera::SwitchCameras);
-}
+TS_REGISTER(TankCamera, Component) { ops("SwitchCameras", &TankCamera::SwitchCameras); }
 
 namespace {
 constexpr float kSearchInterval = 0.5f;  // seconds between searches for the player's vehicle
@@ -127,7 +125,8 @@ void TankCamera::lateUpdate() {
     if (shake_ > 0) {
         shakePhase_ += dt;
         float s = shake_ * shake_ * ShakeDistance;
-        shakeOffset_ = {s * std::sin(shakePhase_ * 71.f), s * std::sin(shakePhase_ * 53.f + 1.3f), s * std::sin(shakePhase_ * 61.f + 2.1f)};
+        shakeOffset_ = {s * std::sin(shakePhase_ * 71.f), s * std::sin(shakePhase_ * 53.f + 1.3f),
+                        s * std::sin(shakePhase_ * 61.f + 2.1f)};
         shake_ = ShakeTime > 0 ? std::max(0.f, shake_ - dt / ShakeTime) : 0;
     }
     t.setPosition(current + shakeOffset_);

@@ -52,7 +52,7 @@ private:
 
     Vec2 offset_{0, 0};
     float travel_ = 0;
-    Vec3 lastPosition_{0, 0, 0};   // where the tracks were at the last move
+    Vec3 lastPosition_{0, 0, 0};  // where the tracks were at the last move
     std::int64_t lastMoveFrame_ = -2;
     std::vector<Run> runs_;
 };

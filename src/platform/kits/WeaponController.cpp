@@ -13,9 +13,7 @@
 
 namespace ts {
 
-TS_REGISTER(WeaponLauncher, Component) {
-    ops("Fire", &WeaponLauncher::Fire);
-}
+TS_REGISTER(WeaponLauncher, Component) { ops("Fire", &WeaponLauncher::Fire); }
 
 TS_REGISTER(WeaponController, Component) {
     ops("FireCurrent", &WeaponController::FireCurrent);
@@ -132,8 +130,8 @@ bool WeaponLauncher::fire() {
         float breech = 0;
         if (const GameObject* mount = gameObject().parent())
             breech = glm::dot(from.position() - mount->transform().position(), from.forward());
-        p->launch(DamagePack{Damage, Ref<GameObject>(owner())}, ProjectileSpeed, ProjectileLifetime,
-                  ExplosionRadius, TargetTags, breech);
+        p->launch(DamagePack{Damage, Ref<GameObject>(owner())}, ProjectileSpeed, ProjectileLifetime, ExplosionRadius,
+                  TargetTags, breech);
     }
     if (auto* audio = getComponent<AudioSource>(); audio && !ShotClip.empty()) audio->PlayOneShot(ShotClip);
     w.service<Effects>().spawnFlash(from.position(), ExplosionRadius > 0 ? 1.5f : 1.f);

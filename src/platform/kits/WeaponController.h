@@ -15,19 +15,19 @@ namespace ts {
 class WeaponLauncher : public Component {
     TS_COMPONENT(WeaponLauncher)
 
-    float FireInterval = 0.5f;     // seconds of game time between two shots
-    int Ammo = 10;                 // shots left before a reload
-    int AmmoMax = 10;              // a reload refills to this
-    float ReloadTime = 2;          // seconds; starts when the last shot leaves
-    int Damage = 20;               // per shot, in the DamagePack
-    float ProjectileSpeed = 60;    // world units per second
-    float ProjectileLifetime = 4;  // seconds before a shot that hit nothing ends
-    float ExplosionRadius = 0;     // > 0: a hit also damages every object in this radius
-    Ref<GameObject> Projectile;    // shot template with a Projectile component; empty: a built-in shell
-    Ref<GameObject> Muzzle;        // where shots leave, along its forward; empty: this object
+    float FireInterval = 0.5f;            // seconds of game time between two shots
+    int Ammo = 10;                        // shots left before a reload
+    int AmmoMax = 10;                     // a reload refills to this
+    float ReloadTime = 2;                 // seconds; starts when the last shot leaves
+    int Damage = 20;                      // per shot, in the DamagePack
+    float ProjectileSpeed = 60;           // world units per second
+    float ProjectileLifetime = 4;         // seconds before a shot that hit nothing ends
+    float ExplosionRadius = 0;            // > 0: a hit also damages every object in this radius
+    Ref<GameObject> Projectile;           // shot template with a Projectile component; empty: a built-in shell
+    Ref<GameObject> Muzzle;               // where shots leave, along its forward; empty: this object
     std::vector<std::string> TargetTags;  // when set, only objects with one of these tags take damage
-    Ref<GameObject> Owner;         // credited in the damage pack; empty: the topmost object
-    std::string ShotClip = "shot"; // one-shot played on an AudioSource of this object, if any
+    Ref<GameObject> Owner;                // credited in the damage pack; empty: the topmost object
+    std::string ShotClip = "shot";        // one-shot played on an AudioSource of this object, if any
 
     void describe(Fields& f) override;
     void awake() override;

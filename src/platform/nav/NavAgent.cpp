@@ -63,18 +63,14 @@ bool NavAgent::setDestination(const Vec3& target) {
     return true;
 }
 
-bool NavAgent::calculatePath(const Vec3& target, NavPath& path) {
-    return nav().agentPath(*this, target, path);
-}
+bool NavAgent::calculatePath(const Vec3& target, NavPath& path) { return nav().agentPath(*this, target, path); }
 
 bool NavAgent::setPath(const NavPath& path) {
     settle();
     return followPath(path);
 }
 
-void NavAgent::repath(const Vec3& target, NavPath& path) {
-    nav().queueRepath(*this, target, path);
-}
+void NavAgent::repath(const Vec3& target, NavPath& path) { nav().queueRepath(*this, target, path); }
 
 bool NavAgent::followPath(const NavPath& path) {
     if (!path.valid()) {

@@ -28,13 +28,13 @@ private:
     float speed_ = 3.5f;
 
 public:
-    float acceleration = 8;       // units per second squared
-    float angularSpeed = 120;     // degrees per second
-    float stoppingDistance = 0;   // world units short of the end where the agent stops
-    float radius = 0.5f;          // world units, for keeping agents apart
-    float height = 2;             // world units
-    bool autoBraking = true;      // slow down before the end instead of stopping dead
-    bool isStopped = false;       // hold still (braking) while keeping the path
+    float acceleration = 8;      // units per second squared
+    float angularSpeed = 120;    // degrees per second
+    float stoppingDistance = 0;  // world units short of the end where the agent stops
+    float radius = 0.5f;         // world units, for keeping agents apart
+    float height = 2;            // world units
+    bool autoBraking = true;     // slow down before the end instead of stopping dead
+    bool isStopped = false;      // hold still (braking) while keeping the path
 
     void describe(Fields& f) override;
     void onEnable() override;
@@ -99,8 +99,8 @@ private:
     Vec3 destination_{0, 0, 0};
     float currentSpeed_ = 0;
     Vec3 velocity_{0, 0, 0};
-    Vec3 heading_{0, 0, 0};   // unit direction of the last travel on the ground
-    NavPath planned_;         // scratch for setDestination
+    Vec3 heading_{0, 0, 0};  // unit direction of the last travel on the ground
+    NavPath planned_;        // scratch for setDestination
 
     // Kept by the service: the polygon under the agent, valid for one bake generation and
     // for as long as nobody else moved the object.

@@ -19,8 +19,7 @@ namespace {
 // Polygon flag that the query filter accepts: plain walkable ground.
 constexpr unsigned short kWalkFlag = 1;
 
-template <class T, void (*Free)(T*)>
-struct RecastDeleter {
+template <class T, void (*Free)(T*)> struct RecastDeleter {
     void operator()(T* p) const { Free(p); }
 };
 using HeightfieldPtr = std::unique_ptr<rcHeightfield, RecastDeleter<rcHeightfield, rcFreeHeightField>>;
@@ -56,8 +55,7 @@ struct Geometry {
                 const int bit = side ? (1 << k) : 0;
                 const int q[4] = {bit, bit | a, bit | a | d, bit | d};
                 const Vec3 outward = side ? b.axis[k] : -b.axis[k];
-                const unsigned char area =
-                    (walkable && outward.y >= minUpDot) ? RC_WALKABLE_AREA : RC_NULL_AREA;
+                const unsigned char area = (walkable && outward.y >= minUpDot) ? RC_WALKABLE_AREA : RC_NULL_AREA;
                 for (int t = 0; t < 2; ++t) {
                     const int i0 = q[0], i1 = q[1 + t], i2 = q[2 + t];
                     Vec3 n = glm::cross(c[i1] - c[i0], c[i2] - c[i0]);
@@ -230,8 +228,8 @@ CompactPtr walkableField(rcContext& ctx, const rcConfig& cfg, const NavBakeInput
 }
 
 // The walkable field into regions, their contours, the polygons and the detail mesh.
-bool buildPolygons(rcContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf, PolyMeshPtr& pmesh,
-                   DetailPtr& dmesh, NavBakeResult& out) {
+bool buildPolygons(rcContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf, PolyMeshPtr& pmesh, DetailPtr& dmesh,
+                   NavBakeResult& out) {
     if (!rcBuildDistanceField(&ctx, chf) || !rcBuildRegions(&ctx, chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
         return fail(out, "out of memory while building regions");
     ContoursPtr cset(rcAllocContourSet());
@@ -253,8 +251,7 @@ void tileData(rcPolyMesh& pmesh, const rcPolyMeshDetail& dmesh, const rcConfig& 
         fail(out, "the mesh has too many vertices for one tile");
         return;
     }
-    for (int i = 0; i < pmesh.npolys; ++i)
-        pmesh.flags[i] = pmesh.areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+    for (int i = 0; i < pmesh.npolys; ++i) pmesh.flags[i] = pmesh.areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
 
     dtNavMeshCreateParams params{};
     params.verts = pmesh.verts;

@@ -29,9 +29,9 @@ struct NavBakeResult {
     unsigned char* data = nullptr;  // Detour tile data, freed with dtFree (or owned by the mesh)
     int dataSize = 0;
     int polygons = 0;
-    float cellSize = 0;             // the cell size used (coarser than asked for a huge ground)
-    float heightBias = 0;           // how far the mesh lies above the main ground's top
-    std::string error;              // why nothing was baked
+    float cellSize = 0;    // the cell size used (coarser than asked for a huge ground)
+    float heightBias = 0;  // how far the mesh lies above the main ground's top
+    std::string error;     // why nothing was baked
 };
 
 class NavMeshBuilder {

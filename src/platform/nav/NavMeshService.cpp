@@ -162,5 +162,4 @@ NavPathStats NavMeshService::pathStats() const {
     return {impl_->searches, impl_->reuses};
 }
 
-
 }  // namespace ts

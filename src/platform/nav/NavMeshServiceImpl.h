@@ -30,13 +30,13 @@ namespace nav {
 
 static_assert(sizeof(dtPolyRef) <= sizeof(std::uint64_t), "agents keep polygon references in 64 bits");
 
-constexpr int kMaxNodes = 2048;      // A* search nodes of the shared query
-constexpr int kMaxPathPolys = 512;   // polygons in one corridor
-constexpr int kMaxCorners = 256;     // corners of one straight path
-constexpr int kMaxVisited = 16;      // polygons one frame's move may cross
-constexpr int kMaxNeighbours = 32;   // separation contacts looked at per agent and frame
-constexpr std::size_t kAgentGrain = 128;   // agents per chunk of a crowd loop
-constexpr std::size_t kSearchGrain = 4;    // corridor searches per chunk
+constexpr int kMaxNodes = 2048;           // A* search nodes of the shared query
+constexpr int kMaxPathPolys = 512;        // polygons in one corridor
+constexpr int kMaxCorners = 256;          // corners of one straight path
+constexpr int kMaxVisited = 16;           // polygons one frame's move may cross
+constexpr int kMaxNeighbours = 32;        // separation contacts looked at per agent and frame
+constexpr std::size_t kAgentGrain = 128;  // agents per chunk of a crowd loop
+constexpr std::size_t kSearchGrain = 4;   // corridor searches per chunk
 
 struct MeshDeleter {
     void operator()(dtNavMesh* m) const { dtFreeNavMesh(m); }
@@ -134,10 +134,10 @@ struct NavMeshService::Impl {
         int other;
         Vec3 push;
     };
-    std::vector<Contact> contacts;          // kMaxNeighbours per agent
-    std::vector<int> contactCount;          // per agent
-    std::vector<int> incomingStart;         // per agent + 1: its slice of `incoming`
-    std::vector<int> incoming;              // indices into `contacts` of pushes from earlier agents
+    std::vector<Contact> contacts;   // kMaxNeighbours per agent
+    std::vector<int> contactCount;   // per agent
+    std::vector<int> incomingStart;  // per agent + 1: its slice of `incoming`
+    std::vector<int> incoming;       // indices into `contacts` of pushes from earlier agents
 
     // One Detour query per job-system thread: thread 0 uses `query`.
     std::vector<std::unique_ptr<dtNavMeshQuery, nav::QueryDeleter>> extraQueries;
@@ -149,11 +149,11 @@ struct NavMeshService::Impl {
     struct Repath {
         NavAgent* agent;
         NavPath* path;
-        Vec3 at;            // the agent's position when it asked
-        dtPolyRef startRef; // its polygon, found when the batch runs; 0: off the mesh, no path
-        Vec3 start;         // `at` on the mesh
-        int slot;    // index into routeSlots, or -1
-        int search;  // index into `searchJobs` whose result it takes, or -1: the slot has it
+        Vec3 at;             // the agent's position when it asked
+        dtPolyRef startRef;  // its polygon, found when the batch runs; 0: off the mesh, no path
+        Vec3 start;          // `at` on the mesh
+        int slot;            // index into routeSlots, or -1
+        int search;          // index into `searchJobs` whose result it takes, or -1: the slot has it
     };
     struct SearchJob {
         dtPolyRef startRef;
@@ -169,7 +169,6 @@ struct NavMeshService::Impl {
     Vec3 repathTarget{0, 0, 0};
     dtPolyRef repathGoalRef = 0;
     Vec3 repathGoal{0, 0, 0};
-
 
     // ---- markers and baking (NavMeshServiceBake.cpp)
 

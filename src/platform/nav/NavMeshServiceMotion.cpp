@@ -65,8 +65,9 @@ void NavMeshService::Impl::placeAgent(dtNavMeshQuery& q, std::size_t i, float dt
         dtPolyRef visited[kMaxVisited];
         int nvisited = 0;
         float out[3];
-        if (dtStatusSucceed(q.moveAlongSurface(m.ref, &m.from.x, &m.to.x, &filter, out, visited, &nvisited,
-                                               kMaxVisited)) && nvisited > 0) {
+        if (dtStatusSucceed(
+                q.moveAlongSurface(m.ref, &m.from.x, &m.to.x, &filter, out, visited, &nvisited, kMaxVisited)) &&
+            nvisited > 0) {
             result = Vec3(out[0], out[1], out[2]);
             ref = visited[nvisited - 1];
         }

@@ -24,7 +24,8 @@ void NavMeshService::Impl::prepareRoutes() {
 
 // The slot for corridors from `startRef` to this goal; null when the polygon has none
 // (not on the first tile).
-NavMeshService::Impl::RouteSlot* NavMeshService::Impl::routeSlot(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal) {
+NavMeshService::Impl::RouteSlot* NavMeshService::Impl::routeSlot(dtPolyRef startRef, dtPolyRef goalRef,
+                                                                 const Vec3& goal) {
     if (routeGeneration != generation || routeGoalRef != goalRef || routeGoal != goal) {
         routeGeneration = generation;
         routeGoalRef = goalRef;
@@ -51,7 +52,8 @@ NavMeshService::Impl::Route NavMeshService::Impl::search(dtPolyRef startRef, dtP
 }
 
 // The search itself, on a given query into a given corridor buffer (kMaxPathPolys long).
-NavMeshService::Impl::Route NavMeshService::Impl::searchWith(dtNavMeshQuery& q, dtPolyRef* out, dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal) const {
+NavMeshService::Impl::Route NavMeshService::Impl::searchWith(dtNavMeshQuery& q, dtPolyRef* out, dtPolyRef startRef,
+                                                             dtPolyRef goalRef, const Vec3& goal) const {
     Route r;
     const dtMeshTile* tile = nullptr;
     const dtPoly* poly = nullptr;
@@ -80,7 +82,8 @@ NavMeshService::Impl::Route NavMeshService::Impl::searchWith(dtNavMeshQuery& q, 
 
 // The corridor from `startRef` to the goal: shared when another start in the same
 // polygon already searched it for this goal, else searched (and kept, when `share`).
-NavMeshService::Impl::Route NavMeshService::Impl::route(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal, bool share) {
+NavMeshService::Impl::Route NavMeshService::Impl::route(dtPolyRef startRef, dtPolyRef goalRef, const Vec3& goal,
+                                                        bool share) {
     RouteSlot* slot = share && reuse ? routeSlot(startRef, goalRef, goal) : nullptr;
     if (slot && slot->epoch == routeEpoch) {
         ++reuses;
@@ -146,20 +149,21 @@ bool NavMeshService::Impl::agentPolygonAt(const dtNavMeshQuery& q, NavAgent& a, 
 
 // The path from `start` (on polygon `startRef`) to `goal`: the corridor, then its corners
 // pulled tight from `start`.
-bool NavMeshService::Impl::corridor(dtPolyRef startRef, const Vec3& start, dtPolyRef goalRef, const Vec3& goal, NavPath& path,
-              bool share) {
+bool NavMeshService::Impl::corridor(dtPolyRef startRef, const Vec3& start, dtPolyRef goalRef, const Vec3& goal,
+                                    NavPath& path, bool share) {
     const Route r = route(startRef, goalRef, goal, share);
     return pull(*query, corners.data(), start, r, path);
 }
 
 // The corners of `r` pulled tight from `start` into `path`, on a given query with a
 // given corner buffer (kMaxCorners points). False, leaving `path` as it is, without them.
-bool NavMeshService::Impl::pull(const dtNavMeshQuery& q, float* cornerBuf, const Vec3& start, const Route& r, NavPath& path) const {
+bool NavMeshService::Impl::pull(const dtNavMeshQuery& q, float* cornerBuf, const Vec3& start, const Route& r,
+                                NavPath& path) const {
     if (r.count == 0) return false;
     bool partial = r.partial;
     int n = 0;
-    dtStatus st = q.findStraightPath(&start.x, &r.end.x, r.polys, r.count, cornerBuf, nullptr, nullptr, &n,
-                                     kMaxCorners, 0);
+    dtStatus st =
+        q.findStraightPath(&start.x, &r.end.x, r.polys, r.count, cornerBuf, nullptr, nullptr, &n, kMaxCorners, 0);
     if (dtStatusFailed(st) || n == 0) return false;
     if (dtStatusDetail(st, DT_BUFFER_TOO_SMALL)) partial = true;
     // Room for a typical path at once, so re-planning rarely has to grow the list.

@@ -12,8 +12,7 @@ using namespace nav;
 
 // Agent i's contacts with later agents and the push of each (applied to the later one;
 // the earlier takes its opposite).
-template <class Bucket>
-void NavMeshService::Impl::findContacts(std::size_t i, const Bucket& bucket) {
+template <class Bucket> void NavMeshService::Impl::findContacts(std::size_t i, const Bucket& bucket) {
     contactCount[i] = 0;
     if (!moves[i].active) return;
     const Spot& si = spots[i];
@@ -62,7 +61,8 @@ void NavMeshService::Impl::separate(float cellSize) {
     spots.resize(n);
     auto bucket = [mask](int x, int z) {
         return static_cast<std::size_t>((static_cast<std::uint32_t>(x) * 73856093u) ^
-                                        (static_cast<std::uint32_t>(z) * 19349663u)) & mask;
+                                        (static_cast<std::uint32_t>(z) * 19349663u)) &
+               mask;
     };
     const float inv = 1.f / cellSize;
     crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
@@ -90,7 +90,9 @@ void NavMeshService::Impl::separate(float cellSize) {
     contactCount.resize(n);
     // Each agent's contacts, and how many pushes each agent takes from earlier ones.
     incomingStart.assign(n + 1, 0);
-    auto contact = [&](std::size_t i, int k) -> Contact& { return contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)]; };
+    auto contact = [&](std::size_t i, int k) -> Contact& {
+        return contacts[i * kMaxNeighbours + static_cast<std::size_t>(k)];
+    };
     crowdLoop(n, kAgentGrain, [&](std::size_t b, std::size_t e, int) {
         for (std::size_t i = b; i < e; ++i) {
             findContacts(i, bucket);

@@ -17,7 +17,7 @@ namespace ts {
 // come from the heap and go back to it.
 namespace pool {
 constexpr std::uint32_t kMagic = 0x7470a11c;
-constexpr int kClasses = 15;          // 64 bytes to 1 MiB, powers of two
+constexpr int kClasses = 15;  // 64 bytes to 1 MiB, powers of two
 constexpr std::uint32_t kLarge = 255;
 
 struct alignas(16) Header {

@@ -17,12 +17,12 @@ struct ColliderShape {
     enum class Kind { Box, Sphere, Capsule, Mesh };
     Kind kind = Kind::Box;
     Vec3 center{0, 0, 0};
-    Vec3 size{1, 1, 1};      // box: full edge lengths
-    float radius = 0.5f;     // sphere, capsule
-    float height = 2;        // capsule: end to end along local y, caps included
+    Vec3 size{1, 1, 1};                           // box: full edge lengths
+    float radius = 0.5f;                          // sphere, capsule
+    float height = 2;                             // capsule: end to end along local y, caps included
     const std::vector<Vec3>* vertices = nullptr;  // mesh
     const std::vector<int>* indices = nullptr;    // mesh: three per triangle
-    int meshVersion = 0;     // mesh: bumped when the geometry is replaced
+    int meshVersion = 0;                          // mesh: bumped when the geometry is replaced
 };
 
 class Collider : public Component {

@@ -88,8 +88,7 @@ void CrowdBroadphase::lift(GridProxy& p) {
     --gridCount_;
 }
 
-template <class F>
-void CrowdBroadphase::forGridNear(const btVector3& min, const btVector3& max, F&& f) {
+template <class F> void CrowdBroadphase::forGridNear(const btVector3& min, const btVector3& max, F&& f) {
     if (gridCount_ == 0) return;
     const int x0 = cellOf(min.x() - reach_), x1 = cellOf(max.x() + reach_);
     const int z0 = cellOf(min.z() - reach_), z1 = cellOf(max.z() + reach_);

@@ -84,7 +84,7 @@ private:
     static constexpr std::size_t kBuckets = 1u << 14;
     std::vector<GridProxy*> buckets_ = std::vector<GridProxy*>(kBuckets, nullptr);
     std::size_t gridCount_ = 0;
-    btScalar reach_ = 0;  // the largest half-width of a grid volume so far: how far a query looks past its box
+    btScalar reach_ = 0;         // the largest half-width of a grid volume so far: how far a query looks past its box
     btDbvtVolume gridBounds_{};  // every grid volume so far
 };
 

@@ -22,7 +22,8 @@ void Contacts::collect(btCollisionDispatcher& dispatcher) {
     }
 }
 
-void Contacts::note(const btCollisionObject* self, const btCollisionObject* other, const btManifoldPoint& pt, int otherIndex) {
+void Contacts::note(const btCollisionObject* self, const btCollisionObject* other, const btManifoldPoint& pt,
+                    int otherIndex) {
     if (self->getUserIndex() != kTagBody) return;
     auto* b = static_cast<BodyRec*>(self->getUserPointer());
     if (!b->comp->onCollision || b->params.isKinematic) return;

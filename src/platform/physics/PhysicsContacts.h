@@ -31,7 +31,7 @@ public:
 
 private:
     struct Contact {
-        PairKey key;   // (body, other collider)
+        PairKey key;  // (body, other collider)
         Ref<Rigidbody> body;
         Ref<GameObject> other;
         Vec3 point;
@@ -39,7 +39,7 @@ private:
     void note(const btCollisionObject* self, const btCollisionObject* other, const btManifoldPoint& pt, int otherIndex);
 
     World& world_;
-    bool collected_ = false;      // since the last delivery
+    bool collected_ = false;  // since the last delivery
     std::set<PairKey> now_;
     std::vector<Contact> found_;  // this frame's, in the order seen
     std::set<PairKey> before_;

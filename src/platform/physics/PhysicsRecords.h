@@ -27,27 +27,29 @@ inline btQuaternion toBt(const Quat& q) { return {q.x, q.y, q.z, q.w}; }
 inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
 
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-inline bool finite(const Quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+inline bool finite(const Quat& q) {
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 inline float maxComp(const Vec3& v) { return std::max(v.x, std::max(v.y, v.z)); }
 inline float minComp(const Vec3& v) { return std::min(v.x, std::min(v.y, v.z)); }
 
 constexpr int kTagCollider = 1;  // user pointer is a ColliderRec (static, moving or trigger)
 constexpr int kTagBody = 2;      // user pointer is a BodyRec
 constexpr int kTriggerGroup = btBroadphaseProxy::SensorTrigger;
-constexpr float kMinExtent = 1e-4f;     // smallest half extent or radius a shape gets
-constexpr float kMinMass = 1e-4f;      // written out as 0.0001 in its log line
-constexpr float kSkin = 0.005f;         // gap a swept move leaves in front of what stopped it
+constexpr float kMinExtent = 1e-4f;  // smallest half extent or radius a shape gets
+constexpr float kMinMass = 1e-4f;    // written out as 0.0001 in its log line
+constexpr float kSkin = 0.005f;      // gap a swept move leaves in front of what stopped it
 // Moves are swept with shapes this much smaller than the real ones: a body resting on the
 // ground then sweeps clear of it (a sweep that starts touching reports unreliable normals).
 constexpr float kShrink = 0.02f;
-constexpr float kDig = 0.002f;          // how far a fast body is let into what it hit, so that
-                                        // the next sub-step has a contact to stop it with
+constexpr float kDig = 0.002f;  // how far a fast body is let into what it hit, so that
+                                // the next sub-step has a contact to stop it with
 // A surface stops a move only when it faces against it by more than this (about 6 degrees):
 // the ground a body rests on, whose normal reads a little off where the two touch, must not.
 constexpr float kBlocking = 0.1f;
 constexpr int kSlideIterations = 4;
-constexpr float kContactSlop = 0.01f;   // a contact begins once the gap closes to this
-constexpr float kNearRay = 1000.f;      // hits farther than this get a second, short cast
+constexpr float kContactSlop = 0.01f;  // a contact begins once the gap closes to this
+constexpr float kNearRay = 1000.f;     // hits farther than this get a second, short cast
 
 struct Pose {
     Vec3 pos{0, 0, 0};
@@ -68,9 +70,9 @@ struct ShapeKey {
     std::size_t vertexCount = 0, indexCount = 0;
     int meshVersion = 0;
     bool operator==(const ShapeKey& o) const {
-        return kind == o.kind && center == o.center && size == o.size && radius == o.radius &&
-               height == o.height && trigger == o.trigger && scale == o.scale &&
-               vertexCount == o.vertexCount && indexCount == o.indexCount && meshVersion == o.meshVersion;
+        return kind == o.kind && center == o.center && size == o.size && radius == o.radius && height == o.height &&
+               trigger == o.trigger && scale == o.scale && vertexCount == o.vertexCount && indexCount == o.indexCount &&
+               meshVersion == o.meshVersion;
     }
 };
 
@@ -110,7 +112,7 @@ struct ColliderRec {
     std::uint64_t uid = 0;
     std::uint64_t order = 0;
     std::size_t listSlot = 0;  // its place in colliderList
-    bool dirty = true;   // (re)build at the next flush
+    bool dirty = true;         // (re)build at the next flush
     ShapeKey key;
     // Mesh data outlives the shape that points into it (members are destroyed bottom-up).
     std::vector<float> meshVertices;
@@ -119,16 +121,16 @@ struct ColliderRec {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btConvexShape> sweepShape;  // primitives: `shape` shrunk by `shrink`
     float shrink = 0;
-    Vec3 center{0, 0, 0};      // scaled centre offset in the object's frame
-    BodyRec* body = nullptr;   // nearest registered rigid body on the object or an ancestor
-    bool inCompound = false;   // a child shape of `body`
+    Vec3 center{0, 0, 0};     // scaled centre offset in the object's frame
+    BodyRec* body = nullptr;  // nearest registered rigid body on the object or an ancestor
+    bool inCompound = false;  // a child shape of `body`
     int childIndex = -1;
-    Pose relPose;              // in the body's frame, when inCompound
+    Pose relPose;  // in the body's frame, when inCompound
     // Static or moving geometry (a mass-0 rigid body), or a trigger (a plain collision object).
     std::unique_ptr<btCollisionObject> own;
     bool isTrigger = false;
-    bool kinematic = false;    // static geometry that has moved once stays moving
-    Pose lastPose;             // the object's pose last pushed into `own`
+    bool kinematic = false;  // static geometry that has moved once stays moving
+    Pose lastPose;           // the object's pose last pushed into `own`
 };
 
 struct BodyRec {
@@ -143,14 +145,14 @@ struct BodyRec {
     std::unique_ptr<btCompoundShape> compound;
     std::unique_ptr<btRigidBody> body;
     std::vector<ColliderRec*> children;
-    bool direct = false;        // one centred collider: its shape is the body's (no compound)
+    bool direct = false;  // one centred collider: its shape is the body's (no compound)
     BodyParams params;
     Vec3 bodyScale{1, 1, 1};
-    Pose last;                  // the transform's pose as last written or pushed
+    Pose last;  // the transform's pose as last written or pushed
     Vec3 lastVelocity{0, 0, 0}, lastAngular{0, 0, 0};
     bool warnedPose = false;
-    float fastMove = 0;          // a sub-step moving farther than this is swept (0: never)
-    btVector3 before{0, 0, 0};   // position at the start of the current sub-step
+    float fastMove = 0;         // a sub-step moving farther than this is swept (0: never)
+    btVector3 before{0, 0, 0};  // position at the start of the current sub-step
 };
 
 // The collider a library object stands for: a collider's own object, or the child shape

@@ -44,7 +44,8 @@ void Triggers::detect(btCollisionWorld& simulation) {
         OverlapProbe probe(c->own.get(), c);
         simulation.contactTest(c->own.get(), probe);
         for (ColliderRec* o : probe.found)
-            now.emplace(pairKey(c->uid, o->uid), Pair{Ref<GameObject>(c->object), Ref<GameObject>(o->object), c->uid, o->uid});
+            now.emplace(pairKey(c->uid, o->uid),
+                        Pair{Ref<GameObject>(c->object), Ref<GameObject>(o->object), c->uid, o->uid});
     }
     std::vector<Pair> exits, enters;
     for (auto& [k, p] : pairs_)

@@ -51,7 +51,7 @@ public:
 
 private:
     struct Pair {
-        Ref<GameObject> first, second;   // the trigger's object first
+        Ref<GameObject> first, second;  // the trigger's object first
         std::uint64_t firstCollider = 0, secondCollider = 0;
     };
     void deliver(const Pair& p, bool enter);

@@ -183,5 +183,4 @@ std::size_t PhysicsWorld::broadphasePairCount() const {
     return static_cast<std::size_t>(impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs());
 }
 
-
 }  // namespace ts

@@ -17,8 +17,8 @@ class Rigidbody;
 
 struct RaycastHit {
     Vec3 point{0, 0, 0};
-    Vec3 normal{0, 0, 0};       // unit length, facing the ray's origin side
-    float distance = 0;         // from the ray's origin, world units
+    Vec3 normal{0, 0, 0};  // unit length, facing the ray's origin side
+    float distance = 0;    // from the ray's origin, world units
     GameObject* object = nullptr;
     Collider* collider = nullptr;
 };
@@ -47,9 +47,9 @@ struct RaycastHit {
 // syncTransforms() pushes transform changes made in between.
 class PhysicsWorld : public Service {
 public:
-    static constexpr float kFixedStep = 1.f / 60.f;   // seconds of game time per sub-step
-    static constexpr int kMaxSubSteps = 8;            // per frame; a longer frame loses time
-    static constexpr float kMaxRayLength = 1e6f;      // longer rays are cut to this
+    static constexpr float kFixedStep = 1.f / 60.f;  // seconds of game time per sub-step
+    static constexpr int kMaxSubSteps = 8;           // per frame; a longer frame loses time
+    static constexpr float kMaxRayLength = 1e6f;     // longer rays are cut to this
     // A direct move longer than this in one frame is a teleport: placed without a sweep.
     static constexpr float kTeleportDistance = 50.f;
 

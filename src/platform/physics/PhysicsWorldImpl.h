@@ -88,7 +88,8 @@ struct PhysicsWorld::Impl {
     bool buildShape(ColliderRec& rec, const ColliderShape& s, const Vec3& scale);
     bool buildMesh(ColliderRec& rec, const ColliderShape& s, const Vec3& scale);
     static btTransform colliderTransform(const Pose& objectPose, const Vec3& scaledCenter) {
-        return btTransform(physics::toBt(objectPose.rot), physics::toBt(objectPose.pos + objectPose.rot * scaledCenter));
+        return btTransform(physics::toBt(objectPose.rot),
+                           physics::toBt(objectPose.pos + objectPose.rot * scaledCenter));
     }
     static Pose relativePose(const ColliderRec& rec, const BodyRec& body);
     void detach(ColliderRec& rec);
@@ -129,9 +130,9 @@ struct PhysicsWorld::Impl {
     // ---- swept moves (PhysicsWorldSweeps.cpp)
 
     struct Blocked {
-        float fraction = 1;          // of the move, for the swept (shrunk) shapes
+        float fraction = 1;  // of the move, for the swept (shrunk) shapes
         btVector3 normal{0, 0, 0};
-        float shrink = 0;            // of the shape that was stopped
+        float shrink = 0;  // of the shape that was stopped
         const btCollisionObject* object = nullptr;
     };
     struct SweepProbe;  // what stands in a sweep's way

@@ -14,7 +14,7 @@ struct PhysicsWorld::Impl::RayProbe : btCollisionWorld::RayResultCallback {
     const Impl& impl;
     bool all;
     btVector3 from, to;
-    const btCollisionObject* only = nullptr;   // restrict to one object (refining a hit)
+    const btCollisionObject* only = nullptr;  // restrict to one object (refining a hit)
     struct Hit {
         float fraction;
         btVector3 normal;
@@ -31,7 +31,8 @@ struct PhysicsWorld::Impl::RayProbe : btCollisionWorld::RayResultCallback {
         ColliderRec* rec = recOf(r.m_collisionObject, child);
         if (!rec || !rec->shape) return m_closestHitFraction;
         float fraction = r.m_hitFraction;
-        btVector3 n = normalInWorld ? r.m_hitNormalLocal : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorld ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         btTransform frame = impl.shapeFrame(*rec);
         btTransform inv = frame.inverse();
         btVector3 lo = inv(from), ld = inv(to) - lo, ln;
@@ -55,7 +56,8 @@ struct PhysicsWorld::Impl::RayProbe : btCollisionWorld::RayResultCallback {
 // The frame a collider's shape sits in, as the simulation has it now.
 btTransform PhysicsWorld::Impl::shapeFrame(const ColliderRec& rec) const {
     if (rec.inCompound && rec.body->direct) return rec.body->body->getWorldTransform();
-    if (rec.inCompound) return rec.body->body->getWorldTransform() * rec.body->compound->getChildTransform(rec.childIndex);
+    if (rec.inCompound)
+        return rec.body->body->getWorldTransform() * rec.body->compound->getChildTransform(rec.childIndex);
     return rec.own->getWorldTransform();
 }
 
@@ -128,7 +130,8 @@ std::vector<RaycastHit> PhysicsWorld::Impl::raycastAll(const Vec3& origin, const
     auto hits = cast(origin, dir, 0, length, true);
     for (auto& h : hits) h = refine(origin, dir, length, h);
     // One hit per collider (a closed mesh is crossed twice), nearest first.
-    std::sort(hits.begin(), hits.end(), [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
+    std::sort(hits.begin(), hits.end(),
+              [](const RaycastHit& x, const RaycastHit& y) { return x.distance < y.distance; });
     std::vector<RaycastHit> out;
     std::unordered_set<const Collider*> seen;
     for (auto& h : hits)
@@ -145,7 +148,8 @@ std::vector<GameObject*> PhysicsWorld::Impl::overlapSphere(const Vec3& center, f
     probeObject.setWorldTransform(btTransform(btQuaternion::getIdentity(), toBt(center)));
     OverlapProbe probe(&probeObject, nullptr);
     dyn.contactTest(&probeObject, probe);
-    std::sort(probe.found.begin(), probe.found.end(), [](const ColliderRec* a, const ColliderRec* b) { return a->order < b->order; });
+    std::sort(probe.found.begin(), probe.found.end(),
+              [](const ColliderRec* a, const ColliderRec* b) { return a->order < b->order; });
     std::vector<GameObject*> out;
     for (ColliderRec* r : probe.found)
         if (std::find(out.begin(), out.end(), r->object) == out.end()) out.push_back(r->object);

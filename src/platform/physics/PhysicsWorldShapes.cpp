@@ -19,35 +19,34 @@ bool PhysicsWorld::Impl::buildShape(ColliderRec& rec, const ColliderShape& s, co
     rec.meshIndices.clear();
     rec.center = s.center * scale;
     switch (s.kind) {
-    case ColliderShape::Kind::Box: {
-        Vec3 h = glm::max(glm::abs(s.size) * scale * 0.5f, Vec3(kMinExtent));
-        auto box = std::make_unique<btBoxShape>(toBt(h));
-        box->setMargin(std::min(0.04f, 0.2f * minComp(h)));  // thin boxes keep their size
-        rec.shape = std::move(box);
-        rec.shrink = std::min(kShrink, 0.4f * minComp(h));
-        auto small = std::make_unique<btBoxShape>(toBt(h - Vec3(rec.shrink)));
-        small->setMargin(std::min(0.04f, 0.2f * (minComp(h) - rec.shrink)));
-        rec.sweepShape = std::move(small);
-        return true;
-    }
-    case ColliderShape::Kind::Sphere: {
-        float r = std::max(std::abs(s.radius) * maxComp(scale), kMinExtent);
-        rec.shape = std::make_unique<btSphereShape>(r);
-        rec.shrink = std::min(kShrink, 0.4f * r);
-        rec.sweepShape = std::make_unique<btSphereShape>(r - rec.shrink);
-        return true;
-    }
-    case ColliderShape::Kind::Capsule: {
-        float r = std::max(std::abs(s.radius) * std::max(scale.x, scale.z), kMinExtent);
-        float h = std::abs(s.height) * scale.y;
-        float cylinder = std::max(0.f, h - 2 * r);
-        rec.shape = std::make_unique<btCapsuleShape>(r, cylinder);
-        rec.shrink = std::min(kShrink, 0.4f * r);
-        rec.sweepShape = std::make_unique<btCapsuleShape>(r - rec.shrink, cylinder);
-        return true;
-    }
-    case ColliderShape::Kind::Mesh:
-        return buildMesh(rec, s, scale);
+        case ColliderShape::Kind::Box: {
+            Vec3 h = glm::max(glm::abs(s.size) * scale * 0.5f, Vec3(kMinExtent));
+            auto box = std::make_unique<btBoxShape>(toBt(h));
+            box->setMargin(std::min(0.04f, 0.2f * minComp(h)));  // thin boxes keep their size
+            rec.shape = std::move(box);
+            rec.shrink = std::min(kShrink, 0.4f * minComp(h));
+            auto small = std::make_unique<btBoxShape>(toBt(h - Vec3(rec.shrink)));
+            small->setMargin(std::min(0.04f, 0.2f * (minComp(h) - rec.shrink)));
+            rec.sweepShape = std::move(small);
+            return true;
+        }
+        case ColliderShape::Kind::Sphere: {
+            float r = std::max(std::abs(s.radius) * maxComp(scale), kMinExtent);
+            rec.shape = std::make_unique<btSphereShape>(r);
+            rec.shrink = std::min(kShrink, 0.4f * r);
+            rec.sweepShape = std::make_unique<btSphereShape>(r - rec.shrink);
+            return true;
+        }
+        case ColliderShape::Kind::Capsule: {
+            float r = std::max(std::abs(s.radius) * std::max(scale.x, scale.z), kMinExtent);
+            float h = std::abs(s.height) * scale.y;
+            float cylinder = std::max(0.f, h - 2 * r);
+            rec.shape = std::make_unique<btCapsuleShape>(r, cylinder);
+            rec.shrink = std::min(kShrink, 0.4f * r);
+            rec.sweepShape = std::make_unique<btCapsuleShape>(r - rec.shrink, cylinder);
+            return true;
+        }
+        case ColliderShape::Kind::Mesh: return buildMesh(rec, s, scale);
     }
     return false;
 }
@@ -240,8 +239,10 @@ void PhysicsWorld::Impl::applyParams(BodyRec& b) {
         }
         btVector3 inertia(0, 0, 0);
         if (!b.children.empty()) b.body->getCollisionShape()->calculateLocalInertia(mass, inertia);
-        if (inertia.x() <= 0 || inertia.y() <= 0 || inertia.z() <= 0) inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
-        rb.setCollisionFlags(rb.getCollisionFlags() & ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
+        if (inertia.x() <= 0 || inertia.y() <= 0 || inertia.z() <= 0)
+            inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
+        rb.setCollisionFlags(rb.getCollisionFlags() &
+                             ~(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_STATIC_OBJECT));
         rb.setMassProps(mass, inertia);
         rb.forceActivationState(DISABLE_DEACTIVATION);
     }

@@ -92,7 +92,8 @@ void PhysicsWorld::Impl::pushBody(BodyRec& b) {
     if (!(p == b.last)) {
         if (!finite(p.pos) || !finite(p.rot)) {
             if (!b.warnedPose)
-                world.log().write("Rigidbody on " + b.object->path() + ": its pose is not finite; the body keeps its last one");
+                world.log().write("Rigidbody on " + b.object->path() +
+                                  ": its pose is not finite; the body keeps its last one");
             b.warnedPose = true;
         } else if (b.params.isKinematic) {
             btTransform t(toBt(p.rot), toBt(p.pos));

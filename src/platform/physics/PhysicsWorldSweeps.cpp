@@ -68,7 +68,8 @@ void PhysicsWorld::Impl::moveDirectly(BodyRec& b, const Pose& target) {
 
 // How far along from -> to the body's shapes get before static or moving geometry (and
 // other bodies, if asked) facing against the move stands in the way; 1 when nothing does.
-PhysicsWorld::Impl::Blocked PhysicsWorld::Impl::sweepOnce(BodyRec& b, const btVector3& from, const btVector3& to, const btQuaternion& rot, bool bodiesToo) {
+PhysicsWorld::Impl::Blocked PhysicsWorld::Impl::sweepOnce(BodyRec& b, const btVector3& from, const btVector3& to,
+                                                          const btQuaternion& rot, bool bodiesToo) {
     btVector3 dir = (to - from).normalized();
     Blocked best;
     for (ColliderRec* c : b.children) {
@@ -96,8 +97,8 @@ bool PhysicsWorld::Impl::overlapsAt(btRigidBody& body, const btCollisionObject& 
 // The farthest distance along dir (up to `limit`) at which the body does not yet overlap
 // what a sweep found in the way. Sweeps are only good to a few hundredths; this bisects
 // with overlap tests, which are exact, so that a stopped body ends where it touches.
-float PhysicsWorld::Impl::touchingDistance(BodyRec& b, const btVector3& start, const btVector3& dir, const btQuaternion& rot,
-                       float limit, const Blocked& hit) {
+float PhysicsWorld::Impl::touchingDistance(BodyRec& b, const btVector3& start, const btVector3& dir,
+                                           const btQuaternion& rot, float limit, const Blocked& hit) {
     btRigidBody& rb = *b.body;
     const btCollisionObject& other = *hit.object;
     auto at = [&](float d) { return btTransform(rot, start + dir * d); };

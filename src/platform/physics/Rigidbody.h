@@ -16,12 +16,12 @@ class GameObject;
 class Rigidbody : public Component {
     TS_COMPONENT(Rigidbody)
 public:
-    float mass = 1;              // kilograms; values below 0.0001 are raised to it
-    float drag = 0;              // per second: velocity decays as exp(-drag * t)
-    float angularDrag = 0.05f;   // per second, the same for the spin
+    float mass = 1;             // kilograms; values below 0.0001 are raised to it
+    float drag = 0;             // per second: velocity decays as exp(-drag * t)
+    float angularDrag = 0.05f;  // per second, the same for the spin
     bool useGravity = true;
-    bool isKinematic = false;    // follows its transform only; pushes, is never pushed
-    bool freezeRotation = false; // contacts never turn it
+    bool isKinematic = false;     // follows its transform only; pushes, is never pushed
+    bool freezeRotation = false;  // contacts never turn it
 
     // World units per second, and radians per second about the world axes. They read as of
     // the last physics step; a value written here is applied at the next one (also before

@@ -54,7 +54,8 @@ float Camera::fieldOfViewFor(float aspect) const {
 }
 
 View Camera::view(float aspect) const {
-    View v = makeView(transform().position(), transform().rotation(), fieldOfViewFor(aspect), nearClip, farClip, aspect);
+    View v =
+        makeView(transform().position(), transform().rotation(), fieldOfViewFor(aspect), nearClip, farClip, aspect);
     v.fromCamera = true;
     return v;
 }

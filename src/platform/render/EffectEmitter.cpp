@@ -19,9 +19,12 @@ void EffectEmitter::describe(Fields& f) {
 
 std::optional<EffectKind> EffectEmitter::kindNamed(const std::string& name) {
     static const std::array<std::pair<const char*, EffectKind>, kEffectKindCount> kNames{{
-        {"MuzzleFlash", EffectKind::MuzzleFlash}, {"Impact", EffectKind::Impact},
-        {"Explosion", EffectKind::Explosion},     {"Strike", EffectKind::Strike},
-        {"Burst", EffectKind::Burst},             {"Fire", EffectKind::Fire},
+        {"MuzzleFlash", EffectKind::MuzzleFlash},
+        {"Impact", EffectKind::Impact},
+        {"Explosion", EffectKind::Explosion},
+        {"Strike", EffectKind::Strike},
+        {"Burst", EffectKind::Burst},
+        {"Fire", EffectKind::Fire},
     }};
     for (const auto& [n, k] : kNames)
         if (name == n) return k;

@@ -21,8 +21,8 @@ struct Effect {
     EffectKind kind = EffectKind::MuzzleFlash;
     Vec3 position{0, 0, 0};
     float scale = 1;
-    float age = 0;  // game seconds since it was spawned
-    Vec3 target{0, 0, 0};  // where a strike lands; the position itself for the other kinds
+    float age = 0;           // game seconds since it was spawned
+    Vec3 target{0, 0, 0};    // where a strike lands; the position itself for the other kinds
     std::uint32_t seed = 0;  // spreads its particles; the game's random numbers stay untouched
 };
 
@@ -35,7 +35,7 @@ struct EffectRecord {
 
 class Effects : public Service {
 public:
-    static constexpr std::size_t kMaxLive = 512;   // beyond this the oldest go first
+    static constexpr std::size_t kMaxLive = 512;  // beyond this the oldest go first
     static constexpr std::size_t kRecentKept = 64;
 
     explicit Effects(World& world);

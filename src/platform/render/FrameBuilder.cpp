@@ -130,7 +130,8 @@ struct Pose {
     Quat rotation{1, 0, 0, 0};
     Vec3 scale{1, 1, 1};
     Pose child(const Transform& t) const {
-        return {position + rotation * (scale * t.localPosition()), rotation * t.localRotation(), scale * t.localScale()};
+        return {position + rotation * (scale * t.localPosition()), rotation * t.localRotation(),
+                scale * t.localScale()};
     }
 };
 
@@ -177,8 +178,11 @@ struct Gatherer {
             node.ownEnd = s.casters.size();
             grow(node.subtree, node.any, b);
         }
-        s.items.push_back({meshKeyFor(kind, r.size), {r.color, r.emissive, r.castShadow && kind != PrimitiveKind::Plane},
-                           m, centre, glm::length(half)});
+        s.items.push_back({meshKeyFor(kind, r.size),
+                           {r.color, r.emissive, r.castShadow && kind != PrimitiveKind::Plane},
+                           m,
+                           centre,
+                           glm::length(half)});
     }
 
     void walk(const GameObject& obj, const Pose& parent) {
@@ -264,7 +268,8 @@ struct Gatherer {
                 disc(frustum, n.subtree, strength);
                 i = n.end;
             } else {
-                for (std::size_t k = n.ownBegin; k < n.ownEnd; ++k) disc(frustum, s.casters[k], strength);  // too wide: parts alone
+                for (std::size_t k = n.ownBegin; k < n.ownEnd; ++k)
+                    disc(frustum, s.casters[k], strength);  // too wide: parts alone
                 ++i;
             }
         }

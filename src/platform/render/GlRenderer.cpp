@@ -63,7 +63,8 @@ float noise2(vec2 x) {
     vec2 i = floor(x);
     vec2 f = fract(x);
     f = f * f * (3.0 - 2.0 * f);
-    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x), mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
+    return mix(mix(hash2(i), hash2(i + vec2(1.0, 0.0)), f.x),
+               mix(hash2(i + vec2(0.0, 1.0)), hash2(i + vec2(1.0, 1.0)), f.x), f.y);
 }
 // 1 in the sun, down to 0 in the shadow of what the sun's map saw; 1 outside the map, fading
 // in towards its edges.
@@ -79,7 +80,8 @@ float sunlight() {
     float z = p.z - 0.0015;
     vec2 o = vec2(1.2) / vec2(textureSize(uShadowMap, 0));
     float lit = 0.25 * (texture(uShadowMap, vec3(p.xy + o, z)) + texture(uShadowMap, vec3(p.xy - o, z)) +
-                        texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z)) + texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z)));
+                        texture(uShadowMap, vec3(p.xy + vec2(o.x, -o.y), z)) +
+                        texture(uShadowMap, vec3(p.xy + vec2(-o.x, o.y), z)));
     return mix(1.0, lit, inside);
 }
 void main() {
@@ -240,8 +242,12 @@ void* offset(std::size_t bytes) { return reinterpret_cast<void*>(bytes); }
 void uniform(GLuint program, const char* name, const glm::mat4& m) {
     glUniformMatrix4fv(glGetUniformLocation(program, name), 1, GL_FALSE, glm::value_ptr(m));
 }
-void uniform(GLuint program, const char* name, const Vec3& v) { glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z); }
-void uniform(GLuint program, const char* name, const Color& c) { glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b); }
+void uniform(GLuint program, const char* name, const Vec3& v) {
+    glUniform3f(glGetUniformLocation(program, name), v.x, v.y, v.z);
+}
+void uniform(GLuint program, const char* name, const Color& c) {
+    glUniform3f(glGetUniformLocation(program, name), c.r, c.g, c.b);
+}
 void uniform(GLuint program, const char* name, float f) { glUniform1f(glGetUniformLocation(program, name), f); }
 
 struct InstanceDisc {
@@ -285,7 +291,8 @@ struct GlRenderer::State {
         glDeleteBuffers(5, buffers);
         GLuint arrays[] = {skyVao, shadowVao, billboardVao, lineVao};
         glDeleteVertexArrays(4, arrays);
-        for (GLuint p : {meshProgram, skyProgram, shadowProgram, billboardProgram, lineProgram, depthProgram}) glDeleteProgram(p);
+        for (GLuint p : {meshProgram, skyProgram, shadowProgram, billboardProgram, lineProgram, depthProgram})
+            glDeleteProgram(p);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowMap) glDeleteTextures(1, &shadowMap);
     }
@@ -378,7 +385,8 @@ void GlRenderer::State::makeShadowMap() {
     const GLsizei mapSize = SunShadow::kMapSize;
     glGenTextures(1, &shadowMap);
     glBindTexture(GL_TEXTURE_2D, shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, mapSize, mapSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -466,7 +474,8 @@ void GlRenderer::uploadInstances(const RenderFrame& f) {
     for (auto* list : {&f.opaque, &f.transparent})
         for (const DrawBatch& b : *list) s.instances.insert(s.instances.end(), b.instances.begin(), b.instances.end());
     glBindBuffer(GL_ARRAY_BUFFER, s.instanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)), nullptr, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)), nullptr,
+                 GL_STREAM_DRAW);
     if (!s.instances.empty())
         glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.instances.size() * sizeof(glm::mat4)),
                         s.instances.data());
@@ -499,7 +508,8 @@ void GlRenderer::drawShadowMap(const Pass& p) {
             continue;
         }
         const State::MeshBuffers& m = s.bindBatch(b, first);
-        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(b.instances.size()));
+        glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_SHORT, nullptr,
+                                static_cast<GLsizei>(b.instances.size()));
         ++p.st.shadowMapDraws;
         first += b.instances.size();
     }
@@ -607,8 +617,8 @@ void GlRenderer::drawBillboards(const Pass& p) {
     for (bool additive : {false, true})
         for (const Billboard& b : f.billboards)
             if (b.additive == additive)
-                s.billboards.push_back({b.position.x, b.position.y, b.position.z, b.size, b.color.r, b.color.g,
-                                        b.color.b, b.color.a});
+                s.billboards.push_back(
+                    {b.position.x, b.position.y, b.position.z, b.size, b.color.r, b.color.g, b.color.b, b.color.a});
     std::size_t blended = 0;
     for (const Billboard& b : f.billboards) blended += b.additive ? 0 : 1;
     glBindBuffer(GL_ARRAY_BUFFER, s.billboardVbo);
@@ -622,7 +632,8 @@ void GlRenderer::drawBillboards(const Pass& p) {
     glBindVertexArray(s.billboardVao);
     auto drawRange = [&](std::size_t from, std::size_t count) {
         if (!count) return;
-        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard), offset(from * sizeof(InstanceBillboard)));
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard),
+                              offset(from * sizeof(InstanceBillboard)));
         glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(InstanceBillboard),
                               offset(from * sizeof(InstanceBillboard) + 4 * sizeof(float)));
         glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(count));

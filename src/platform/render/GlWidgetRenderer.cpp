@@ -158,8 +158,8 @@ void GlWidgetRenderer::State::setDrawState(int fbWidth, int fbHeight) {
 void GlWidgetRenderer::State::useProgram(const ImDrawData& data) {
     const float l = data.DisplayPos.x, r = data.DisplayPos.x + data.DisplaySize.x;
     const float t = data.DisplayPos.y, b = data.DisplayPos.y + data.DisplaySize.y;
-    const float matrix[16] = {2 / (r - l),       0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0,
-                              (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+    const float matrix[16] = {2 / (r - l),       0, 0, 0, 0, 2 / (t - b), 0, 0, 0, 0, -1, 0, (r + l) / (l - r),
+                              (t + b) / (b - t), 0, 1};
     glUseProgram(program);
     glUniformMatrix4fv(projection, 1, GL_FALSE, matrix);
     glUniform1i(texture, 0);
@@ -173,9 +173,11 @@ void GlWidgetRenderer::State::drawList(const ImDrawList& list, const ImDrawData&
     const ImVec2 scale = data.FramebufferScale;
     const float l = data.DisplayPos.x, t = data.DisplayPos.y;
     const GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(list.VtxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawVert)),
                  list.VtxBuffer.Data, GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(list.IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(list.IdxBuffer.Size) * static_cast<GLsizeiptr>(sizeof(ImDrawIdx)),
                  list.IdxBuffer.Data, GL_STREAM_DRAW);
     // ES 3.0 has no base-vertex draws: a command's vertex offset moves the attributes' start
     // in the buffer instead.

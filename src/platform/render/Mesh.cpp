@@ -49,7 +49,9 @@ public:
                 vertex({p.r * c, p.y, p.r * sn}, {p.nr * c, p.ny, p.nr * sn});
             }
         }
-        auto at = [&](std::size_t k, int j) { return static_cast<std::uint16_t>(base + k * (s + 1) + static_cast<std::size_t>(j)); };
+        auto at = [&](std::size_t k, int j) {
+            return static_cast<std::uint16_t>(base + k * (s + 1) + static_cast<std::size_t>(j));
+        };
         for (std::size_t k = 0; k + 1 < profile.size(); ++k) {
             bool topPole = profile[k].r == 0, bottomPole = profile[k + 1].r == 0;
             for (int j = 0; j < s; ++j) {
@@ -100,7 +102,12 @@ void makeBox(Builder& b) {
     const Vec3 x{1, 0, 0}, y{0, 1, 0}, z{0, 0, 1};
     // (normal, u, v) with cross(u, v) == normal
     const std::array<std::array<Vec3, 3>, 6> faces{{
-        {x, y, z}, {-x, z, y}, {y, z, x}, {-y, x, z}, {z, x, y}, {-z, y, x},
+        {x, y, z},
+        {-x, z, y},
+        {y, z, x},
+        {-y, x, z},
+        {z, x, y},
+        {-z, y, x},
     }};
     for (auto& f : faces) b.quad(f[0] * 0.5f, f[1], f[2], f[0]);
 }
@@ -194,9 +201,7 @@ MeshData generateMesh(const MeshKey& key) {
         case PrimitiveKind::Sphere: makeSphere(b); break;
         case PrimitiveKind::Cylinder: makeCylinder(b); break;
         case PrimitiveKind::Cone: makeCone(b); break;
-        case PrimitiveKind::Capsule:
-            makeCapsule(b, m, std::clamp(key.variant, 10, mesh::kMaxCapsuleRatio));
-            break;
+        case PrimitiveKind::Capsule: makeCapsule(b, m, std::clamp(key.variant, 10, mesh::kMaxCapsuleRatio)); break;
     }
     b.orient();
     return m;

@@ -42,9 +42,9 @@ struct MeshKey {
 };
 
 namespace mesh {
-inline constexpr int kSegments = 12;     // around the y axis of round shapes
-inline constexpr int kSphereRings = 6;   // from pole to pole
-inline constexpr int kCapRings = 3;      // per round end of a capsule
+inline constexpr int kSegments = 12;    // around the y axis of round shapes
+inline constexpr int kSphereRings = 6;  // from pole to pole
+inline constexpr int kCapRings = 3;     // per round end of a capsule
 inline constexpr int kMaxCapsuleRatio = 100;
 }  // namespace mesh
 

@@ -31,7 +31,7 @@ struct DrawBatch {
 
 // A dark disc on the ground under a caster.
 struct ShadowDisc {
-    Vec3 centre;        // on the ground
+    Vec3 centre;  // on the ground
     float radius = 1;
     float strength = 0.5f;  // 0..1 darkness at the centre
 };
@@ -57,7 +57,7 @@ struct SunShadow {
     Vec3 centre{0, 0, 0};   // the middle of the covered square, on the ground
     float halfSize = 0;     // world units from the centre to each side of the square
     static constexpr float kHalfSize = 32;
-    static constexpr int kMapSize = 768;   // texels a side
+    static constexpr int kMapSize = 768;  // texels a side
 };
 
 struct LightSetup {
@@ -94,8 +94,8 @@ struct RenderFrame {
 
 // What a back end drew in its last frame.
 struct RenderStats {
-    int drawCalls = 0;        // in the camera's view
-    int shadowMapDraws = 0;   // in the sun's shadow map (one per opaque batch)
+    int drawCalls = 0;       // in the camera's view
+    int shadowMapDraws = 0;  // in the sun's shadow map (one per opaque batch)
     int batches = 0;
     int instances = 0;
     int triangles = 0;

@@ -14,9 +14,9 @@ namespace ts {
 struct ScreenShape {
     enum class Kind { Disc, Ring, Line, Triangle };
     Kind kind = Kind::Disc;
-    Vec2 a{0, 0};  // a disc's or ring's centre, a line's start, a triangle's corner
-    Vec2 b{0, 0};  // a line's end, a triangle's corner
-    Vec2 c{0, 0};  // a triangle's corner
+    Vec2 a{0, 0};         // a disc's or ring's centre, a line's start, a triangle's corner
+    Vec2 b{0, 0};         // a line's end, a triangle's corner
+    Vec2 c{0, 0};         // a triangle's corner
     float radius = 0;     // discs and rings
     float thickness = 1;  // rings and lines, pixels
     Color color{1, 1, 1, 1};
@@ -26,14 +26,18 @@ struct ScreenShape {
 // One frame's shapes, in the order they are drawn (later ones over earlier ones).
 class ScreenShapes {
 public:
-    void disc(Vec2 centre, float radius, Color c) { shapes.push_back({ScreenShape::Kind::Disc, centre, {}, {}, radius, 1, c}); }
+    void disc(Vec2 centre, float radius, Color c) {
+        shapes.push_back({ScreenShape::Kind::Disc, centre, {}, {}, radius, 1, c});
+    }
     void ring(Vec2 centre, float radius, Color c, float thickness) {
         shapes.push_back({ScreenShape::Kind::Ring, centre, {}, {}, radius, thickness, c});
     }
     void line(Vec2 from, Vec2 to, Color c, float thickness) {
         shapes.push_back({ScreenShape::Kind::Line, from, to, {}, 0, thickness, c});
     }
-    void triangle(Vec2 p0, Vec2 p1, Vec2 p2, Color c) { shapes.push_back({ScreenShape::Kind::Triangle, p0, p1, p2, 0, 1, c}); }
+    void triangle(Vec2 p0, Vec2 p1, Vec2 p2, Color c) {
+        shapes.push_back({ScreenShape::Kind::Triangle, p0, p1, p2, 0, 1, c});
+    }
 
     std::vector<ScreenShape> shapes;
 };

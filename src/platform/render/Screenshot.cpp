@@ -3,10 +3,10 @@
 
 #include <stb_image_write.h>
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace ts {
 
@@ -27,7 +27,9 @@ bool writePng(const std::filesystem::path& file, int width, int height, const st
     // Encoded in memory and written here, where every short write is seen: the encoder's own
     // file writing ignores them, and a full disk would leave an empty picture without a word.
     std::string png;
-    auto append = [](void* to, void* data, int size) { static_cast<std::string*>(to)->append(static_cast<const char*>(data), size); };
+    auto append = [](void* to, void* data, int size) {
+        static_cast<std::string*>(to)->append(static_cast<const char*>(data), size);
+    };
     if (!stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4)) {
         error = "screenshot " + file.string() + ": the picture cannot be encoded";
         return false;

@@ -16,7 +16,8 @@ namespace ts {
 using nlohmann::json;
 
 ValueError::ValueError(std::string where, std::string problem)
-    : std::runtime_error(where.empty() ? problem : where + ": " + problem), where_(std::move(where)),
+    : std::runtime_error(where.empty() ? problem : where + ": " + problem),
+      where_(std::move(where)),
       problem_(std::move(problem)) {}
 
 std::string describeJson(const json& v) {
@@ -55,8 +56,8 @@ float readFloat(const json& v, const std::string& where, const std::string& expe
 }
 
 // Reads [a, b(, c(, d))] with between `minN` and `maxN` numbers.
-int readNumbers(const json& v, const std::string& where, std::size_t minN, std::size_t maxN, const std::string& expected,
-                float* out) {
+int readNumbers(const json& v, const std::string& where, std::size_t minN, std::size_t maxN,
+                const std::string& expected, float* out) {
     if (!v.is_array() || v.size() < minN || v.size() > maxN) wrong(where, expected, v);
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!v[i].is_number()) wrong(where, expected, v);
@@ -81,56 +82,56 @@ void readStruct(const json& v, const FieldView& f, const RefReader& refs, const 
 
 void read(const json& v, const FieldView& f, const RefReader& refs, const std::string& where) {
     switch (f.kind) {
-    case FieldKind::Int: *static_cast<int*>(f.ptr) = readInt(v, where, f.isEnum); break;
-    case FieldKind::Float: *static_cast<float*>(f.ptr) = readFloat(v, where); break;
-    case FieldKind::Bool:
-        if (!v.is_boolean()) wrong(where, "true or false", v);
-        *static_cast<bool*>(f.ptr) = v.get<bool>();
-        break;
-    case FieldKind::String:
-        if (!v.is_string()) wrong(where, "a string", v);
-        *static_cast<std::string*>(f.ptr) = v.get<std::string>();
-        break;
-    case FieldKind::Vec2: {
-        float n[2];
-        readNumbers(v, where, 2, 2, "[x, y]", n);
-        *static_cast<Vec2*>(f.ptr) = Vec2(n[0], n[1]);
-        break;
-    }
-    case FieldKind::Vec3: {
-        float n[3];
-        readNumbers(v, where, 3, 3, "[x, y, z]", n);
-        *static_cast<Vec3*>(f.ptr) = Vec3(n[0], n[1], n[2]);
-        break;
-    }
-    case FieldKind::Color: {
-        const char* expected = "[r, g, b] or [r, g, b, a] with each from 0 to 1";
-        float n[4] = {0, 0, 0, 1};
-        readNumbers(v, where, 3, 4, expected, n);
-        for (float c : n)
-            if (c < 0 || c > 1) wrong(where, expected, v);
-        *static_cast<Color*>(f.ptr) = Color{n[0], n[1], n[2], n[3]};
-        break;
-    }
-    case FieldKind::Quat: {
-        float n[3];
-        readNumbers(v, where, 3, 3, "Euler angles [x, y, z] in degrees", n);
-        *static_cast<Quat*>(f.ptr) = math::euler(n[0], n[1], n[2]);
-        break;
-    }
-    case FieldKind::Ref:
-        if (v.is_null()) static_cast<RefBase*>(f.ptr)->reset();
-        else if (refs) refs(v, f, where);
-        else throw ValueError(where, "references cannot be set here, only emptied with null");
-        break;
-    case FieldKind::List: {
-        if (!v.is_array()) wrong(where, "a list", v);
-        f.list->resize(f.ptr, v.size());
-        for (std::size_t i = 0; i < v.size(); ++i)
-            read(v[i], f.list->element(f.ptr, i), refs, where + "[" + std::to_string(i) + "]");
-        break;
-    }
-    case FieldKind::Struct: readStruct(v, f, refs, where); break;
+        case FieldKind::Int: *static_cast<int*>(f.ptr) = readInt(v, where, f.isEnum); break;
+        case FieldKind::Float: *static_cast<float*>(f.ptr) = readFloat(v, where); break;
+        case FieldKind::Bool:
+            if (!v.is_boolean()) wrong(where, "true or false", v);
+            *static_cast<bool*>(f.ptr) = v.get<bool>();
+            break;
+        case FieldKind::String:
+            if (!v.is_string()) wrong(where, "a string", v);
+            *static_cast<std::string*>(f.ptr) = v.get<std::string>();
+            break;
+        case FieldKind::Vec2: {
+            float n[2];
+            readNumbers(v, where, 2, 2, "[x, y]", n);
+            *static_cast<Vec2*>(f.ptr) = Vec2(n[0], n[1]);
+            break;
+        }
+        case FieldKind::Vec3: {
+            float n[3];
+            readNumbers(v, where, 3, 3, "[x, y, z]", n);
+            *static_cast<Vec3*>(f.ptr) = Vec3(n[0], n[1], n[2]);
+            break;
+        }
+        case FieldKind::Color: {
+            const char* expected = "[r, g, b] or [r, g, b, a] with each from 0 to 1";
+            float n[4] = {0, 0, 0, 1};
+            readNumbers(v, where, 3, 4, expected, n);
+            for (float c : n)
+                if (c < 0 || c > 1) wrong(where, expected, v);
+            *static_cast<Color*>(f.ptr) = Color{n[0], n[1], n[2], n[3]};
+            break;
+        }
+        case FieldKind::Quat: {
+            float n[3];
+            readNumbers(v, where, 3, 3, "Euler angles [x, y, z] in degrees", n);
+            *static_cast<Quat*>(f.ptr) = math::euler(n[0], n[1], n[2]);
+            break;
+        }
+        case FieldKind::Ref:
+            if (v.is_null()) static_cast<RefBase*>(f.ptr)->reset();
+            else if (refs) refs(v, f, where);
+            else throw ValueError(where, "references cannot be set here, only emptied with null");
+            break;
+        case FieldKind::List: {
+            if (!v.is_array()) wrong(where, "a list", v);
+            f.list->resize(f.ptr, v.size());
+            for (std::size_t i = 0; i < v.size(); ++i)
+                read(v[i], f.list->element(f.ptr, i), refs, where + "[" + std::to_string(i) + "]");
+            break;
+        }
+        case FieldKind::Struct: readStruct(v, f, refs, where); break;
     }
 }
 
@@ -145,52 +146,52 @@ void readValue(const json& value, const FieldView& view, const RefReader& refs) 
 
 json writeValue(const FieldView& f) {
     switch (f.kind) {
-    case FieldKind::Int: return *static_cast<int*>(f.ptr);
-    case FieldKind::Float: return number(*static_cast<float*>(f.ptr));
-    case FieldKind::Bool: return *static_cast<bool*>(f.ptr);
-    case FieldKind::String: return *static_cast<std::string*>(f.ptr);
-    case FieldKind::Vec2: {
-        Vec2 v = *static_cast<Vec2*>(f.ptr);
-        return json::array({number(v.x), number(v.y)});
-    }
-    case FieldKind::Vec3: {
-        Vec3 v = *static_cast<Vec3*>(f.ptr);
-        return json::array({number(v.x), number(v.y), number(v.z)});
-    }
-    case FieldKind::Color: {
-        Color c = *static_cast<Color*>(f.ptr);
-        return json::array({number(c.r), number(c.g), number(c.b), number(c.a)});
-    }
-    case FieldKind::Quat: {
-        Vec3 e = math::eulerAngles(*static_cast<Quat*>(f.ptr));
-        return json::array({number(e.x), number(e.y), number(e.z)});
-    }
-    case FieldKind::Ref: {
-        EngineObject* target = static_cast<RefBase*>(f.ptr)->base();
-        if (!target) return nullptr;
-        if (auto* obj = dynamic_cast<GameObject*>(target)) {
-            if (obj->isTemplate() && !obj->parent())
-                if (auto* cache = obj->world().findService<TemplateCache>())
-                    if (const std::string* file = cache->fileOf(*obj)) return json{{"template", *file}};
-            return "@" + obj->path();
+        case FieldKind::Int: return *static_cast<int*>(f.ptr);
+        case FieldKind::Float: return number(*static_cast<float*>(f.ptr));
+        case FieldKind::Bool: return *static_cast<bool*>(f.ptr);
+        case FieldKind::String: return *static_cast<std::string*>(f.ptr);
+        case FieldKind::Vec2: {
+            Vec2 v = *static_cast<Vec2*>(f.ptr);
+            return json::array({number(v.x), number(v.y)});
         }
-        auto* c = static_cast<Component*>(target);
-        return "@" + c->gameObject().path() + "#" + c->type().name;
-    }
-    case FieldKind::List: {
-        json out = json::array();
-        std::size_t n = f.list->size(f.ptr);
-        for (std::size_t i = 0; i < n; ++i) out.push_back(writeValue(f.list->element(f.ptr, i)));
-        return out;
-    }
-    case FieldKind::Struct: {
-        FieldList fields;
-        f.strct->describe(f.ptr, fields);
-        json out = json::object();
-        for (auto& e : fields.entries)
-            if (!e.isState) out[e.name] = writeValue(e.view);
-        return out;
-    }
+        case FieldKind::Vec3: {
+            Vec3 v = *static_cast<Vec3*>(f.ptr);
+            return json::array({number(v.x), number(v.y), number(v.z)});
+        }
+        case FieldKind::Color: {
+            Color c = *static_cast<Color*>(f.ptr);
+            return json::array({number(c.r), number(c.g), number(c.b), number(c.a)});
+        }
+        case FieldKind::Quat: {
+            Vec3 e = math::eulerAngles(*static_cast<Quat*>(f.ptr));
+            return json::array({number(e.x), number(e.y), number(e.z)});
+        }
+        case FieldKind::Ref: {
+            EngineObject* target = static_cast<RefBase*>(f.ptr)->base();
+            if (!target) return nullptr;
+            if (auto* obj = dynamic_cast<GameObject*>(target)) {
+                if (obj->isTemplate() && !obj->parent())
+                    if (auto* cache = obj->world().findService<TemplateCache>())
+                        if (const std::string* file = cache->fileOf(*obj)) return json{{"template", *file}};
+                return "@" + obj->path();
+            }
+            auto* c = static_cast<Component*>(target);
+            return "@" + c->gameObject().path() + "#" + c->type().name;
+        }
+        case FieldKind::List: {
+            json out = json::array();
+            std::size_t n = f.list->size(f.ptr);
+            for (std::size_t i = 0; i < n; ++i) out.push_back(writeValue(f.list->element(f.ptr, i)));
+            return out;
+        }
+        case FieldKind::Struct: {
+            FieldList fields;
+            f.strct->describe(f.ptr, fields);
+            json out = json::object();
+            for (auto& e : fields.entries)
+                if (!e.isState) out[e.name] = writeValue(e.view);
+            return out;
+        }
     }
     return nullptr;
 }
@@ -222,7 +223,8 @@ EngineObject* refTarget(GameObject& obj, const std::string& type, const FieldVie
             return nullptr;
         }
         if (!info.accepts(c)) {
-            problem = "expected a reference to " + std::string(info.typeName) + ", but " + c->type().name + " is not one";
+            problem =
+                "expected a reference to " + std::string(info.typeName) + ", but " + c->type().name + " is not one";
             return nullptr;
         }
         return c;

@@ -163,8 +163,8 @@ json parseFile(const fs::path& full, const std::string& rel) {
     DocumentBuilder doc;
     if (json::sax_parse(text, &doc)) return std::move(doc.root);
     if (doc.tooDeep)
-        throw SceneLoadError(rel + ": " + lineColumn(text, firstTooDeep(text)) + ": lists and objects nested deeper than " +
-                             std::to_string(kMaxJsonDepth) + " levels");
+        throw SceneLoadError(rel + ": " + lineColumn(text, firstTooDeep(text)) +
+                             ": lists and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
     // Keep the parser's description, but give the position ourselves, 1-based.
     std::string what = doc.error;
     std::size_t col = what.find("column ");
@@ -232,8 +232,7 @@ private:
             if (!allowed.count(key)) fail(w, "unknown key " + inQuotes(key) + " in " + what);
     }
 
-    template <class T>
-    T readKey(const json& j, const char* key, T value, const Where& w) const {
+    template <class T> T readKey(const json& j, const char* key, T value, const Where& w) const {
         try {
             readValue(j.at(key), viewOf(value));
         } catch (const ValueError& e) {
@@ -269,7 +268,8 @@ private:
         applyCommon(*o, j, w);
         if (j.contains("components")) {
             const json& comps = j["components"];
-            if (!comps.is_array()) fail(w, "key \"components\": expected a list of components, got " + describeJson(comps));
+            if (!comps.is_array())
+                fail(w, "key \"components\": expected a list of components, got " + describeJson(comps));
             for (std::size_t i = 0; i < comps.size(); ++i) buildComponent(comps[i], *o, w, i);
         }
         if (j.contains("children")) {
@@ -378,7 +378,8 @@ private:
                 std::stringstream ss(path);
                 std::string part;
                 while (target && std::getline(ss, part, '/')) target = target->findChild(part);
-                if (!target) fail(w, "override " + inQuotes(key) + ": " + templateFile + " has no object " + inQuotes(path));
+                if (!target)
+                    fail(w, "override " + inQuotes(key) + ": " + templateFile + " has no object " + inQuotes(path));
             }
             Where cw{target == &inst ? w.object : w.object + "/" + path, typeName};
             const TypeInfo* type = Registry::instance().find(typeName);
@@ -428,7 +429,8 @@ private:
             RefPath rp;
             if (!parseRefPath(text, rp, problem)) fail(p.where, problem);
             if (!asTemplate_ && (rp.path == "." || rp.path.rfind("./", 0) == 0))
-                fail(p.where, inQuotes(text) + ": \"@.\" names a template's root; a scene names objects from its roots");
+                fail(p.where,
+                     inQuotes(text) + ": \"@.\" names a template's root; a scene names objects from its roots");
             GameObject* obj = findPath(rp.path);
             if (!obj) fail(p.where, inQuotes(text) + ": no object at this path");
             EngineObject* t = refTarget(*obj, rp.type, p.view, problem);

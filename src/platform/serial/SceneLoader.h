@@ -49,7 +49,7 @@ private:
     World& world_;
     std::filesystem::path root_;
     TemplateCache& cache_;
-    std::vector<std::string> chain_;      // template files being built, outermost first
+    std::vector<std::string> chain_;  // template files being built, outermost first
     std::vector<std::string> chainKeys_;
     std::size_t objectsMade_ = 0;
 };

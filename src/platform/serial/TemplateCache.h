@@ -19,7 +19,7 @@ public:
     explicit TemplateCache(World&) {}
 
     struct Entry {
-        std::string file;       // as first named, relative to the assets root
+        std::string file;  // as first named, relative to the assets root
         Ref<GameObject> root;
         nlohmann::json doc;
     };

@@ -21,8 +21,7 @@ void ButtonCall::describe(Fields& f) {
 }
 
 namespace {
-template <class N>
-bool readNumber(const std::string& text, N& out) {
+template <class N> bool readNumber(const std::string& text, N& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end && !text.empty();

@@ -15,7 +15,7 @@ class GameObject;
 class UiRect;
 
 struct Rect {
-    Vec2 min{0, 0};   // top-left corner
+    Vec2 min{0, 0};  // top-left corner
     Vec2 size{0, 0};
 
     Vec2 max() const { return min + size; }

@@ -10,12 +10,11 @@ namespace ts::sprites {
 namespace {
 
 constexpr std::array<std::string_view, 33> kNames = {
-    "",                                  // a flat box
-    "button", "panel", "backdrop", "bar", "tile", "badge", "key",
-    "blood", "circle", "ring", "pause", "play", "close",
-    "reticle", "wedge-up", "wedge-down", "wedge-left", "wedge-right",
-    "sound_on", "sound_off", "music_on", "music_off", "music",
-    "sight", "mouse", "gamepad", "touch", "stick", "coin", "lock", "hitmark", "brackets",
+    "",  // a flat box
+    "button",     "panel",       "backdrop", "bar",       "tile",     "badge",     "key",      "blood",
+    "circle",     "ring",        "pause",    "play",      "close",    "reticle",   "wedge-up", "wedge-down",
+    "wedge-left", "wedge-right", "sound_on", "sound_off", "music_on", "music_off", "music",    "sight",
+    "mouse",      "gamepad",     "touch",    "stick",     "coin",     "lock",      "hitmark",  "brackets",
 };
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {

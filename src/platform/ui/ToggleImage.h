@@ -3,8 +3,8 @@
 // toggle button can show its state without the code that flips the object knowing of it.
 #pragma once
 
-#include "platform/core/GameObject.h"
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 
 #include <string>
 

@@ -105,7 +105,10 @@ void UiNavigation::move(const UiService& ui, Dir d) {
         return;
     }
     const Vec2 from = at->rect.center();
-    const Vec2 dir = d == Dir::Up ? Vec2(0, -1) : d == Dir::Down ? Vec2(0, 1) : d == Dir::Left ? Vec2(-1, 0) : Vec2(1, 0);
+    const Vec2 dir = d == Dir::Up     ? Vec2(0, -1)
+                     : d == Dir::Down ? Vec2(0, 1)
+                     : d == Dir::Left ? Vec2(-1, 0)
+                                      : Vec2(1, 0);
     float best = std::numeric_limits<float>::infinity();
     Button* pick = nullptr;
     for (const Candidate& c : all) {

@@ -19,10 +19,10 @@ class UiService : public Service {
 public:
     explicit UiService(World& world);
 
-    // Queues a click on that button for the next frame; false at once (nothing queued) when
-    // the button cannot be clicked now: its object is not active in the scene, it is
-    // disabled, or the world is suspended under an advert. The click runs the button's calls if it is still clickable and
-    // interactable when delivered.
+    // Queues a click on that button for the next frame; false at once (nothing queued) when the
+    // button cannot be clicked now: its object is not active in the scene, it is disabled, or
+    // the world is suspended under an advert. The click runs the button's calls if it is still
+    // clickable and interactable when delivered.
     bool click(Button& button);
     // Queues a click at a screen point; the topmost active button there when the click is
     // delivered receives it. Returns whether there is one there now (false, nothing queued,
@@ -51,7 +51,7 @@ private:
     struct QueuedClick {
         Ref<Button> button;  // aimed at this button, or
         bool atPoint = false;
-        Vec2 point{0, 0};    // at this point, hit-tested on delivery
+        Vec2 point{0, 0};  // at this point, hit-tested on delivery
     };
     void deliver(const QueuedClick& c);
 

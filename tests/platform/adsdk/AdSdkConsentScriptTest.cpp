@@ -110,15 +110,20 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
         const char* message;
     };
     const Case cases[] = {
-        {"init_delay", "1", "ad network: unknown key \"init_delay\" (known keys: init-delay, latency, banner, "
-                            "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)"},
-        {"", "1", "ad network: unknown key \"\" (known keys: init-delay, latency, banner, interstitial, rewarded, "
-                  "video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)"},
+        {"init_delay", "1",
+         "ad network: unknown key \"init_delay\" (known keys: init-delay, latency, banner, "
+         "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, "
+         "consent)"},
+        {"", "1",
+         "ad network: unknown key \"\" (known keys: init-delay, latency, banner, interstitial, rewarded, "
+         "video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)"},
         {"latency", "-1", "ad network: bad value \"-1\" for latency (expected seconds, a number of 0 or more)"},
         {"latency", "0.2s", "ad network: bad value \"0.2s\" for latency (expected seconds, a number of 0 or more)"},
         {"init-delay", "", "ad network: bad value \"\" for init-delay (expected seconds, a number of 0 or more)"},
-        {"video-length", "inf", "ad network: bad value \"inf\" for video-length (expected seconds, a number of 0 or more)"},
-        {"video-length", "nan", "ad network: bad value \"nan\" for video-length (expected seconds, a number of 0 or more)"},
+        {"video-length", "inf",
+         "ad network: bad value \"inf\" for video-length (expected seconds, a number of 0 or more)"},
+        {"video-length", "nan",
+         "ad network: bad value \"nan\" for video-length (expected seconds, a number of 0 or more)"},
         {"interstitial-interval", "-5",
          "ad network: bad value \"-5\" for interstitial-interval (expected seconds, a number of 0 or more)"},
         {"interstitial-interval", "2m",
@@ -154,13 +159,28 @@ TEST_F(AdSdkTest, ScriptRejectsUnknownKeysAndBadValuesAndKeepsTheSetting) {
 }
 
 TEST_F(AdSdkTest, ScriptAcceptsEveryListedValue) {
-    const std::pair<const char*, const char*> good[] = {
-        {"init-delay", "0"}, {"init-delay", "1.25"}, {"latency", "3"},      {"video-length", "0.5"},
-        {"interstitial-interval", "0"}, {"interstitial-interval", "90"}, {"interstitial-length", "7"},
-        {"interstitial-grace", "0"}, {"interstitial-grace", "45"},
-        {"banner", "fill"},  {"banner", "nofill"},   {"interstitial", "fill"}, {"interstitial", "nofill"},
-        {"rewarded", "fill"}, {"rewarded", "nofill"}, {"rewarded", "playfail"}, {"rewarded", "never"},
-        {"gdpr", "yes"},     {"gdpr", "no"},         {"gdpr", "unknown"},   {"consent", "0"}, {"consent", "4"}};
+    const std::pair<const char*, const char*> good[] = {{"init-delay", "0"},
+                                                        {"init-delay", "1.25"},
+                                                        {"latency", "3"},
+                                                        {"video-length", "0.5"},
+                                                        {"interstitial-interval", "0"},
+                                                        {"interstitial-interval", "90"},
+                                                        {"interstitial-length", "7"},
+                                                        {"interstitial-grace", "0"},
+                                                        {"interstitial-grace", "45"},
+                                                        {"banner", "fill"},
+                                                        {"banner", "nofill"},
+                                                        {"interstitial", "fill"},
+                                                        {"interstitial", "nofill"},
+                                                        {"rewarded", "fill"},
+                                                        {"rewarded", "nofill"},
+                                                        {"rewarded", "playfail"},
+                                                        {"rewarded", "never"},
+                                                        {"gdpr", "yes"},
+                                                        {"gdpr", "no"},
+                                                        {"gdpr", "unknown"},
+                                                        {"consent", "0"},
+                                                        {"consent", "4"}};
     for (auto [k, v] : good) EXPECT_EQ(sdk.script(k, v), "") << k << "=" << v;
     EXPECT_EQ(sdk.settings().initDelay, 1.25);
     EXPECT_EQ(sdk.settings().latency, 3);
@@ -176,8 +196,9 @@ TEST_F(AdSdkTest, ScriptAcceptsEveryListedValue) {
 TEST_F(AdSdkTest, ScriptFromArgsAppliesTheGoodOnesAndReportsTheBad) {
     std::string err = sdk.scriptFromArgs(
         {"latency=1", "banner", "rewarded=playfail", "gdpr=maybe", " video-length = 2 ", "interstitial-interval=30"});
-    EXPECT_EQ(err, "ad network: \"banner\" is not KEY=VALUE; "
-                   "ad network: bad value \"maybe\" for gdpr (expected yes, no or unknown)");
+    EXPECT_EQ(err,
+              "ad network: \"banner\" is not KEY=VALUE; "
+              "ad network: bad value \"maybe\" for gdpr (expected yes, no or unknown)");
     EXPECT_EQ(sdk.settings().latency, 1);
     EXPECT_EQ(sdk.settings().rewarded, RewardedMode::PlayFail);
     EXPECT_EQ(sdk.settings().videoLength, 2);
@@ -200,7 +221,8 @@ TEST_F(AdSdkTest, ScriptFromEnvironment) {
     setenv("TREADSTORM_ADS", "gdpr=yes,colour=red", 1);
     EXPECT_EQ(sdk.scriptFromEnvironment(),
               "TREADSTORM_ADS: ad network: unknown key \"colour\" (known keys: init-delay, latency, banner, "
-              "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, interstitial-grace, gdpr, consent)");
+              "interstitial, rewarded, video-length, interstitial-length, interstitial-interval, interstitial-grace, "
+              "gdpr, consent)");
     EXPECT_EQ(sdk.gdprApplies(), std::optional<bool>(true));
     unsetenv("TREADSTORM_ADS");
 }

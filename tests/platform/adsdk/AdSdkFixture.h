@@ -23,9 +23,12 @@ struct AdEventLog {
 
     void attach(World& w, AdSdk& sdk) {
         auto note = [this, &w](std::string s) { entries.push_back({w.time().frameCount, std::move(s)}); };
-        auto id1 = [note](const char* n) { return [note, n](const std::string& id) { note(std::string(n) + " " + id); }; };
+        auto id1 = [note](const char* n) {
+            return [note, n](const std::string& id) { note(std::string(n) + " " + id); };
+        };
         auto id2 = [note](const char* n) {
-            return [note, n](const std::string& id, const std::string& e) { note(std::string(n) + " " + id + " " + e); };
+            return
+                [note, n](const std::string& id, const std::string& e) { note(std::string(n) + " " + id + " " + e); };
         };
         sdk.sdkInitialized.add(id1("sdkInitialized"));
         sdk.adLoaded.add([note](const std::string& id, float h) { note("adLoaded " + id + " " + formatFloat(h)); });

@@ -101,7 +101,8 @@ TEST_F(AdSdkTest, InterstitialsArePacedFromTheCloseOfTheLastOne) {
         ASSERT_TRUE(sdk.requestInterstitial("inter1", "", ""));
         EXPECT_EQ(logSince(mark), c.line.empty() ? Texts{} : Texts{c.line});
         w.runSeconds(0.2f);
-        EXPECT_EQ(events.texts(), Texts{c.line.empty() ? "interstitialLoaded inter1" : "interstitialFailed inter1 no fill"});
+        EXPECT_EQ(events.texts(),
+                  Texts{c.line.empty() ? "interstitialLoaded inter1" : "interstitialFailed inter1 no fill"});
     }
 }
 
@@ -112,8 +113,8 @@ TEST_F(AdSdkTest, WithoutAnIntervalAndForVideosNothingIsPaced) {
     sdk.showInterstitial("inter1");
     sdk.requestInterstitial("inter1", "", "");  // interval 0: fills even under the advert
     w.runSeconds(1.1f);
-    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialShown inter1", "interstitialLoaded inter1",
-                                     "interstitialDismissed inter1"}));
+    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialShown inter1",
+                                     "interstitialLoaded inter1", "interstitialDismissed inter1"}));
 
     // Rewarded videos come whenever the player asks, interval or not.
     script("interstitial-interval", "120");
@@ -132,8 +133,8 @@ TEST_F(AdSdkTest, APhonesInterstitialWaitsForTheUserUpToItsCap) {
     ready();
     struct Case {
         const char* how;
-        double closeAt;  // seconds into the advert the user tries to close it; 0: never
-        double closedAt; // when it is gone
+        double closeAt;   // seconds into the advert the user tries to close it; 0: never
+        double closedAt;  // when it is gone
     };
     const Case cases[] = {
         {"closed once its control shows", 5, 5},
@@ -190,13 +191,15 @@ TEST_F(AdSdkTest, ANewUserGetsNoInterstitialUntilTheGraceIsSpent) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.engaged);
-        while (sdk.engagedSeconds() < c.engaged - 1e-6) sdk.addEngagedTime(std::min(1.0 / 60, c.engaged - sdk.engagedSeconds()));
+        while (sdk.engagedSeconds() < c.engaged - 1e-6)
+            sdk.addEngagedTime(std::min(1.0 / 60, c.engaged - sdk.engagedSeconds()));
         events.clear();
         std::size_t mark = w.log().size();
         ASSERT_TRUE(sdk.requestInterstitial("inter1", "", ""));
         EXPECT_EQ(logSince(mark), c.line.empty() ? Texts{} : Texts{c.line});
         w.runSeconds(0.3f);
-        EXPECT_EQ(events.texts(), Texts{c.line.empty() ? "interstitialLoaded inter1" : "interstitialFailed inter1 no fill"});
+        EXPECT_EQ(events.texts(),
+                  Texts{c.line.empty() ? "interstitialLoaded inter1" : "interstitialFailed inter1 no fill"});
     }
     // Kept in the store in whole seconds while it counts, and not past the grace.
     EXPECT_EQ(w.store().getInt(AdSdk::kEngagedKey), 120);

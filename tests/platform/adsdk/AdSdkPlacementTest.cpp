@@ -152,7 +152,8 @@ TEST_F(AdSdkTest, InterstitialLoadsAndShowsFullScreenForVideoLength) {
     // The app was suspended underneath: it hears of both in the first frame after.
     EXPECT_EQ(events.texts(), Texts{"interstitialLoaded inter1"});
     w.frame();
-    EXPECT_EQ(events.texts(), (Texts{"interstitialLoaded inter1", "interstitialShown inter1", "interstitialDismissed inter1"}));
+    EXPECT_EQ(events.texts(),
+              (Texts{"interstitialLoaded inter1", "interstitialShown inter1", "interstitialDismissed inter1"}));
     EXPECT_EQ(events.frameOf("interstitialShown inter1"), shownAt + 61);
     EXPECT_EQ(events.frameOf("interstitialDismissed inter1"), shownAt + 61);
 
@@ -207,12 +208,15 @@ TEST_P(RewardedModeTest, RequestThenShowGivesTheScriptedEvents) {
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, RewardedModeTest,
-    ::testing::Values(RewardedCase{"fill",
-                                   {"rewardedVideoLoaded video1", "rewardedVideoShown video1",
-                                    "rewardedVideoReceivedReward video1 reward 1", "rewardedVideoClosed video1"}},
-                      RewardedCase{"nofill", {"rewardedVideoFailed video1 no fill", "rewardedVideoFailedToPlay video1 no video loaded"}},
-                      RewardedCase{"playfail", {"rewardedVideoLoaded video1", "rewardedVideoFailedToPlay video1 video failed to play"}},
-                      RewardedCase{"never", {"rewardedVideoLoaded video1"}}),
+    ::testing::Values(
+        RewardedCase{"fill",
+                     {"rewardedVideoLoaded video1", "rewardedVideoShown video1",
+                      "rewardedVideoReceivedReward video1 reward 1", "rewardedVideoClosed video1"}},
+        RewardedCase{"nofill",
+                     {"rewardedVideoFailed video1 no fill", "rewardedVideoFailedToPlay video1 no video loaded"}},
+        RewardedCase{"playfail",
+                     {"rewardedVideoLoaded video1", "rewardedVideoFailedToPlay video1 video failed to play"}},
+        RewardedCase{"never", {"rewardedVideoLoaded video1"}}),
     [](const auto& info) { return std::string(info.param.mode); });
 
 TEST_F(AdSdkTest, RewardedVideoPlaysForVideoLength) {
@@ -317,8 +321,9 @@ TEST_F(AdSdkTest, ShowWhileAnotherAdvertIsOnScreenIsRefused) {
     sdk.showRewardedVideo("video1", "");
     w.runSeconds(1);
     w.frame();
-    EXPECT_EQ(events.texts(), (Texts{"interstitialShown inter1", "rewardedVideoFailedToPlay video1 another advert is showing",
-                                     "interstitialDismissed inter1"}));
+    EXPECT_EQ(events.texts(),
+              (Texts{"interstitialShown inter1", "rewardedVideoFailedToPlay video1 another advert is showing",
+                     "interstitialDismissed inter1"}));
 
     // The refused video is still loaded; now it plays, and an interstitial is refused instead.
     events.clear();
@@ -344,8 +349,8 @@ TEST_F(AdSdkTest, ALoadForAUnitAlreadyLoadingOrLoadedIsIgnoredWithOneLine) {
         std::string advert;  // how the log line names what the unit holds
     };
     const Case cases[] = {
-        {"rewarded video", [&] { return requestVideo("video1"); }, "requestRewardedVideo(video1)", "rewardedVideoLoaded video1",
-         "a video"},
+        {"rewarded video", [&] { return requestVideo("video1"); }, "requestRewardedVideo(video1)",
+         "rewardedVideoLoaded video1", "a video"},
         {"interstitial", [&] { return sdk.requestInterstitial("inter1", "", ""); }, "requestInterstitial(inter1)",
          "interstitialLoaded inter1", "an interstitial"},
     };
@@ -356,7 +361,8 @@ TEST_F(AdSdkTest, ALoadForAUnitAlreadyLoadingOrLoadedIsIgnoredWithOneLine) {
         w.runFrames(3);
         std::size_t mark = w.log().size();
         EXPECT_TRUE(c.request());  // still loading
-        EXPECT_EQ(logSince(mark), Texts{"AdSdk: " + c.unit + ": ignored, a load for this ad unit is already under way"});
+        EXPECT_EQ(logSince(mark),
+                  Texts{"AdSdk: " + c.unit + ": ignored, a load for this ad unit is already under way"});
         w.runSeconds(0.5f);
         EXPECT_EQ(events.texts(), Texts{c.loaded});
         mark = w.log().size();

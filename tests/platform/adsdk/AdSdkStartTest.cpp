@@ -68,7 +68,8 @@ const std::vector<UnitOp>& unitOps() {
         {"requestBanner", "banner1", [](AdSdk& s, const std::string& id) { return s.requestBanner(id, 1, 3, "", ""); }},
         {"showBanner", "banner1", [](AdSdk& s, const std::string& id) { return s.showBanner(id, true); }},
         {"destroyBanner", "banner1", [](AdSdk& s, const std::string& id) { return s.destroyBanner(id); }},
-        {"requestInterstitial", "inter1", [](AdSdk& s, const std::string& id) { return s.requestInterstitial(id, "", ""); }},
+        {"requestInterstitial", "inter1",
+         [](AdSdk& s, const std::string& id) { return s.requestInterstitial(id, "", ""); }},
         {"showInterstitial", "inter1", [](AdSdk& s, const std::string& id) { return s.showInterstitial(id); }},
         {"requestRewardedVideo", "video1",
          [](AdSdk& s, const std::string& id) { return s.requestRewardedVideo(id, {}, "", "", 1, 2, "c"); }},
@@ -108,8 +109,10 @@ TEST_F(AdSdkTest, PerUnitCallBeforeStartUpFinishedFailsAndLogs) {
 
 TEST_F(AdSdkTest, IdNotRegisteredForTheFormatWarnsAndDoesNothing) {
     ready();
-    const std::map<std::string, std::string> formatOf = {{"requestBanner", "banner"}, {"showBanner", "banner"},
-                                                         {"destroyBanner", "banner"}, {"requestInterstitial", "interstitial"},
+    const std::map<std::string, std::string> formatOf = {{"requestBanner", "banner"},
+                                                         {"showBanner", "banner"},
+                                                         {"destroyBanner", "banner"},
+                                                         {"requestInterstitial", "interstitial"},
                                                          {"showInterstitial", "interstitial"},
                                                          {"requestRewardedVideo", "rewarded video"},
                                                          {"showRewardedVideo", "rewarded video"}};
@@ -119,8 +122,9 @@ TEST_F(AdSdkTest, IdNotRegisteredForTheFormatWarnsAndDoesNothing) {
             SCOPED_TRACE(std::string(op.name) + " " + id);
             std::size_t mark = w.log().size();
             EXPECT_TRUE(op.call(sdk, id));
-            EXPECT_EQ(logSince(mark), std::vector<std::string>{"AdSdk: warning: " + std::string(op.name) + "(" + id +
-                                                               "): not registered as a " + formatOf.at(op.name) + " unit"});
+            EXPECT_EQ(logSince(mark),
+                      std::vector<std::string>{"AdSdk: warning: " + std::string(op.name) + "(" + id +
+                                               "): not registered as a " + formatOf.at(op.name) + " unit"});
         }
     }
     w.runSeconds(3);

@@ -41,7 +41,7 @@ struct Case {
     std::vector<std::string> dataFolders;  // made with a scenes/ folder
     std::vector<std::string> emptyFolders;
     std::vector<std::pair<std::string, std::string>> links;  // link -> target, relative to the root
-    std::optional<std::string> environment;                   // relative to the root, or "" for set-but-empty
+    std::optional<std::string> environment;                  // relative to the root, or "" for set-but-empty
     const char* binaryDir;
     const char* expectFound;  // relative to the root; null: nothing found
     std::vector<std::string> expectInError;
@@ -58,7 +58,8 @@ TEST_P(AssetsSearchCases, FindsTheDataOrSaysWhereItLooked) {
         l.folder(fs::path(link).parent_path().string());
         fs::create_directory_symlink(l.root() / target, l.root() / link);
     }
-    std::string env = c.environment ? (c.environment->empty() ? std::string() : (l.root() / *c.environment).string()) : "";
+    std::string env =
+        c.environment ? (c.environment->empty() ? std::string() : (l.root() / *c.environment).string()) : "";
     AssetsSearch s = searchAssets(c.environment ? env.c_str() : nullptr, l.root() / c.binaryDir);
 
     if (c.expectFound) {
@@ -81,25 +82,80 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 INSTANTIATE_TEST_SUITE_P(
     Layouts, AssetsSearchCases,
     ::testing::Values(
-        Case{"Installed", {"usr/share/treadstorm"}, {"usr/bin"}, {}, std::nullopt, "usr/bin", "usr/share/treadstorm", {}},
-        Case{"InstalledUnderGames", {"usr/share/treadstorm"}, {"usr/games"}, {}, std::nullopt, "usr/games",
-             "usr/share/treadstorm", {}},
-        Case{"BuildTreeLink", {"src/assets"}, {"src/build"}, {{"src/build/assets", "src/assets"}}, std::nullopt,
-             "src/build", "src/build/assets", {}},
-        Case{"InstalledBeforeBuildLink", {"p/share/treadstorm", "src/assets"}, {}, {{"p/bin/assets", "src/assets"}},
-             std::nullopt, "p/bin", "p/share/treadstorm", {}},
+        Case{"Installed",
+             {"usr/share/treadstorm"},
+             {"usr/bin"},
+             {},
+             std::nullopt,
+             "usr/bin",
+             "usr/share/treadstorm",
+             {}},
+        Case{"InstalledUnderGames",
+             {"usr/share/treadstorm"},
+             {"usr/games"},
+             {},
+             std::nullopt,
+             "usr/games",
+             "usr/share/treadstorm",
+             {}},
+        Case{"BuildTreeLink",
+             {"src/assets"},
+             {"src/build"},
+             {{"src/build/assets", "src/assets"}},
+             std::nullopt,
+             "src/build",
+             "src/build/assets",
+             {}},
+        Case{"InstalledBeforeBuildLink",
+             {"p/share/treadstorm", "src/assets"},
+             {},
+             {{"p/bin/assets", "src/assets"}},
+             std::nullopt,
+             "p/bin",
+             "p/share/treadstorm",
+             {}},
         Case{"EnvironmentWins", {"mine", "usr/share/treadstorm"}, {"usr/bin"}, {}, "mine", "usr/bin", "mine", {}},
-        Case{"EmptyEnvironmentIsUnset", {"usr/share/treadstorm"}, {"usr/bin"}, {}, "", "usr/bin",
-             "usr/share/treadstorm", {}},
+        Case{"EmptyEnvironmentIsUnset",
+             {"usr/share/treadstorm"},
+             {"usr/bin"},
+             {},
+             "",
+             "usr/bin",
+             "usr/share/treadstorm",
+             {}},
         // The player's folder is used or refused, never swapped for another behind their back.
-        Case{"EnvironmentWithoutData", {"usr/share/treadstorm"}, {"usr/bin", "mine"}, {}, "mine", "usr/bin", nullptr,
+        Case{"EnvironmentWithoutData",
+             {"usr/share/treadstorm"},
+             {"usr/bin", "mine"},
+             {},
+             "mine",
+             "usr/bin",
+             nullptr,
              {"TREADSTORM_ASSETS is ROOT/mine, which has no scenes/ folder"}},
-        Case{"CopyWithoutData", {}, {"lonely/bin"}, {}, std::nullopt, "lonely/bin", nullptr,
+        Case{"CopyWithoutData",
+             {},
+             {"lonely/bin"},
+             {},
+             std::nullopt,
+             "lonely/bin",
+             nullptr,
              {"looked in ROOT/lonely/share/treadstorm and ROOT/lonely/bin/assets",
               "set TREADSTORM_ASSETS to the folder that holds them"}},
-        Case{"ShareFolderWithoutScenes", {}, {"usr/bin", "usr/share/treadstorm/templates"}, {}, std::nullopt, "usr/bin",
-             nullptr, {"looked in ROOT/usr/share/treadstorm and ROOT/usr/bin/assets"}},
-        Case{"DanglingBuildLink", {}, {"build"}, {{"build/assets", "gone"}}, std::nullopt, "build", nullptr,
+        Case{"ShareFolderWithoutScenes",
+             {},
+             {"usr/bin", "usr/share/treadstorm/templates"},
+             {},
+             std::nullopt,
+             "usr/bin",
+             nullptr,
+             {"looked in ROOT/usr/share/treadstorm and ROOT/usr/bin/assets"}},
+        Case{"DanglingBuildLink",
+             {},
+             {"build"},
+             {{"build/assets", "gone"}},
+             std::nullopt,
+             "build",
+             nullptr,
              {"ROOT/build/assets"}}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
@@ -122,10 +178,8 @@ TEST(FindAssetsRoot, BuildTreeBinaryFindsTheSourceAssetsThroughTheLink) {
     Layout l;
     setenv("TREADSTORM_ASSETS", l.folder("empty").c_str(), 1);
     EXPECT_THROW(findAssetsRoot(), std::runtime_error);
-    if (saved)
-        setenv("TREADSTORM_ASSETS", saved->c_str(), 1);
-    else
-        unsetenv("TREADSTORM_ASSETS");
+    if (saved) setenv("TREADSTORM_ASSETS", saved->c_str(), 1);
+    else unsetenv("TREADSTORM_ASSETS");
 }
 
 }  // namespace

@@ -33,13 +33,23 @@ TEST(Comparison, HoldsAsItsSignSaysAndEqualityTakesTheTolerance) {
         bool held;
     };
     const Case cases[] = {
-        {3, "==", 3, 0, true},         {3, "==", 4, 0, false},       {3, "!=", 3, 0, false},
-        {-2, "!=", 2, 0, true},        {7, "<", 7, 0, false},        {6, "<", 7, 0, true},
-        {7, "<=", 7, 0, true},         {8, "<=", 7, 0, false},       {7, ">", 7, 0, false},
-        {7, ">=", 7, 0, true},         {6, ">=", 7, 0, false},
+        {3, "==", 3, 0, true},
+        {3, "==", 4, 0, false},
+        {3, "!=", 3, 0, false},
+        {-2, "!=", 2, 0, true},
+        {7, "<", 7, 0, false},
+        {6, "<", 7, 0, true},
+        {7, "<=", 7, 0, true},
+        {8, "<=", 7, 0, false},
+        {7, ">", 7, 0, false},
+        {7, ">=", 7, 0, true},
+        {6, ">=", 7, 0, false},
         // Within the tolerance two numbers are equal, and not unequal; at 0 only the same.
-        {0.80005, "==", 0.8, 1e-4, true}, {0.80005, "!=", 0.8, 1e-4, false}, {0.80005, "==", 0.8, 0, false},
-        {0.8002, "==", 0.8, 1e-4, false}, {0.8002, "!=", 0.8, 1e-4, true},
+        {0.80005, "==", 0.8, 1e-4, true},
+        {0.80005, "!=", 0.8, 1e-4, false},
+        {0.80005, "==", 0.8, 0, false},
+        {0.8002, "==", 0.8, 1e-4, false},
+        {0.8002, "!=", 0.8, 1e-4, true},
         // The ordering ones ignore it.
         {0.80005, ">", 0.8, 1e-4, true},
     };

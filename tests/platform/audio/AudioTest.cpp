@@ -62,10 +62,8 @@ TEST_P(ClipSynthesis, LengthLevelAndLoop) {
 
 INSTANTIATE_TEST_SUITE_P(Clips, ClipSynthesis,
                          ::testing::Values(ClipCase{"engine", 0.9f, 1.1f, true}, ClipCase{"shot", 0.2f, 1.f, false},
-                                           ClipCase{"explosion", 1.f, 3.f, false},
-                                           ClipCase{"bite", 0.2f, 0.6f, false},
-                                           ClipCase{"click", 0.01f, 0.1f, false},
-                                           ClipCase{"music", 6.f, 20.f, true}),
+                                           ClipCase{"explosion", 1.f, 3.f, false}, ClipCase{"bite", 0.2f, 0.6f, false},
+                                           ClipCase{"click", 0.01f, 0.1f, false}, ClipCase{"music", 6.f, 20.f, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Clips, SameSamplesEveryTimeAndSharedCopies) {

@@ -40,7 +40,8 @@ public:
     double rms(int channel, std::size_t from = 0) const {
         double e = 0;
         std::size_t n = 0;
-        for (std::size_t i = from; i < frames(); ++i, ++n) e += static_cast<double>(out[2 * i + channel]) * out[2 * i + channel];
+        for (std::size_t i = from; i < frames(); ++i, ++n)
+            e += static_cast<double>(out[2 * i + channel]) * out[2 * i + channel];
         return n ? std::sqrt(e / static_cast<double>(n)) : 0;
     }
     float peakFrom(std::size_t from) const {

@@ -69,8 +69,8 @@ TEST(EnabledLists, AWalkSeesTheListAsItBegan) {
     for (Listed* c : w.enabled<Listed>()) {
         seen.push_back(c->gameObject().name);
         if (c == a) {
-            b->setEnabled(false);     // skipped from here on
-            w.add<Listed>("Late");    // seen by the next walk
+            b->setEnabled(false);   // skipped from here on
+            w.add<Listed>("Late");  // seen by the next walk
             for (Listed* d : w.enabled<Listed>()) inner.push_back(d->gameObject().name);
         }
     }
@@ -108,12 +108,17 @@ TEST(TagIndex, FindsWhatTheSearchFindsAsTheSceneChanges) {
         {"a holder switched off", [&] { holder->setActive(false); }},
         {"switched on again", [&] { holder->setActive(true); }},
         {"one more made", [&] { w.createObject("C")->tag = "Enemy"; }},
-        {"one destroyed", [&] { w.destroy(a); w.frame(); }},
+        {"one destroyed",
+         [&] {
+             w.destroy(a);
+             w.frame();
+         }},
         {"moved under another", [&] { b->setParent(p); }},
     };
     for (const Step& s : steps) {
         s.change();
-        for (const char* tag : {"Enemy", "Player", "None"}) EXPECT_EQ(tagged(tag), w.findAllWithTag(tag)) << s.what << ", " << tag;
+        for (const char* tag : {"Enemy", "Player", "None"})
+            EXPECT_EQ(tagged(tag), w.findAllWithTag(tag)) << s.what << ", " << tag;
     }
 }
 
@@ -128,9 +133,9 @@ TEST(SceneOrder, ParentsComeBeforeChildrenAndSiblingsInOrder) {
         GameObject *a, *b;
         bool before;
     };
-    for (const Case& c : {Case{r1, r2, true}, Case{r2, r1, false}, Case{r1, c1, true}, Case{c1, r1, false},
-                          Case{c1, c2, true}, Case{g, c1, false}, Case{c1, g, true}, Case{g, r2, true},
-                          Case{r2, g, false}, Case{g, g, false}})
+    for (const Case& c :
+         {Case{r1, r2, true}, Case{r2, r1, false}, Case{r1, c1, true}, Case{c1, r1, false}, Case{c1, c2, true},
+          Case{g, c1, false}, Case{c1, g, true}, Case{g, r2, true}, Case{r2, g, false}, Case{g, g, false}})
         EXPECT_EQ(w.sceneOrderBefore(*c.a, *c.b), c.before) << c.a->name << " before " << c.b->name;
 }
 
@@ -165,8 +170,8 @@ TEST(FrameSearches, AreCountedOnTheFramesPathWithTheirCaller) {
         const char* caller;
     };
     for (const Case& c : {Case{"update", 1, "Seeker#Searcher update: findAllWithTag"},
-                          Case{"lateUpdate", 1, "Seeker#Searcher lateUpdate: findAllWithTag"},
-                          Case{"start", 0, ""}, Case{"awake", 0, ""}}) {
+                          Case{"lateUpdate", 1, "Seeker#Searcher lateUpdate: findAllWithTag"}, Case{"start", 0, ""},
+                          Case{"awake", 0, ""}}) {
         TestWorld w;
         w.add<Searcher>("Seeker")->in = c.step;
         (void)w.findAllWithTag("Enemy");  // outside a frame: set-up, tools, tests

@@ -79,7 +79,7 @@ TEST(TypedField, ReadsAFieldAsTheTypeItIs) {
     EXPECT_EQ(typedField<Ref<Specimen>>(*s, "peer"), &s->peer);
     EXPECT_EQ(typedField<std::vector<int>>(*s, "prices"), &s->prices);
     EXPECT_EQ(typedField<Leg>(*s, "leg"), &s->leg);
-    EXPECT_EQ(typedField<int>(*s, "seen"), &s->seen);  // state fields too
+    EXPECT_EQ(typedField<int>(*s, "seen"), &s->seen);                // state fields too
     EXPECT_EQ(typedField<float>(s->leg, "length"), &s->leg.length);  // and a struct's own
     *typedField<int>(*s, "count") = 9;
     EXPECT_EQ(s->count, 9);

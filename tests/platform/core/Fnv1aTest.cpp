@@ -15,9 +15,8 @@ TEST(Fnv1a, GivesThePublishedValues) {
         std::string text;
         std::uint64_t hash;
     };
-    for (const Case& c : std::vector<Case>{{"", 0xcbf29ce484222325ull},
-                                           {"a", 0xaf63dc4c8601ec8cull},
-                                           {"foobar", 0x85944171f73967e8ull}}) {
+    for (const Case& c : std::vector<Case>{
+             {"", 0xcbf29ce484222325ull}, {"a", 0xaf63dc4c8601ec8cull}, {"foobar", 0x85944171f73967e8ull}}) {
         Fnv1a h;
         h.bytes(c.text.data(), c.text.size());
         EXPECT_EQ(h.value(), c.hash) << '"' << c.text << '"';

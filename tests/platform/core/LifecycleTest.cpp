@@ -17,8 +17,8 @@ void note(const std::string& s) {
 class Probe : public Component {
     TS_COMPONENT(Probe)
     std::string label = "p";
-    int counter = 0;          // scene field
-    int runs = 0;             // state
+    int counter = 0;  // scene field
+    int runs = 0;     // state
     Ref<GameObject> other;
     Ref<Probe> peer;
     void describe(Fields& f) override {
@@ -35,7 +35,10 @@ class Probe : public Component {
     void lateUpdate() override { note(label + ".lateUpdate"); }
     void onDisable() override { note(label + ".onDisable"); }
     void onDestroy() override { note(label + ".onDestroy"); }
-    void Ping() { ++runs; note(label + ".Ping"); }
+    void Ping() {
+        ++runs;
+        note(label + ".Ping");
+    }
     void Add(int n) { counter += n; }
 };
 TS_REGISTER(Probe, Component) {
@@ -259,7 +262,8 @@ TEST_F(LifecycleTest, ZeroDelayFromADelayedCallRunsInTheNextFrame) {
     events.clear();
     // Fire runs in frame 2's delayed phase and schedules another with delay 0 from there.
     s->invoke("Fire", 0);
-    w.invokeFn(*s, [&] { s->invoke("Fire", 0); }, 0);
+    w.invokeFn(
+        *s, [&] { s->invoke("Fire", 0); }, 0);
     w.frame();
     EXPECT_EQ(events, std::vector<std::string>{"fired@2"});
     w.frame();
@@ -455,10 +459,9 @@ TEST_F(LifecycleTest, EveryCallbackRunsUnderTheNameOfItsStep) {
     w.sendMessage(s->gameObject(), "Mark");
     w.destroy(&s->gameObject());
     w.frame();
-    EXPECT_EQ(events, (std::vector<std::string>{"awake", "onEnable",
-                                                "start", "routine", "update", "routine", "lateUpdate",
-                                                "update", "Mark", "lateUpdate",
-                                                "Mark", "onDisable", "onDestroy"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"awake", "onEnable", "start", "routine", "update", "routine", "lateUpdate",
+                                        "update", "Mark", "lateUpdate", "Mark", "onDisable", "onDestroy"}));
     EXPECT_STREQ(w.currentStep(), "");
 }
 
@@ -481,7 +484,7 @@ TEST_F(LifecycleTest, GuardedCallLogsWhatThrowsAndGivesTheOuterStepBack) {
     EXPECT_STREQ(w.currentStep(), "");
     EXPECT_FALSE(w.guarded(p, "own step", [] { throw std::out_of_range("index 3 of 2"); }));
     EXPECT_EQ(w.log().lines(), (std::vector<std::string>{"Engine error: (engine) inner: boom",
-                                                        "Engine error: A#Probe own step: index 3 of 2"}));
+                                                         "Engine error: A#Probe own step: index 3 of 2"}));
 }
 
 TEST_F(LifecycleTest, AwakeThatSwitchesItsObjectOffHoldsOnEnableUntilItIsOnAgain) {
@@ -521,7 +524,8 @@ TEST_F(LifecycleTest, RoutineThatThrowsIsItsOwnersEngineErrorAndEnds) {
         TestWorld w;
         w.add<FailingRoutine>("R")->waitFirst = waitFirst;
         w.runFrames(60);
-        EXPECT_EQ(w.log().lines(), std::vector<std::string>{"Engine error: R#FailingRoutine routine: the routine gave up"})
+        EXPECT_EQ(w.log().lines(),
+                  std::vector<std::string>{"Engine error: R#FailingRoutine routine: the routine gave up"})
             << "after a wait " << waitFirst;
         w.runFrames(60);
         EXPECT_EQ(w.log().lines().size(), 1u);

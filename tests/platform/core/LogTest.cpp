@@ -7,14 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -30,8 +30,7 @@ std::vector<std::string> linesOf(const fs::path& file) {
 }
 
 // What the log wrote to stderr while `body` ran.
-template <class F>
-std::string stderrOf(F body) {
+template <class F> std::string stderrOf(F body) {
     std::fflush(stderr);
     char name[] = "/tmp/ts-log-stderr-XXXXXX";
     int fd = mkstemp(name);
@@ -82,10 +81,11 @@ TEST(Log, EveryLineGoesToTheFileInOrder) {
     log.write("Free modeeeeeeeeeeee1");
     log.warning("Stored settings: cannot write x");
     log.error("Engine error: a b: c");
-    EXPECT_EQ(linesOf(file->path()),
-              (std::vector<std::string>{"Free modeeeeeeeeeeee1", "Stored settings: cannot write x", "Engine error: a b: c"}));
+    EXPECT_EQ(
+        linesOf(file->path()),
+        (std::vector<std::string>{"Free modeeeeeeeeeeee1", "Stored settings: cannot write x", "Engine error: a b: c"}));
     // The folder it made is the user's alone.
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat(file->path().parent_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
@@ -138,7 +138,8 @@ TEST(LogFile, TwoWritersOfOneFileRotateItOnceBetweenThemAndKeepItWithinTheLimit)
         // Two copies of the game, each with the file open on its own.
         LogFile a(path, kLimit), b(path, kLimit);
         for (int i = 0; i < 400; ++i) {
-            written.push_back((i % 2 ? "b " : "a ") + std::to_string(i) + std::string(static_cast<std::size_t>(i % 13), '.'));
+            written.push_back((i % 2 ? "b " : "a ") + std::to_string(i) +
+                              std::string(static_cast<std::size_t>(i % 13), '.'));
             (i % 2 ? b : a).write(written.back());
             // One writer may add its line before it sees the other's: no more than that.
             ASSERT_LE(fs::file_size(path), kLimit + 20) << "line " << i;

@@ -17,7 +17,9 @@ void expectVecNear(const Vec3& a, const Vec3& b, float eps = 1e-3f) {
 }  // namespace
 
 TEST(Math, EulerReadBackIsInZeroTo360) {
-    struct Case { Vec3 in, out; };
+    struct Case {
+        Vec3 in, out;
+    };
     for (auto c : std::vector<Case>{{{0, 0, 0}, {0, 0, 0}},
                                     {{0, -90, 0}, {0, 270, 0}},
                                     {{-10, 0, 0}, {350, 0, 0}},

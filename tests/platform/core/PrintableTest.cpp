@@ -37,7 +37,8 @@ TEST(Printable, ALongTextKeepsItsBeginningAndEndAndSaysWhatWasLeftOut) {
     std::string out = printable(text, 300);
     EXPECT_EQ(out.rfind("start:xxx", 0), 0u) << out;
     EXPECT_TRUE(out.ends_with("xxx:end")) << out;
-    EXPECT_NE(out.find(" ... (" + std::to_string(text.size() - 300) + " bytes left out) ... "), std::string::npos) << out;
+    EXPECT_NE(out.find(" ... (" + std::to_string(text.size() - 300) + " bytes left out) ... "), std::string::npos)
+        << out;
     EXPECT_LT(out.size(), 350u);
     // At its size, a text is whole.
     EXPECT_EQ(printable(std::string(300, 'y'), 300), std::string(300, 'y'));

@@ -8,29 +8,29 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using ts::SqliteSettingsStore;
 using testing::HasSubstr;
+using ts::SqliteSettingsStore;
 
 namespace {
 
@@ -132,9 +132,9 @@ protected:
 
 TEST_F(SqliteStoreTest, ValuesSurviveClosingAndReopening) {
     const std::map<std::string, int> cases = {
-        {"Coins", 1250},         {"coins", -7},         {"COINS", 0},
-        {"Min", INT_MIN},        {"Max", INT_MAX},      {"MinusOne", -1},
-        {"weapon3", 1},          {"", 42},              {"it's \"quoted\" \xC3\xBC", 9},
+        {"Coins", 1250},        {"coins", -7},    {"COINS", 0},
+        {"Min", INT_MIN},       {"Max", INT_MAX}, {"MinusOne", -1},
+        {"weapon3", 1},         {"", 42},         {"it's \"quoted\" \xC3\xBC", 9},
         {"key with spaces", 3},
     };
     {
@@ -265,7 +265,8 @@ void realStore(const fs::path& file) {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
     std::string sql = "BEGIN;";
-    for (int i = 1; i < 400; ++i) sql += "INSERT INTO settings VALUES('key-" + std::to_string(i) + "', " + std::to_string(i) + ");";
+    for (int i = 1; i < 400; ++i)
+        sql += "INSERT INTO settings VALUES('key-" + std::to_string(i) + "', " + std::to_string(i) + ");";
     ASSERT_EQ(sqlite3_exec(db, (sql + "COMMIT;").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 }
@@ -344,7 +345,7 @@ TEST_F(SqliteStoreTest, SettingAsideNeverOverwritesAnEarlierBrokenFile) {
 struct Snapshot {
     bool exists = false;
     std::string bytes;
-    struct stat st{};
+    struct stat st {};
 };
 
 // What a path is and holds: its bytes (for a file), its inode and modification time.
@@ -387,7 +388,11 @@ struct ForeignCase {
 
 TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
     const ForeignCase cases[] = {
-        {"a folder", [](const fs::path& p) { fs::create_directories(p / "inside"); writeFile(p / "inside/notes", "x"); },
+        {"a folder",
+         [](const fs::path& p) {
+             fs::create_directories(p / "inside");
+             writeFile(p / "inside/notes", "x");
+         },
          "it is a folder"},
         {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, "it is a FIFO"},
         {"a socket",
@@ -401,7 +406,8 @@ TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
              close(fd);
          },
          "it is a socket"},
-        {"a text file", [](const fs::path& p) { writeFile(p, "Coins=100\nLevel=3\n"); }, "it is not an SQLite database"},
+        {"a text file", [](const fs::path& p) { writeFile(p, "Coins=100\nLevel=3\n"); },
+         "it is not an SQLite database"},
         {"garbage beside a garbage journal",
          [](const fs::path& p) {
              std::string bytes;
@@ -410,7 +416,8 @@ TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
              writeFile(p.string() + "-wal", "not a journal either");
          },
          "it is not an SQLite database"},
-        {"an SQLite header cut short", [](const fs::path& p) { writeFile(p, std::string("SQLite format 3\0", 16) + "abc"); },
+        {"an SQLite header cut short",
+         [](const fs::path& p) { writeFile(p, std::string("SQLite format 3\0", 16) + "abc"); },
          "too short to hold a table"},
         {"an SQLite header, then noise",
          [](const fs::path& p) {
@@ -423,7 +430,9 @@ TEST_F(SqliteStoreTest, APathThatIsNotTheGamesStoreIsRefusedAndLeftAsItWas) {
          [](const fs::path& p) { sqliteFile(p, "CREATE TABLE notes(text); INSERT INTO notes VALUES('keep me');"); },
          "another program's SQLite database (tables: notes)"},
         {"a table of the game's name with other columns",
-         [](const fs::path& p) { sqliteFile(p, "CREATE TABLE settings(name TEXT, colour TEXT); INSERT INTO settings VALUES('a', 'red');"); },
+         [](const fs::path& p) {
+             sqliteFile(p, "CREATE TABLE settings(name TEXT, colour TEXT); INSERT INTO settings VALUES('a', 'red');");
+         },
          "its table \"settings\" is not the game's"},
         {"a database another program marked, without tables",
          [](const fs::path& p) { sqliteFile(p, "PRAGMA application_id = 1234; PRAGMA user_version = 7;"); },
@@ -461,7 +470,8 @@ TEST_F(SqliteStoreTest, ADeviceIsRefusedWithoutAJournalBesideIt) {
     const Snapshot before = snapshot(device);
     EXPECT_THROW(SqliteSettingsStore(device, log.fn()), ts::StoreRefused);
     expectUnchanged(before, device);
-    for (const char* beside : {"/dev/null-journal", "/dev/null-wal", "/dev/null.lock"}) EXPECT_FALSE(fs::exists(beside)) << beside;
+    for (const char* beside : {"/dev/null-journal", "/dev/null-wal", "/dev/null.lock"})
+        EXPECT_FALSE(fs::exists(beside)) << beside;
 }
 
 // Permission bits do not bind root, so as root the check runs in a child process that has
@@ -487,7 +497,8 @@ TEST_F(SqliteStoreTest, AFileTheGameMayNotReadIsRefusedAndLeftAsItWas) {
             SqliteSettingsStore store(file, nullptr);
             return "the store opened";
         } catch (const ts::StoreRefused& e) {
-            if (e.reason().find("it cannot be read (Permission denied)") == std::string::npos) return "reason: " + e.reason();
+            if (e.reason().find("it cannot be read (Permission denied)") == std::string::npos)
+                return "reason: " + e.reason();
         }
         Snapshot after = snapshot(file);
         if (after.st.st_ino != before.st.st_ino || after.st.st_mtim.tv_nsec != before.st.st_mtim.tv_nsec ||
@@ -633,12 +644,14 @@ TEST_F(SqliteStoreTest, AStoreDeletedOrReplacedWhileRunningIsWrittenAfreshWithOn
              fs::remove(f.string() + "-shm");
          },
          " was deleted while the game was running"},
-        {"its folder deleted", [](const fs::path& f) { fs::remove_all(f.parent_path()); }, " was deleted while the game was running"},
+        {"its folder deleted", [](const fs::path& f) { fs::remove_all(f.parent_path()); },
+         " was deleted while the game was running"},
         {"another store moved over it",
          [](const fs::path& f) {
              fs::path other = f.parent_path() / "other.db";
-             sqliteFile(other, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
-                               "INSERT INTO settings VALUES('Music', 0);");
+             sqliteFile(other,
+                        "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL) WITHOUT ROWID;"
+                        "INSERT INTO settings VALUES('Music', 0);");
              fs::rename(other, f);
          },
          " was replaced by another file while the game was running"},
@@ -750,7 +763,8 @@ TEST_F(SqliteStoreTest, RefusedWritesStayReadableAreLoggedOnceAndLandWhenTheDisk
         store.setInt("Music", 0);
         EXPECT_EQ(store.pendingWrites(), 0u);
     }
-    EXPECT_EQ(reopened(file), (std::map<std::string, int>{{"Coins", 500}, {"Level", 3}, {"Music", 0}, {"TotalKills", 50}}));
+    EXPECT_EQ(reopened(file),
+              (std::map<std::string, int>{{"Coins", 500}, {"Level", 3}, {"Music", 0}, {"TotalKills", 50}}));
     EXPECT_EQ(log.lines.size(), 2u);
 }
 
@@ -835,7 +849,8 @@ TEST_F(SqliteStoreTest, ChangesThatNeverLandAreNamedAtClose) {
 // bind root, so as root the check runs in a child process that has become "nobody".
 TEST_F(SqliteStoreTest, ReadOnlyFileAndFolderAtStartKeepTheGameRunning) {
     constexpr uid_t kNobody = 65534;
-    if (geteuid() == 0 && chown(folder.path().c_str(), kNobody, kNobody) != 0) GTEST_SKIP() << "cannot hand the folder over";
+    if (geteuid() == 0 && chown(folder.path().c_str(), kNobody, kNobody) != 0)
+        GTEST_SKIP() << "cannot hand the folder over";
     std::string failure = inChildProcess([&]() -> std::string {
         if (geteuid() == 0 && (setgid(kNobody) != 0 || setuid(kNobody) != 0)) return "cannot drop root";
         std::vector<std::string> lines;
@@ -856,7 +871,8 @@ TEST_F(SqliteStoreTest, ReadOnlyFileAndFolderAtStartKeepTheGameRunning) {
                 store.flushPending();
             }
             if (store.getInt("Coins") != 219) return "the new value is not readable";
-            if (store.pendingWrites() != 1) return "expected one pending key, got " + std::to_string(store.pendingWrites());
+            if (store.pendingWrites() != 1)
+                return "expected one pending key, got " + std::to_string(store.pendingWrites());
             if (lines.size() != 1 || lines[0].find("cannot write") == std::string::npos)
                 return "expected one failure line, got " + std::to_string(lines.size());
             if (chmod(folder.path().c_str(), 0755) != 0 || chmod(file.c_str(), 0644) != 0) return "chmod back failed";

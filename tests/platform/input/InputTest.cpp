@@ -29,10 +29,15 @@ struct Control {
 };
 
 const Control kControls[] = {
-    {"button Fire1", [](ScriptedInput& s) { s.holdButton("Fire1"); }, [](ScriptedInput& s) { s.releaseButton("Fire1"); },
-     [](const Input& in) { return Edge{in.getButton("Fire1"), in.getButtonDown("Fire1"), in.getButtonUp("Fire1")}; }},
+    {"button Fire1", [](ScriptedInput& s) { s.holdButton("Fire1"); },
+     [](ScriptedInput& s) { s.releaseButton("Fire1"); },
+     [](const Input& in) {
+         return Edge{in.getButton("Fire1"), in.getButtonDown("Fire1"), in.getButtonUp("Fire1")};
+     }},
     {"key Q", [](ScriptedInput& s) { s.keyDown(Key::Q); }, [](ScriptedInput& s) { s.keyUp(Key::Q); },
-     [](const Input& in) { return Edge{in.getKey(Key::Q), in.getKeyDown(Key::Q), in.getKeyUp(Key::Q)}; }},
+     [](const Input& in) {
+         return Edge{in.getKey(Key::Q), in.getKeyDown(Key::Q), in.getKeyUp(Key::Q)};
+     }},
 };
 
 TEST(Input, DownOnlyInTheFirstFrameUpOnlyInTheReleaseFrameHeldBetween) {
@@ -102,10 +107,22 @@ TEST(Input, TapGoesDownInOneFrameAndUpInTheNext) {
         std::function<Edge(const Input&)> read;
     };
     const Case cases[] = {
-        {"Pause", [](const Input& in) { return Edge{in.getButton("Pause"), in.getButtonDown("Pause"), in.getButtonUp("Pause")}; }},
-        {"Fire2", [](const Input& in) { return Edge{in.getButton("Fire2"), in.getButtonDown("Fire2"), in.getButtonUp("Fire2")}; }},
-        {"Q", [](const Input& in) { return Edge{in.getKey(Key::Q), in.getKeyDown(Key::Q), in.getKeyUp(Key::Q)}; }},
-        {"Escape", [](const Input& in) { return Edge{in.getKey(Key::Escape), in.getKeyDown(Key::Escape), in.getKeyUp(Key::Escape)}; }},
+        {"Pause",
+         [](const Input& in) {
+             return Edge{in.getButton("Pause"), in.getButtonDown("Pause"), in.getButtonUp("Pause")};
+         }},
+        {"Fire2",
+         [](const Input& in) {
+             return Edge{in.getButton("Fire2"), in.getButtonDown("Fire2"), in.getButtonUp("Fire2")};
+         }},
+        {"Q",
+         [](const Input& in) {
+             return Edge{in.getKey(Key::Q), in.getKeyDown(Key::Q), in.getKeyUp(Key::Q)};
+         }},
+        {"Escape",
+         [](const Input& in) {
+             return Edge{in.getKey(Key::Escape), in.getKeyDown(Key::Escape), in.getKeyUp(Key::Escape)};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,13 +157,10 @@ TEST(Input, AxesKeepTheirValueUntilChangedAndStayInRange) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        {"Horizontal", 0.5f, 0.5f},
-        {"Vertical", -0.25f, -0.25f},
-        {"Horizontal", 3.f, 1.f},   // driving axes are bounded
-        {"Vertical", -7.f, -1.f},
-        {"Mouse X", 3.f, 3.f},      // pointer motion is not
-        {"Mouse Y", -12.5f, -12.5f},
-        {"Horizontal", nan, 0.f},
+        {"Horizontal", 0.5f, 0.5f},  {"Vertical", -0.25f, -0.25f},
+        {"Horizontal", 3.f, 1.f},                            // driving axes are bounded
+        {"Vertical", -7.f, -1.f},    {"Mouse X", 3.f, 3.f},  // pointer motion is not
+        {"Mouse Y", -12.5f, -12.5f}, {"Horizontal", nan, 0.f},
         {"Mouse X", inf, 0.f},
     };
     for (const Case& c : cases) {

@@ -166,7 +166,8 @@ TEST_P(AIDriverAim, FiresOnlyBelowFiveDegrees) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, AIDriverAim,
-                         ::testing::Values(AimCase{0, true}, AimCase{4.9f, true}, AimCase{5, false}, AimCase{30, false}));
+                         ::testing::Values(AimCase{0, true}, AimCase{4.9f, true}, AimCase{5, false},
+                                           AimCase{30, false}));
 
 TEST_F(AIDriverTest, FiresOnceTheAimSettles) {
     enemyAt({0, 0, 25});

@@ -99,18 +99,18 @@ TEST_P(DamageBaseHits, HitRulesAndOneDeath) {
     EXPECT_EQ(static_cast<int>(w.findAllWithTag("Effect").size()), c.deaths);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamageBaseHits,
-                         ::testing::Values(HitCase{"survives", 100, {30, 30}, 40, 0},
-                                           HitCase{"exactly to zero", 60, {30, 30}, 0, 1},
-                                           HitCase{"second hit at zero is taken but kills no more", 30, {30, 20}, -20, 1},
-                                           HitCase{"below zero ignores hits", 10, {15, 40, 40}, -5, 1},
-                                           HitCase{"zero damage at zero dies once", 0, {0, 0}, 0, 1}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
-                             for (char& ch : n)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DamageBaseHits,
+    ::testing::Values(HitCase{"survives", 100, {30, 30}, 40, 0}, HitCase{"exactly to zero", 60, {30, 30}, 0, 1},
+                      HitCase{"second hit at zero is taken but kills no more", 30, {30, 20}, -20, 1},
+                      HitCase{"below zero ignores hits", 10, {15, 40, 40}, -5, 1},
+                      HitCase{"zero damage at zero dies once", 0, {0, 0}, 0, 1}),
+    [](const auto& info) {
+        std::string n = info.param.name;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
 
 TEST(DamageBase, DeathCalledAgainInTheSameLifeDoesNothing) {
     TestWorld w;

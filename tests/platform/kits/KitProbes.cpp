@@ -9,9 +9,7 @@ TS_REGISTER(MessageLog, Component) {
     ops("OnDead", &MessageLog::OnDead);
     ops("ApplyDamage", &MessageLog::ApplyDamage);
 }
-TS_REGISTER(ArmouredProbe, DamageBase) {
-    ops("ApplyDamage", &ArmouredProbe::ApplyDamage);
-}
+TS_REGISTER(ArmouredProbe, DamageBase) { ops("ApplyDamage", &ArmouredProbe::ApplyDamage); }
 TS_REGISTER(EnemyHealthProbe, Component) {}
 TS_REGISTER(FakeVehicle, Component) {}
 TS_REGISTER(FakePlayer, Component) {}

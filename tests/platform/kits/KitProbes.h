@@ -27,7 +27,7 @@ class MessageLog : public Component {
 public:
     std::vector<std::string> events;
     std::vector<DamagePack> packs;
-    int effectsAtDeath = -1;    // copies of the effect in the scene when "OnDead" arrived
+    int effectsAtDeath = -1;  // copies of the effect in the scene when "OnDead" arrived
     bool destroyPending = false;
     void OnDead();
     void ApplyDamage(DamagePack p) {

@@ -130,7 +130,10 @@ TEST(TankCamera, DampedFollowClosesIn) {
 }
 
 TEST(TankCamera, ATargetThatJumpsFarIsFollowedAtOnceNotSweptTo) {
-    struct Case { float jump; bool snaps; };
+    struct Case {
+        float jump;
+        bool snaps;
+    };
     for (Case c : {Case{10, false}, Case{24, false}, Case{60, true}, Case{120, true}}) {
         SCOPED_TRACE(c.jump);
         TestWorld w;
@@ -378,7 +381,7 @@ protected:
 TEST_F(RadarTest, BlipsSitRelativeToTheCentresHeading) {
     GameObject* ahead = enemy({35, 0, 10});
     GameObject* left = enemy({10, 5, 20});
-    enemy({100, 0, 10});  // out of range
+    enemy({100, 0, 10});             // out of range
     place(w, "Crate", {12, 0, 10});  // not tagged
     w.frame();
     ASSERT_TRUE(radar->shown());

@@ -158,8 +158,7 @@ TEST(WeaponController, SwitchMovesOnAndWrapsToZero) {
     for (int want : expected) {
         r.controller->switchWeapon();
         EXPECT_EQ(r.controller->currentIndex, want);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(r.launchers[i]->enabled(), i == want) << "launcher " << i;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(r.launchers[i]->enabled(), i == want) << "launcher " << i;
     }
 }
 
@@ -395,8 +394,7 @@ TEST_P(ShellOwner, OnlyThePlayersShellsKillTheChasingEnemy) {
     EXPECT_EQ(w.logged("Yes Its Working"), GetParam().kills > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Owners, ShellOwner,
-                         ::testing::Values(OwnerCase{"Player", 1}, OwnerCase{"EnemyTank", 0}),
+INSTANTIATE_TEST_SUITE_P(Owners, ShellOwner, ::testing::Values(OwnerCase{"Player", 1}, OwnerCase{"EnemyTank", 0}),
                          [](const auto& info) { return std::string(info.param.shooterTag); });
 
 TEST(CursorLock, OnAndOff) {

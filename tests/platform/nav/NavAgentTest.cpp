@@ -161,7 +161,7 @@ TEST_F(NavAgentTest, TurnsTowardsWhereItGoesAtItsAngularSpeed) {
     addGround(w, {0, 0, 0}, {120, 1, 20});
     NavAgent* a = addAgent(w, {-50, 0, 0}, 5);  // faces +z
     const Quat start = a->transform().rotation();
-    ASSERT_TRUE(a->setDestination({50, 0, 0}));   // goes +x
+    ASSERT_TRUE(a->setDestination({50, 0, 0}));  // goes +x
     w.runSeconds(0.25f);
     EXPECT_NEAR(math::angle(start, a->transform().rotation()), 30, 1.f) << "120 degrees a second";
     w.runSeconds(1);

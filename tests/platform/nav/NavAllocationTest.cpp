@@ -26,8 +26,7 @@ TEST(NavAllocationTest, ReplanningAndMovingAllocateNothingOnceWarm) {
     addGround(w, {0, 0, 0}, {120, 1, 120});
     for (int i = 0; i < 8; ++i) addBlock(w, {-40.f + 11 * i, 0, (i % 2 ? 15.f : -15.f)}, {3, 4, 25});
     std::vector<NavAgent*> agents;
-    for (int i = 0; i < 60; ++i)
-        agents.push_back(addAgent(w, {-50.f + (i % 10) * 10, 0, -50.f + (i / 10) * 20}, 5));
+    for (int i = 0; i < 60; ++i) agents.push_back(addAgent(w, {-50.f + (i % 10) * 10, 0, -50.f + (i / 10) * 20}, 5));
     std::vector<NavPath> paths(agents.size());
     auto frame = [&](int f) {
         const Vec3 target{30 * std::cos(f * 0.02f), 0, 30 * std::sin(f * 0.02f)};

@@ -23,7 +23,7 @@ class CrowdChaser : public Component {
     TS_COMPONENT(CrowdChaser)
 public:
     Ref<GameObject> target;
-    bool queued = true;   // repath, else calculatePath then setPath
+    bool queued = true;  // repath, else calculatePath then setPath
     NavPath path;
     bool hadPath = false;
     Vec3 destination{0, 0, 0};

@@ -69,6 +69,8 @@ inline bool pathCrosses(const NavPath& path, const Vec3& c, const Vec3& size) {
 
 inline float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(Vec2(a.x - b.x, a.z - b.z)); }
 
-inline int bakeLines(TestWorld& w) { return static_cast<int>(linesStartingWith(w.log(), "Navigation mesh baked: ").size()); }
+inline int bakeLines(TestWorld& w) {
+    return static_cast<int>(linesStartingWith(w.log(), "Navigation mesh baked: ").size());
+}
 
 }  // namespace ts::test

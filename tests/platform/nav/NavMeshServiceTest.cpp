@@ -249,25 +249,30 @@ TEST_P(NavBadInputTest, FailsTheBakeWithAClearMessageAndLosesNothing) {
     EXPECT_EQ(path.status, NavPathStatus::Complete);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NavBadInputTest,
-    ::testing::Values(
-        BadInputCase{"ZeroAreaGround", [](NavMeshService&, NavSurface& g, NavObstacle&) { g.size = {0, 1, 0}; },
-                     "the walkable surfaces have no area"},
-        BadInputCase{"GroundFarAway",
-                     [](NavMeshService&, NavSurface& g, NavObstacle&) { g.transform().setPosition({1e9f, 0, 0}); },
-                     "a marker lies outside the usable range of coordinates"},
-        BadInputCase{"NotANumberObstacle",
-                     [](NavMeshService&, NavSurface&, NavObstacle& o) { o.size = {std::nanf(""), 2, 2}; },
-                     "a marker lies outside the usable range of coordinates"},
-        BadInputCase{"ZeroCellSize",
-                     [](NavMeshService& n, NavSurface&, NavObstacle&) {
-                         NavMeshSettings s = n.settings();
-                         s.cellSize = 0;
-                         n.setSettings(s);
-                     },
-                     "the navigation settings are out of range"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NavBadInputTest,
+                         ::testing::Values(BadInputCase{"ZeroAreaGround",
+                                                        [](NavMeshService&, NavSurface& g, NavObstacle&) {
+                                                            g.size = {0, 1, 0};
+                                                        },
+                                                        "the walkable surfaces have no area"},
+                                           BadInputCase{"GroundFarAway",
+                                                        [](NavMeshService&, NavSurface& g, NavObstacle&) {
+                                                            g.transform().setPosition({1e9f, 0, 0});
+                                                        },
+                                                        "a marker lies outside the usable range of coordinates"},
+                                           BadInputCase{"NotANumberObstacle",
+                                                        [](NavMeshService&, NavSurface&, NavObstacle& o) {
+                                                            o.size = {std::nanf(""), 2, 2};
+                                                        },
+                                                        "a marker lies outside the usable range of coordinates"},
+                                           BadInputCase{"ZeroCellSize",
+                                                        [](NavMeshService& n, NavSurface&, NavObstacle&) {
+                                                            NavMeshSettings s = n.settings();
+                                                            s.cellSize = 0;
+                                                            n.setSettings(s);
+                                                        },
+                                                        "the navigation settings are out of range"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NavMeshTest, HugeGroundIsBakedWithCoarserCells) {
     NavMeshSettings s;

@@ -62,10 +62,10 @@ struct BattleCase {
     const char* name;
     int agents;
     int frames;
-    bool twoTargets;        // every other agent chases a second target
-    bool islandTarget;      // the target stands where no path reaches
-    int blockAtFrame;       // a wall is put down across the field at this frame (0: never)
-    double minShared;       // share of queries answered with a shared corridor, at least
+    bool twoTargets;    // every other agent chases a second target
+    bool islandTarget;  // the target stands where no path reaches
+    int blockAtFrame;   // a wall is put down across the field at this frame (0: never)
+    double minShared;   // share of queries answered with a shared corridor, at least
 };
 
 void PrintTo(const BattleCase& c, std::ostream* os) { *os << c.name; }
@@ -129,14 +129,13 @@ TEST_P(NavPathReuseTest, SharedPathsEqualFreshSearchesCornerByCorner) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Battles, NavPathReuseTest,
-    ::testing::Values(BattleCase{"MovingTarget", 300, 90, false, false, 0, 0.5},
-                      BattleCase{"WallPutDownMidway", 300, 60, false, false, 30, 0.5},
-                      BattleCase{"UnreachableTarget", 200, 40, false, true, 0, 0.5},
-                      // Every query asks for the other target: nothing is shared, nothing wrong.
-                      BattleCase{"TwoTargetsInTurn", 200, 40, true, false, 0, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Battles, NavPathReuseTest,
+                         ::testing::Values(BattleCase{"MovingTarget", 300, 90, false, false, 0, 0.5},
+                                           BattleCase{"WallPutDownMidway", 300, 60, false, false, 30, 0.5},
+                                           BattleCase{"UnreachableTarget", 200, 40, false, true, 0, 0.5},
+                                           // Every query asks for the other target: nothing is shared, nothing wrong.
+                                           BattleCase{"TwoTargetsInTurn", 200, 40, true, false, 0, 0.0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ts::test

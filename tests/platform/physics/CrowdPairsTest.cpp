@@ -32,7 +32,8 @@ protected:
     void run(int frames) {
         for (int f = 0; f < frames; ++f) {
             ++frame;
-            for (std::size_t i = 0; i < members.size(); ++i) members[i]->transform().setPosition(at(static_cast<int>(i), frame));
+            for (std::size_t i = 0; i < members.size(); ++i)
+                members[i]->transform().setPosition(at(static_cast<int>(i), frame));
             w.frame();
             most = std::max(most, physics().broadphasePairCount());
         }
@@ -114,15 +115,17 @@ TEST_F(CrowdPairsTest, QueriesFindTheDriftingCrowdWhereItNowStands) {
         }
     }
     // The trigger hears members come and go as the ring turns through it.
-    EXPECT_TRUE(std::any_of(log->events.begin(), log->events.end(), [](const std::string& e) { return e.starts_with("enter:Crowd"); }));
-    EXPECT_TRUE(std::any_of(log->events.begin(), log->events.end(), [](const std::string& e) { return e.starts_with("exit:Crowd"); }));
+    EXPECT_TRUE(std::any_of(log->events.begin(), log->events.end(),
+                            [](const std::string& e) { return e.starts_with("enter:Crowd"); }));
+    EXPECT_TRUE(std::any_of(log->events.begin(), log->events.end(),
+                            [](const std::string& e) { return e.starts_with("exit:Crowd"); }));
 }
 
 TEST_F(CrowdPairsTest, BodiesMeetACrowdMemberWhicheverMovesAndWhicheverCameFirst) {
     struct Case {
         const char* name;
-        bool groundLast;    // the ground and the member join after the crate
-        bool memberMoves;   // the member walks into the resting crate; else the crate is shoved into it
+        bool groundLast;   // the ground and the member join after the crate
+        bool memberMoves;  // the member walks into the resting crate; else the crate is shoved into it
     } cases[] = {
         {"member walks into a crate", false, true},
         {"crate shoved into a member", false, false},

@@ -26,36 +26,66 @@ struct ShapeCase {
 };
 
 const ShapeCase kShapes[] = {
-    {"box top", [](GameObject& o) { o.addComponent<BoxCollider>()->size = {4, 2, 4}; },
-     {1, 10, -1}, {0, -1, 0}, {1, 1, -1}, {0, 1, 0}},
-    {"box side, offset centre", [](GameObject& o) {
+    {"box top",
+     [](GameObject& o) {
+         o.addComponent<BoxCollider>()->size = {4, 2, 4};
+     },
+     {1, 10, -1},
+     {0, -1, 0},
+     {1, 1, -1},
+     {0, 1, 0}},
+    {"box side, offset centre",
+     [](GameObject& o) {
          auto* b = o.addComponent<BoxCollider>();
          b->size = {2, 2, 2};
          b->center = {0, 0, 3};
      },
-     {0, 0, -10}, {0, 0, 1}, {0, 0, 2}, {0, 0, -1}},
-    {"sphere off its axis", [](GameObject& o) { o.addComponent<SphereCollider>()->radius = 1; },
-     {-5, 0.6f, 0}, {1, 0, 0}, {-0.8f, 0.6f, 0}, {-0.8f, 0.6f, 0}},
-    {"capsule cap", [](GameObject& o) {
+     {0, 0, -10},
+     {0, 0, 1},
+     {0, 0, 2},
+     {0, 0, -1}},
+    {"sphere off its axis",
+     [](GameObject& o) { o.addComponent<SphereCollider>()->radius = 1; },
+     {-5, 0.6f, 0},
+     {1, 0, 0},
+     {-0.8f, 0.6f, 0},
+     {-0.8f, 0.6f, 0}},
+    {"capsule cap",
+     [](GameObject& o) {
          auto* c = o.addComponent<CapsuleCollider>();
          c->radius = 0.5f;
          c->height = 3;
      },
-     {0, 10, 0}, {0, -1, 0}, {0, 1.5f, 0}, {0, 1, 0}},
-    {"capsule side", [](GameObject& o) {
+     {0, 10, 0},
+     {0, -1, 0},
+     {0, 1.5f, 0},
+     {0, 1, 0}},
+    {"capsule side",
+     [](GameObject& o) {
          auto* c = o.addComponent<CapsuleCollider>();
          c->radius = 0.5f;
          c->height = 3;
      },
-     {-5, 0.8f, 0}, {1, 0, 0}, {-0.5f, 0.8f, 0}, {-1, 0, 0}},
-    {"mesh quad from above", [](GameObject& o) {
+     {-5, 0.8f, 0},
+     {1, 0, 0},
+     {-0.5f, 0.8f, 0},
+     {-1, 0, 0}},
+    {"mesh quad from above",
+     [](GameObject& o) {
          o.addComponent<MeshCollider>()->setMesh({{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}, {-5, 2, 5}}, {0, 1, 2, 0, 2, 3});
      },
-     {1, 10, 1}, {0, -1, 0}, {1, 2, 1}, {0, 1, 0}},
-    {"mesh quad from below (either winding hits)", [](GameObject& o) {
+     {1, 10, 1},
+     {0, -1, 0},
+     {1, 2, 1},
+     {0, 1, 0}},
+    {"mesh quad from below (either winding hits)",
+     [](GameObject& o) {
          o.addComponent<MeshCollider>()->setMesh({{-5, 2, -5}, {5, 2, -5}, {5, 2, 5}, {-5, 2, 5}}, {0, 1, 2, 0, 2, 3});
      },
-     {1, -10, 1}, {0, 1, 0}, {1, 2, 1}, {0, -1, 0}},
+     {1, -10, 1},
+     {0, 1, 0},
+     {1, 2, 1},
+     {0, -1, 0}},
 };
 
 }  // namespace
@@ -82,16 +112,16 @@ TEST_F(PhysicsTest, StraightDownRayOfTheLargestDistanceHitsTheGroundFromAnyHeigh
     cap->radius = 0.4f;
     cap->height = 2;
     GameObject* meshFloor = place("MeshFloor", {3000, 0, 0});
-    meshFloor->addComponent<MeshCollider>()->setMesh({{-500, -7, -500}, {500, -7, -500}, {500, -7, 500}, {-500, -7, 500}},
-                                                     {0, 1, 2, 0, 2, 3});
+    meshFloor->addComponent<MeshCollider>()->setMesh(
+        {{-500, -7, -500}, {500, -7, -500}, {500, -7, 500}, {-500, -7, 500}}, {0, 1, 2, 0, 2, 3});
     struct Case {
         Vec3 origin;
         GameObject* expected;
         float groundY;
     } cases[] = {
-        {{12.5f, 0.1f, -3.25f}, g, 0},   {{-7, 40, 9}, g, 0},           {{400, 2500, -650}, g, 0},
-        {{0.3f, 90000, 0.7f}, g, 0},     {{-999, 999999, 999}, g, 0},  {{3012.25f, 800, 7.5f}, meshFloor, -7},
-        {{3001, 250000, -3}, meshFloor, -7}, {{-40, 20, 60}, enemy, 2},     {{-40, 500000, 60}, enemy, 2},
+        {{12.5f, 0.1f, -3.25f}, g, 0},       {{-7, 40, 9}, g, 0},         {{400, 2500, -650}, g, 0},
+        {{0.3f, 90000, 0.7f}, g, 0},         {{-999, 999999, 999}, g, 0}, {{3012.25f, 800, 7.5f}, meshFloor, -7},
+        {{3001, 250000, -3}, meshFloor, -7}, {{-40, 20, 60}, enemy, 2},   {{-40, 500000, 60}, enemy, 2},
     };
     for (const auto& c : cases) {
         RaycastHit hit;
@@ -126,12 +156,9 @@ TEST_F(PhysicsTest, RayMissesReturnFalseAndLeaveTheHitUntouched) {
         Vec3 origin, direction;
         float maxDistance;
     } cases[] = {
-        {"nothing below", {50, 10, 50}, {0, -1, 0}, kFar},
-        {"pointing away", {0, 10, 0}, {0, 1, 0}, kFar},
-        {"too short", {0, 10, 0}, {0, -1, 0}, 9.5f},
-        {"zero length", {0, 10, 0}, {0, -1, 0}, 0},
-        {"zero direction", {0, 10, 0}, {0, 0, 0}, kFar},
-        {"negative distance", {0, 10, 0}, {0, -1, 0}, -1},
+        {"nothing below", {50, 10, 50}, {0, -1, 0}, kFar}, {"pointing away", {0, 10, 0}, {0, 1, 0}, kFar},
+        {"too short", {0, 10, 0}, {0, -1, 0}, 9.5f},       {"zero length", {0, 10, 0}, {0, -1, 0}, 0},
+        {"zero direction", {0, 10, 0}, {0, 0, 0}, kFar},   {"negative distance", {0, 10, 0}, {0, -1, 0}, -1},
         {"not a number", {0, NAN, 0}, {0, -1, 0}, kFar},
     };
     for (const auto& c : cases) {
@@ -206,8 +233,16 @@ TEST_F(PhysicsTest, RemovedCollidersLeaveRayCasts) {
     } cases[] = {
         {"object deactivated", [](GameObject& c, World&) { c.setActive(false); }},
         {"collider disabled", [](GameObject& c, World&) { c.getComponent<BoxCollider>()->setEnabled(false); }},
-        {"object destroyed", [](GameObject& c, World& w) { w.destroy(&c); w.frame(); }},
-        {"collider destroyed", [](GameObject& c, World& w) { w.destroy(c.getComponent<BoxCollider>()); w.frame(); }},
+        {"object destroyed",
+         [](GameObject& c, World& w) {
+             w.destroy(&c);
+             w.frame();
+         }},
+        {"collider destroyed",
+         [](GameObject& c, World& w) {
+             w.destroy(c.getComponent<BoxCollider>());
+             w.frame();
+         }},
     };
     for (const auto& c : cases) {
         Ref<GameObject> crate = box("Crate", {0, 1, 0}, {2, 2, 2});
@@ -236,9 +271,13 @@ TEST_F(PhysicsTest, BrokenMeshIsReportedAndCollidesWithNothing) {
         std::vector<int> indices;
         const char* message;
     } cases[] = {
-        {"index out of range", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1, 7},
+        {"index out of range",
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+         {0, 1, 7},
          "MeshCollider on Bad: index 7 is outside its 3 vertices; it collides with nothing"},
-        {"partial triangle", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}}, {0, 1},
+        {"partial triangle",
+         {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}},
+         {0, 1},
          "MeshCollider on Bad: its 2 indices are not whole triangles; it collides with nothing"},
         {"empty", {}, {}, "MeshCollider on Bad: it has no triangles; it collides with nothing"},
     };

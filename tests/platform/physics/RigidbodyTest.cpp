@@ -114,7 +114,8 @@ TEST_F(PhysicsTest, BodyDrivenBySettingItsPositionCannotPassAWallAndStaysOnTheGr
         g->addComponent<BoxCollider>()->size = {400, 1, 400};
         GameObject* wall = fresh.createObject("Wall");
         if (c.wallIsMesh) {
-            wall->addComponent<MeshCollider>()->setMesh({{-10, 0, 5}, {10, 0, 5}, {10, 5, 5}, {-10, 5, 5}}, {0, 1, 2, 0, 2, 3});
+            wall->addComponent<MeshCollider>()->setMesh({{-10, 0, 5}, {10, 0, 5}, {10, 5, 5}, {-10, 5, 5}},
+                                                        {0, 1, 2, 0, 2, 3});
         } else {
             wall->transform().setPosition({0, 2, 5 + c.thickness / 2});
             wall->addComponent<BoxCollider>()->size = {20, 4, c.thickness};
@@ -262,8 +263,8 @@ TEST_F(PhysicsTest, CollidersOnChildrenMoveWithTheirBody) {
 TEST_F(PhysicsTest, ContactHookReportsEachNewContactOnce) {
     struct Case {
         const char* name;
-        bool targetIsBody;    // a simulated crate rather than static geometry
-        float thickness;      // along the shot's path
+        bool targetIsBody;  // a simulated crate rather than static geometry
+        float thickness;    // along the shot's path
     } cases[] = {
         {"thin static wall", false, 0.2f},
         {"crate body resting on the ground", true, 1},

@@ -50,7 +50,11 @@ TEST_F(PhysicsTest, TriggerEnterAndExitArriveOnceOnEveryComponentOfBothObjects) 
              o->addComponent<SphereCollider>()->radius = 0.5f;
              return o;
          },
-         true, [](GameObject& o, int) { o.transform().translate({0.5f, 0, 0}); }, 40},
+         true,
+         [](GameObject& o, int) {
+             o.transform().translate({0.5f, 0, 0});
+         },
+         40},
         {"a body falling through a trigger onto the ground",
          [](PhysicsTest&, test::TestWorld& w) {
              GameObject* g = w.createObject("Ground");
@@ -72,7 +76,11 @@ TEST_F(PhysicsTest, TriggerEnterAndExitArriveOnceOnEveryComponentOfBothObjects) 
              s->isTrigger = true;
              return o;
          },
-         false, [](GameObject& o, int) { o.transform().translate({0.5f, 0, 0}); }, 40},
+         false,
+         [](GameObject& o, int) {
+             o.transform().translate({0.5f, 0, 0});
+         },
+         40},
         {"a trigger passing another trigger",
          [](PhysicsTest&, test::TestWorld& w) {
              GameObject* o = w.createObject("Mover");
@@ -82,7 +90,11 @@ TEST_F(PhysicsTest, TriggerEnterAndExitArriveOnceOnEveryComponentOfBothObjects) 
              s->isTrigger = true;
              return o;
          },
-         true, [](GameObject& o, int) { o.transform().translate({0.5f, 0, 0}); }, 40},
+         true,
+         [](GameObject& o, int) {
+             o.transform().translate({0.5f, 0, 0});
+         },
+         40},
     };
     for (const auto& c : cases) {
         test::TestWorld fresh;

@@ -1,8 +1,8 @@
 // Effects: what is recorded when game code sets one off, how long each lives in game time
 // (standing still while paused), how explosions spread, and that drawing them never touches
 // the game's random numbers.
-#include "platform/render/Effects.h"
 #include "platform/render/EffectEmitter.h"
+#include "platform/render/Effects.h"
 
 #include "support/TestWorld.h"
 
@@ -146,7 +146,10 @@ TEST(Effects, AStrikeRunsFromItsStartToItsTargetAndSplashesThere) {
 }
 
 TEST(Effects, BurstsAndFiresLastTheirLifetimeAndDrawParticles) {
-    struct Case { EffectKind kind; float minLife; };
+    struct Case {
+        EffectKind kind;
+        float minLife;
+    };
     for (Case c : {Case{EffectKind::Burst, 1}, Case{EffectKind::Fire, 8}, Case{EffectKind::Strike, 0.2f}}) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         TestWorld w(0.05f);
@@ -163,7 +166,10 @@ TEST(Effects, BurstsAndFiresLastTheirLifetimeAndDrawParticles) {
 }
 
 TEST(EffectEmitter, SetsOffItsKindAtItsObjectWhenItStarts) {
-    struct Case { const char* name; bool known; };
+    struct Case {
+        const char* name;
+        bool known;
+    };
     for (Case c : {Case{"Explosion", true}, Case{"Fire", true}, Case{"Burst", true}, Case{"Smoke", false}}) {
         SCOPED_TRACE(c.name);
         TestWorld w;

@@ -69,7 +69,8 @@ protected:
 };
 
 TEST_F(FrameBuilderTest, ManyRenderersOfOneKindAreOneBatch) {
-    for (int i = 0; i < 200; ++i) renderer("Enemy" + std::to_string(i), "capsule", {float(i % 20) - 10, 1, float(i / 20)});
+    for (int i = 0; i < 200; ++i)
+        renderer("Enemy" + std::to_string(i), "capsule", {float(i % 20) - 10, 1, float(i / 20)});
     RenderFrame f = build();
     ASSERT_EQ(f.opaque.size(), 1u);
     EXPECT_EQ(f.opaque[0].mesh.kind, PrimitiveKind::Capsule);
@@ -140,7 +141,8 @@ TEST_F(FrameBuilderTest, InstanceMatrixCombinesPoseScaleCentreAndSize) {
     const glm::mat4& m = f.opaque[0].instances[0];
     auto near = [](Vec3 a, Vec3 b) { return glm::length(a - b) < 1e-4f; };
     EXPECT_TRUE(near(Vec3(m * glm::vec4(0, 0, 0, 1)), {10, 3, 0}));  // (0,1,0)*2 up, centre 0.5*2 more
-    EXPECT_TRUE(near(Vec3(m * glm::vec4(0, 0, 0.5f, 1)), {13, 3, 0}));  // the unit +z side: 3 long, doubled, turned to +x
+    EXPECT_TRUE(
+        near(Vec3(m * glm::vec4(0, 0, 0.5f, 1)), {13, 3, 0}));  // the unit +z side: 3 long, doubled, turned to +x
 }
 
 TEST_F(FrameBuilderTest, UsesTheFirstEnabledLightOrADefault) {
@@ -236,14 +238,16 @@ TEST_F(ShadowTest, CastShadowOffAndStrengthZeroCastNone) {
 
 TEST_F(ShadowTest, ModelsSharingAParentEachGetOne) {
     GameObject* crowd = world.createObject("Crowd");
-    for (int i = 0; i < 10; ++i) model("Enemy" + std::to_string(i), {float(i % 5) * 2 - 4, 0, float(i / 5) * 3})->setParent(crowd);
+    for (int i = 0; i < 10; ++i)
+        model("Enemy" + std::to_string(i), {float(i % 5) * 2 - 4, 0, float(i / 5) * 3})->setParent(crowd);
     RenderFrame f = build();
     EXPECT_EQ(f.shadows.size(), 10u);
 }
 
 TEST_F(ShadowTest, AWideGroupGetsADiscPerPart) {
     GameObject* town = world.createObject("Town");
-    for (int i = 0; i < 3; ++i) renderer("House" + std::to_string(i), "box", {0, 0.5f, float(i) * 10}, {1, 1, 1, 1}, town);
+    for (int i = 0; i < 3; ++i)
+        renderer("House" + std::to_string(i), "box", {0, 0.5f, float(i) * 10}, {1, 1, 1, 1}, town);
     EXPECT_EQ(build().shadows.size(), 3u);
 }
 
@@ -266,7 +270,8 @@ TEST_F(FrameBuilderTest, AFailingGizmoStepIsReportedOnceAndSkipped) {
     EXPECT_EQ(second.lines.size(), 12u + 1u + 3u * 24u);
     EXPECT_EQ(probe->calls, 1);
     EXPECT_EQ(probe->step, "drawGizmos");
-    EXPECT_EQ(engineErrors(world.log()), std::vector<std::string>{"Engine error: Broken#GizmoProbe drawGizmos: no gizmo today"});
+    EXPECT_EQ(engineErrors(world.log()),
+              std::vector<std::string>{"Engine error: Broken#GizmoProbe drawGizmos: no gizmo today"});
 }
 
 TEST_F(FrameBuilderTest, LiveEffectsAreDrawnAsBillboards) {
@@ -277,7 +282,11 @@ TEST_F(FrameBuilderTest, LiveEffectsAreDrawnAsBillboards) {
 
 // The sun's shadow map covers the ground the camera looks at, seen along the light.
 TEST(SunShadow, CoversWhatTheCameraLooksAtFromAlongTheLight) {
-    struct Case { Vec3 eye; Vec3 forward; Vec3 light; };
+    struct Case {
+        Vec3 eye;
+        Vec3 forward;
+        Vec3 light;
+    };
     const Case cases[] = {
         {{0, 12, -20}, glm::normalize(Vec3(0, -0.4f, 1)), glm::normalize(Vec3(0.3f, -0.8f, 0.5f))},
         {{55, 5, -70}, glm::normalize(Vec3(-0.3f, -0.35f, 0.9f)), glm::normalize(Vec3(-0.5f, -0.6f, 0.2f))},

@@ -23,7 +23,7 @@ const Shape kShapes[] = {
     {{PrimitiveKind::Sphere, 0}, 91, 360, true},
     {{PrimitiveKind::Cylinder, 0}, 52, 144, true},
     {{PrimitiveKind::Cone, 0}, 39, 72, true},
-    {{PrimitiveKind::Capsule, 10}, 91, 360, true},   // a ball: no straight part
+    {{PrimitiveKind::Capsule, 10}, 91, 360, true},  // a ball: no straight part
     {{PrimitiveKind::Capsule, 20}, 104, 432, true},
     {{PrimitiveKind::Capsule, 100}, 104, 432, true},
 };
@@ -31,9 +31,7 @@ const Shape kShapes[] = {
 std::string label(const MeshKey& k) { return std::string(primitiveName(k.kind)) + "/" + std::to_string(k.variant); }
 
 using Point = std::tuple<long, long, long>;
-Point quantised(const Vec3& p) {
-    return {std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)};
-}
+Point quantised(const Vec3& p) { return {std::lround(p.x * 1e4f), std::lround(p.y * 1e4f), std::lround(p.z * 1e4f)}; }
 
 TEST(MeshGeneration, CountsOfEveryShape) {
     for (const Shape& s : kShapes) {
@@ -49,7 +47,8 @@ TEST(MeshGeneration, NormalsAreUnitAndTrianglesFaceThem) {
         MeshData m = generateMesh(s.key);
         for (const MeshVertex& v : m.vertices) EXPECT_NEAR(glm::length(v.normal), 1.f, 1e-5f) << label(s.key);
         for (std::size_t i = 0; i < m.indices.size(); i += 3) {
-            const MeshVertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &c = m.vertices[m.indices[i + 2]];
+            const MeshVertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+                             &c = m.vertices[m.indices[i + 2]];
             Vec3 n = glm::cross(b.position - a.position, c.position - a.position);
             ASSERT_GT(glm::length(n), 1e-6f) << label(s.key) << ": a degenerate triangle at " << i;
             EXPECT_GT(glm::dot(n, a.normal + b.normal + c.normal), 0) << label(s.key) << ": triangle " << i / 3;
@@ -130,9 +129,9 @@ TEST(MeshKeys, CapsuleVariantFollowsItsProportions) {
         int variant;
     };
     const Case cases[] = {
-        {{1, 2, 1}, 20},   {{0.5f, 1, 0.5f}, 20}, {{2, 1, 2}, 10},     // flatter than a ball: a ball
+        {{1, 2, 1}, 20},   {{0.5f, 1, 0.5f}, 20}, {{2, 1, 2}, 10},    // flatter than a ball: a ball
         {{1, 50, 1}, 100}, {{0, 1, 0}, 10},       {{1, NAN, 1}, 10},  // nothing to go by
-        {{2, 3, 1}, 15},                                               // the wider side counts
+        {{2, 3, 1}, 15},                                              // the wider side counts
     };
     for (const Case& c : cases) EXPECT_EQ(meshKeyFor(PrimitiveKind::Capsule, c.size).variant, c.variant);
     EXPECT_EQ(meshKeyFor(PrimitiveKind::Box, {1, 9, 1}).variant, 0);

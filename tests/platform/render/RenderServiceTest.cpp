@@ -33,7 +33,8 @@ public:
 
 void populate(TestWorld& w) {
     w.add<Camera>("Camera")->transform().setPosition({0, 0, -10});
-    for (int i = 0; i < 50; ++i) w.add<MeshRenderer>("Box" + std::to_string(i))->transform().setPosition({float(i % 5), 0, 0});
+    for (int i = 0; i < 50; ++i)
+        w.add<MeshRenderer>("Box" + std::to_string(i))->transform().setPosition({float(i % 5), 0, 0});
 }
 
 TEST(RenderService, HeadlessGathersNothingAndCountsNothing) {
@@ -75,7 +76,8 @@ TEST(RenderService, RefusesUnusableViewports) {
     TestWorld w;
     RenderService& r = w.service<RenderService>();
     ASSERT_TRUE(r.setViewport({1024, 768}));
-    for (Vec2 bad : {Vec2(0, 720), Vec2(1280, -1), Vec2(NAN, 720), Vec2(INFINITY, 720)}) EXPECT_FALSE(r.setViewport(bad));
+    for (Vec2 bad : {Vec2(0, 720), Vec2(1280, -1), Vec2(NAN, 720), Vec2(INFINITY, 720)})
+        EXPECT_FALSE(r.setViewport(bad));
     EXPECT_EQ(r.viewport(), Vec2(1024, 768));
 }
 

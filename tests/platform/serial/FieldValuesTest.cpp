@@ -106,7 +106,8 @@ TEST(FieldValueReferences, ResolveByPathInTheWorldAndWriteBackTheSame) {
     EXPECT_TRUE(p.Markers[2].empty());
 
     EXPECT_EQ(writeValue(fieldOf(p, "Target")), "@Canvas/HUD");
-    EXPECT_EQ(writeValue(fieldOf(p, "Markers")), (json{"@Canvas/HUD#SpecialMarker", "@Canvas/HUD#SpecialMarker", nullptr}));
+    EXPECT_EQ(writeValue(fieldOf(p, "Markers")),
+              (json{"@Canvas/HUD#SpecialMarker", "@Canvas/HUD#SpecialMarker", nullptr}));
 
     try {
         readValue("@Canvas/Nope", fieldOf(p, "Target"), refs);

@@ -119,7 +119,7 @@ TEST_F(FullScene, TemplateReferencesPointAtTheTemplateRootLoadedOncePerWorld) {
 TEST_F(FullScene, TemplateInstancesAreCopiesWithTheFileValuesAndOverrides) {
     GameObject& tank1 = at("Players/Tank1");
     EXPECT_FALSE(tank1.isTemplate());
-    EXPECT_EQ(tank1.tag, "Player");                           // from the template
+    EXPECT_EQ(tank1.tag, "Player");                          // from the template
     expectVec(tank1.transform().localPosition(), 10, 0, 0);  // given here
     EXPECT_FLOAT_EQ(tank1.getComponent<Vehicle>()->Speed, 6.f);
     EXPECT_FLOAT_EQ(at("Players/Tank1/Turret/Gun").getComponent<Launcher>()->FireRate, 0.2f);

@@ -46,13 +46,13 @@ TEST_F(ButtonFixture, RunsItsCallsInOrderWithAndWithoutArguments) {
         call(rec, "TakeBool", "bool", "false"),
         call(rec, "TakeText", "string", "two words"),
         call(rec, "TakeText", "string", ""),
-        call(rec, "TakeInt"),  // no argument for a one-argument operation: its default
+        call(rec, "TakeInt"),           // no argument for a one-argument operation: its default
         call(rec, "Ping", "int", "3"),  // an argument for an operation without one is unused
     };
     ASSERT_TRUE(ui.click(*button));
     w.frame();
-    EXPECT_EQ(rec->names(), (Names{"Ping", "int -42", "float 0.5", "bool true", "bool false", "text two words",
-                                   "text ", "int 0", "Ping"}));
+    EXPECT_EQ(rec->names(), (Names{"Ping", "int -42", "float 0.5", "bool true", "bool false", "text two words", "text ",
+                                   "int 0", "Ping"}));
     EXPECT_EQ(engineErrors(w.log()), std::vector<std::string>{});
 }
 

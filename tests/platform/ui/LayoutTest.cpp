@@ -39,8 +39,8 @@ TEST(CanvasScale, BlendsWidthAndHeightRatios) {
         canvas.referenceResolution = c.reference;
         canvas.matchWidthOrHeight = c.match;
         EXPECT_NEAR(canvas.scaleFactor(c.screen), c.expected, 1e-5f)
-            << "reference " << c.reference.x << "x" << c.reference.y << ", screen " << c.screen.x << "x"
-            << c.screen.y << ", match " << c.match;
+            << "reference " << c.reference.x << "x" << c.reference.y << ", screen " << c.screen.x << "x" << c.screen.y
+            << ", match " << c.match;
     }
 }
 
@@ -50,7 +50,7 @@ TEST(CanvasScale, ByTheShorterSideKeepsALayoutsSizeOnAnyShape) {
         float expected;
     };
     const Case cases[] = {
-        {{1280, 720}, 1}, {{1680, 720}, 1}, {{960, 720}, 1}, {{1024, 768}, 768.f / 720},
+        {{1280, 720}, 1},          {{1680, 720}, 1},    {{960, 720}, 1},      {{1024, 768}, 768.f / 720},
         {{800, 600}, 600.f / 720}, {{540, 960}, 0.75f}, {{1080, 1920}, 1.5f},
     };
     for (const Case& c : cases) {
@@ -91,16 +91,62 @@ TEST(Layout, RectangleFromAnchorsPivotPositionAndSizeScaledToTheScreen) {
         Rect expected;
     };
     const Case cases[] = {
-        {"centred", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100}, {1280, 720}, {{590, 310}, {100, 100}}},
-        {"centred, screen twice the reference", {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 100},
-         {2560, 1440}, {{1180, 620}, {200, 200}}},
-        {"top-left corner with an offset", {0, 0}, {0, 0}, {0, 0}, {10, 20}, {50, 30}, {2560, 1440}, {{20, 40}, {100, 60}}},
-        {"bottom-right corner, pivot at its own corner", {1, 1}, {1, 1}, {1, 1}, {-10, -10}, {100, 50}, {1280, 720},
+        {"centred",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 100},
+         {1280, 720},
+         {{590, 310}, {100, 100}}},
+        {"centred, screen twice the reference",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {100, 100},
+         {2560, 1440},
+         {{1180, 620}, {200, 200}}},
+        {"top-left corner with an offset",
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {10, 20},
+         {50, 30},
+         {2560, 1440},
+         {{20, 40}, {100, 60}}},
+        {"bottom-right corner, pivot at its own corner",
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -10},
+         {100, 50},
+         {1280, 720},
          {{1170, 660}, {100, 50}}},
-        {"stretched with a margin", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}, {1280, 720}, {{10, 10}, {1260, 700}}},
-        {"stretched, margin scaled", {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, -20}, {2560, 1440}, {{20, 20}, {2520, 1400}}},
+        {"stretched with a margin",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -20},
+         {1280, 720},
+         {{10, 10}, {1260, 700}}},
+        {"stretched, margin scaled",
+         {0, 0},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, -20},
+         {2560, 1440},
+         {{20, 20}, {2520, 1400}}},
         {"top bar across the width", {0, 0}, {1, 0}, {0.5f, 0}, {0, 5}, {0, 40}, {1280, 720}, {{0, 5}, {1280, 40}}},
-        {"wider screen, height followed half-way", {1, 0}, {1, 0}, {1, 0}, {0, 0}, {100, 100}, {1920, 720},
+        {"wider screen, height followed half-way",
+         {1, 0},
+         {1, 0},
+         {1, 0},
+         {0, 0},
+         {100, 100},
+         {1920, 720},
          {{1920 - 100 * std::sqrt(1.5f), 0}, {100 * std::sqrt(1.5f), 100 * std::sqrt(1.5f)}}},
     };
     for (const Case& c : cases) {
@@ -185,7 +231,7 @@ TEST(HitTest, PicksTheTopmostActiveButton) {
     struct Case {
         const char* name;
         void (*prepare)(HitScene&);
-        Vec2 point;     // canvas units
+        Vec2 point;            // canvas units
         const char* expected;  // button name, or "" for none
     };
     const Case cases[] = {

@@ -110,9 +110,9 @@ TEST_F(Navigation, ArrowsMoveAVisibleFocusThatEnterPresses) {
         Button* focus;
     };
     const Step steps[] = {
-        {Key::Right, middle},  // the first arrow shows the focus on the main button
-        {Key::Right, right}, {Key::Right, right},  // nothing further right
-        {Key::Down, below},  {Key::Up, middle},   {Key::Left, left}, {Key::Down, below},
+        {Key::Right, middle},                       // the first arrow shows the focus on the main button
+        {Key::Right, right},  {Key::Right, right},  // nothing further right
+        {Key::Down, below},   {Key::Up, middle},   {Key::Left, left}, {Key::Down, below},
     };
     for (const Step& s : steps) {
         in.tapKey(s.key);

@@ -52,8 +52,10 @@ TEST(SpriteCatalogue, ASceneNamingAMissingPictureIsRefusedWithWhereItIs) {
     };
     for (const Case& k : cases) {
         SceneFolder folder;
-        folder.write("scenes/Bad.json", std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
-            "children": [{"name": "Toggle", "components": [)") + k.component + "]}]}]}");
+        folder.write("scenes/Bad.json",
+                     std::string(R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "Toggle", "components": [)") +
+                         k.component + "]}]}]}");
         TestWorld w;
         SceneFiles files(folder.root());
         try {

@@ -12,15 +12,13 @@ namespace {
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // Writes a field the way the scene loader and the scenario runner do: straight into it.
-template <class T>
-void writeField(Component& c, const char* name, T value) {
+template <class T> void writeField(Component& c, const char* name, T value) {
     T* field = typedField<T>(c, name);
     ASSERT_NE(field, nullptr) << name;
     *field = value;
 }
 
-template <class T>
-T readField(Component& c, const char* name) {
+template <class T> T readField(Component& c, const char* name) {
     T* field = typedField<T>(c, name);
     EXPECT_NE(field, nullptr) << name;
     return field ? *field : T{};
@@ -41,13 +39,13 @@ TEST(Slider, ValueReadsBackClampedToItsRange) {
         {-5, 5, false, -7, -5},
         {0, 10, true, 2.4f, 2},
         {0, 10, true, 2.6f, 3},
-        {0, 10, true, 2.5f, 2},   // halves go to the even neighbour
+        {0, 10, true, 2.5f, 2},  // halves go to the even neighbour
         {0, 10, true, 3.5f, 4},
         {0, 10, true, 12.7f, 10},
         {0.2f, 0.8f, true, 0.5f, 0.2f},  // no whole number in range: the range wins
-        {5, 1, false, 7, 5},      // a range given upside down
+        {5, 1, false, 7, 5},             // a range given upside down
         {5, 1, false, 0, 1},
-        {0, 1, false, kNaN, 0},   // NaN falls to the bottom of the range
+        {0, 1, false, kNaN, 0},  // NaN falls to the bottom of the range
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "[" << c.min << ", " << c.max << "] whole " << c.whole << ", set " << c.set);

@@ -30,7 +30,8 @@ void lighthouse(const Frame& f, PaintList& out) {
     const float left = 0.67f, right = 0.77f;
     for (int band = 0; band < 4; ++band) {
         float top = 0.26f + 0.085f * static_cast<float>(band);
-        out.rect(f.at(left, top), f.at(right, top + 0.085f), band % 2 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.8f, 0.15f, 0.15f, 1});
+        out.rect(f.at(left, top), f.at(right, top + 0.085f),
+                 band % 2 ? Color{0.95f, 0.95f, 0.95f, 1} : Color{0.8f, 0.15f, 0.15f, 1});
     }
     out.rect(f.at(left - 0.01f, 0.19f), f.at(right + 0.01f, 0.26f), {0.2f, 0.2f, 0.22f, 1});
     out.circle(f.at(0.72f, 0.225f), f.unit() * 0.035f, {1, 0.93f, 0.45f, 1});
@@ -51,13 +52,15 @@ void skyline(const Frame& f, PaintList& out) {
         out.rect(f.at(x0, tops[i]), f.at(x1, 1), {0.1f, 0.08f, 0.16f, 1});
         for (float y = tops[i] + 0.06f; y < 0.92f; y += 0.1f)
             for (float x = x0 + 0.02f; x + 0.02f < x1; x += 0.035f)
-                if (static_cast<int>((x + y) * 53) % 3 != 0) out.rect(f.at(x, y), f.at(x + 0.016f, y + 0.035f), {1, 0.85f, 0.45f, 0.9f});
+                if (static_cast<int>((x + y) * 53) % 3 != 0)
+                    out.rect(f.at(x, y), f.at(x + 0.016f, y + 0.035f), {1, 0.85f, 0.45f, 0.9f});
     }
 }
 
 void planet(const Frame& f, PaintList& out) {
     out.rect(f.r.min, f.r.max(), {0.04f, 0.05f, 0.14f, 1});
-    const Vec2 stars[] = {{0.1f, 0.15f}, {0.25f, 0.8f}, {0.85f, 0.2f}, {0.9f, 0.7f}, {0.6f, 0.1f}, {0.15f, 0.5f}, {0.75f, 0.88f}};
+    const Vec2 stars[] = {{0.1f, 0.15f}, {0.25f, 0.8f}, {0.85f, 0.2f}, {0.9f, 0.7f},
+                          {0.6f, 0.1f},  {0.15f, 0.5f}, {0.75f, 0.88f}};
     for (Vec2 s : stars) out.circle(f.at(s.x, s.y), f.unit() * 0.012f, {1, 1, 0.9f, 0.9f});
     Vec2 c = f.at(0.5f, 0.55f);
     float r = f.unit() * 0.3f;
@@ -67,7 +70,8 @@ void planet(const Frame& f, PaintList& out) {
     // Trees and a flower on the top of the world.
     for (float dx : {-0.45f, 0.f, 0.4f}) {
         Vec2 base{c.x + r * dx, c.y - r * std::sqrt(std::max(0.f, 1 - dx * dx)) + r * 0.05f};
-        out.triangle({base.x - r * 0.12f, base.y}, {base.x + r * 0.12f, base.y}, {base.x, base.y - r * 0.35f}, {0.1f, 0.4f, 0.2f, 1});
+        out.triangle({base.x - r * 0.12f, base.y}, {base.x + r * 0.12f, base.y}, {base.x, base.y - r * 0.35f},
+                     {0.1f, 0.4f, 0.2f, 1});
     }
     out.circle({c.x + r * 0.2f, c.y - r * 0.98f}, r * 0.06f, {0.95f, 0.4f, 0.55f, 1});
 }
@@ -121,8 +125,8 @@ void paintCreative(const AdCreative& c, const Rect& r, float s, const TextMetric
     centred(out, metrics, {r.center().x, y}, 21 * s, {0.78f, 0.8f, 0.86f, 1}, c.line);
     y += 46 * s;
     Vec2 pill = metrics.measure(c.action, 22 * s) + Vec2(48 * s, 16 * s);
-    out.rect({r.center().x - pill.x / 2, y - pill.y / 2}, {r.center().x + pill.x / 2, y + pill.y / 2}, {0.2f, 0.62f, 0.3f, 1},
-             pill.y / 2);
+    out.rect({r.center().x - pill.x / 2, y - pill.y / 2}, {r.center().x + pill.x / 2, y + pill.y / 2},
+             {0.2f, 0.62f, 0.3f, 1}, pill.y / 2);
     centred(out, metrics, {r.center().x, y}, 22 * s, {1, 1, 1, 1}, c.action);
 }
 

@@ -31,7 +31,8 @@ std::optional<BoundInput> inputNamed(const std::string& name) {
     for (int m = 1; m <= 3; ++m)
         if (want == "mouse" + std::to_string(m)) return boundInputFromName("Mouse" + std::to_string(m));
     for (int k = 0; k < kKeyCount; ++k)
-        if (lower(keyName(static_cast<Key>(k))) == want) return BoundInput{BoundInput::Kind::Key, static_cast<Key>(k), 0};
+        if (lower(keyName(static_cast<Key>(k))) == want)
+            return BoundInput{BoundInput::Kind::Key, static_cast<Key>(k), 0};
     return std::nullopt;
 }
 
@@ -40,15 +41,13 @@ constexpr const char* kButtons[] = {"Fire1", "Fire2", "Pause"};
 constexpr const char* kAxes[] = {"Horizontal", "Vertical", "Mouse X", "Mouse Y"};
 
 // The name as the game spells it (any case is taken), or "" when the game has none such.
-template <std::size_t N>
-std::string knownName(const std::string& name, const char* const (&names)[N]) {
+template <std::size_t N> std::string knownName(const std::string& name, const char* const (&names)[N]) {
     for (const char* n : names)
         if (lower(n) == lower(name)) return n;
     return "";
 }
 
-template <std::size_t N>
-std::string listOf(const char* const (&names)[N]) {
+template <std::size_t N> std::string listOf(const char* const (&names)[N]) {
     std::string list;
     for (const char* n : names) list += (list.empty() ? "" : ", ") + std::string(n);
     return list;
@@ -65,7 +64,8 @@ bool readNumber(const std::string& text, float lo, float hi, bool openLow, float
 
 // A [buttons] or [axes] line, NAME = INPUT, INPUT, ...: "" when bound, else what is wrong
 // (and nothing is bound).
-std::string bindInputs(const std::string& section, const std::string& name, const std::string& value, InputBindings& b) {
+std::string bindInputs(const std::string& section, const std::string& name, const std::string& value,
+                       InputBindings& b) {
     std::vector<BoundInput> inputs;
     std::stringstream items(value);
     std::string item;
@@ -96,7 +96,9 @@ std::string readSetting(const std::string& section, const std::string& name, con
                         InputBindings& b) {
     const std::string key = lower(name);
     if (section == "mouse" && key == "sensitivity")
-        return readNumber(value, 0, 100, true, b.mouseSensitivity) ? "" : "sensitivity must be a number above 0, at most 100";
+        return readNumber(value, 0, 100, true, b.mouseSensitivity)
+                   ? ""
+                   : "sensitivity must be a number above 0, at most 100";
     if (section == "mouse" && key == "inverty") {
         const std::string v = lower(value);
         if (v != "true" && v != "false") return "invertY must be true or false";
@@ -106,9 +108,12 @@ std::string readSetting(const std::string& section, const std::string& name, con
     if (section == "gamepad" && key == "deadzone")
         return readNumber(value, 0, 0.95f, false, b.stickDeadZone) ? "" : "deadZone must be a number from 0 to 0.95";
     if (section == "gamepad" && key == "triggerthreshold")
-        return readNumber(value, 0, 1, true, b.triggerThreshold) ? "" : "triggerThreshold must be a number above 0, at most 1";
+        return readNumber(value, 0, 1, true, b.triggerThreshold)
+                   ? ""
+                   : "triggerThreshold must be a number above 0, at most 1";
     if (section == "gamepad" && key == "aimspeed")
-        return readNumber(value, 0, 1000, true, b.stickAimSpeed) ? "" : "aimSpeed must be a number above 0, at most 1000";
+        return readNumber(value, 0, 1000, true, b.stickAimSpeed) ? ""
+                                                                 : "aimSpeed must be a number above 0, at most 1000";
     return "unknown setting \"" + name + "\" in [" + section + "]";
 }
 
@@ -116,8 +121,10 @@ std::string readSetting(const std::string& section, const std::string& name, con
 
 std::filesystem::path defaultBindingsPath() {
     namespace fs = std::filesystem;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return fs::path(xdg) / "treadstorm" / "bindings.ini";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config" / "treadstorm" / "bindings.ini";
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return fs::path(xdg) / "treadstorm" / "bindings.ini";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return fs::path(home) / ".config" / "treadstorm" / "bindings.ini";
     return fs::path("bindings.ini");
 }
 

@@ -98,7 +98,8 @@ bool splitWords(const std::string& raw, std::vector<Word>& out, std::string& wha
             out.push_back(std::move(w));
         } else {
             Word w;
-            while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i])) && raw[i] != '#' && raw[i] != '"')
+            while (i < raw.size() && !std::isspace(static_cast<unsigned char>(raw[i])) && raw[i] != '#' &&
+                   raw[i] != '"')
                 w.text += raw[i++];
             out.push_back(std::move(w));
         }
@@ -120,24 +121,28 @@ std::string parseEvent(const std::vector<Word>& words, std::size_t at, const std
         auto k = keyFromName(w[2]);
         if (!k) return "unknown key \"" + w[2] + "\"";
         e.key = *k;
-        e.action = how == "down" ? ScriptedEvent::Action::KeyDown : how == "up" ? ScriptedEvent::Action::KeyUp
-                                                                               : ScriptedEvent::Action::KeyTap;
+        e.action = how == "down" ? ScriptedEvent::Action::KeyDown
+                   : how == "up" ? ScriptedEvent::Action::KeyUp
+                                 : ScriptedEvent::Action::KeyTap;
     } else if (verb == "mouse" && (how == "move" || how == "rel")) {
         if (!need(4) || !point(2, e.point)) return "expected: " + frame + "mouse " + how + " X Y";
         e.action = how == "move" ? ScriptedEvent::Action::MouseMove : ScriptedEvent::Action::MouseRel;
     } else if (verb == "mouse" && (how == "down" || how == "up")) {
         if (!need(5) || !point(3, e.point)) return "expected: " + frame + "mouse " + how + " left|right|middle X Y";
-        if (!mouseButtonNamed(w[2], e.mouseButton)) return "unknown mouse button \"" + w[2] + "\" (left, right, middle)";
+        if (!mouseButtonNamed(w[2], e.mouseButton))
+            return "unknown mouse button \"" + w[2] + "\" (left, right, middle)";
         e.action = how == "down" ? ScriptedEvent::Action::MouseDown : ScriptedEvent::Action::MouseUp;
     } else if (verb == "click") {
         if (!need(3) || !point(1, e.point)) return "expected: " + frame + "click X Y";
         e.action = ScriptedEvent::Action::Click;
     } else if (verb == "touch" && (how == "down" || how == "move" || how == "up")) {
         long id = 0;
-        if (!need(5) || !toLong(w[2], id) || !point(3, e.point)) return "expected: " + frame + "touch " + how + " ID X Y";
+        if (!need(5) || !toLong(w[2], id) || !point(3, e.point))
+            return "expected: " + frame + "touch " + how + " ID X Y";
         e.finger = id;
-        e.action = how == "down" ? ScriptedEvent::Action::TouchDown
-                   : how == "move" ? ScriptedEvent::Action::TouchMove : ScriptedEvent::Action::TouchUp;
+        e.action = how == "down"   ? ScriptedEvent::Action::TouchDown
+                   : how == "move" ? ScriptedEvent::Action::TouchMove
+                                   : ScriptedEvent::Action::TouchUp;
     } else if (verb == "pad" && how == "axis") {
         if (!need(4) || !toFloat(w[3], e.value) || e.value < -1 || e.value > 1)
             return "expected: " + frame + "pad axis NAME VALUE (-1 to 1)";
@@ -153,7 +158,8 @@ std::string parseEvent(const std::vector<Word>& words, std::size_t at, const std
         if (!need(2)) return "expected: " + frame + "focus " + how;
         e.action = how == "lost" ? ScriptedEvent::Action::FocusLost : ScriptedEvent::Action::FocusGained;
     } else if (verb == "resize") {
-        if (!need(3) || !point(1, e.point) || e.point.x < 64 || e.point.y < 64 || e.point.x > 16384 || e.point.y > 16384)
+        if (!need(3) || !point(1, e.point) || e.point.x < 64 || e.point.y < 64 || e.point.x > 16384 ||
+            e.point.y > 16384)
             return "expected: " + frame + "resize WIDTH HEIGHT (64 to 16384 pixels)";
         e.action = ScriptedEvent::Action::Resize;
     } else if (verb == "screenshot") {

@@ -86,21 +86,38 @@ namespace ts {
 
 struct ScriptedEvent {
     enum class Action {
-        KeyDown, KeyUp, KeyTap, MouseMove, MouseRel, MouseDown, MouseUp, Click, TouchDown, TouchMove, TouchUp,
-        PadAxis, PadDown, PadUp, FocusLost, FocusGained, Resize, Screenshot, Quit
+        KeyDown,
+        KeyUp,
+        KeyTap,
+        MouseMove,
+        MouseRel,
+        MouseDown,
+        MouseUp,
+        Click,
+        TouchDown,
+        TouchMove,
+        TouchUp,
+        PadAxis,
+        PadDown,
+        PadUp,
+        FocusLost,
+        FocusGained,
+        Resize,
+        Screenshot,
+        Quit
     };
     long frame = 1;
     int line = 0;
     Action action = Action::Quit;
     Key key = Key::Escape;
-    int mouseButton = 1;      // SDL numbering: 1 left, 2 middle, 3 right
-    Vec2 point{0, 0};         // window pixels, a relative motion, or a new window size
+    int mouseButton = 1;  // SDL numbering: 1 left, 2 middle, 3 right
+    Vec2 point{0, 0};     // window pixels, a relative motion, or a new window size
     std::int64_t finger = 0;
-    int padAxis = 0;          // SDL game controller axis
-    int padButton = 0;        // SDL game controller button
+    int padAxis = 0;    // SDL game controller axis
+    int padButton = 0;  // SDL game controller button
     float value = 0;
-    std::string name;         // screenshot name
-    bool atMouse = false;     // a mouse button where the mouse is now, not at `point`
+    std::string name;      // screenshot name
+    bool atMouse = false;  // a mouse button where the mouse is now, not at `point`
 };
 
 // One line of the sequence.
@@ -109,29 +126,44 @@ inline constexpr const char* kAdvertClose = "advert-close";
 
 struct ScriptStep {
     enum class Kind {
-        Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitAdvert, WaitSeconds, WaitFrames, ClickOn,
-        TapOn, HoldKey, HoldMouse, Glide, Track, TrackOff, Dump
+        Event,
+        WaitActive,
+        WaitInactive,
+        WaitStore,
+        WaitText,
+        WaitScene,
+        WaitAdvert,
+        WaitSeconds,
+        WaitFrames,
+        ClickOn,
+        TapOn,
+        HoldKey,
+        HoldMouse,
+        Glide,
+        Track,
+        TrackOff,
+        Dump
     };
     int line = 0;
     Kind kind = Kind::Event;
-    ScriptedEvent event;        // Event
-    std::string target;         // object path, store key, scene name, tag, dump name; WaitAdvert: shown or gone;
-                                // Glide: the object whose showing ends it (empty: none)
-    std::string text;           // WaitText; Track's `near` tag
+    ScriptedEvent event;  // Event
+    std::string target;   // object path, store key, scene name, tag, dump name; WaitAdvert: shown or gone;
+                          // Glide: the object whose showing ends it (empty: none)
+    std::string text;     // WaitText; Track's `near` tag
     Comparison op = Comparison::Equal;  // WaitStore
-    int number = 0;             // WaitStore's value, WaitFrames' count
-    double seconds = 0;         // WaitSeconds, holds
-    double max = 60;            // waits: seconds of the window's clock before the run stops
-    Key key = Key::Escape;      // HoldKey; Track's left key
-    Key otherKey = Key::Escape; // Track's right key
-    int mouseButton = 1;        // HoldMouse; Track's fire button (0: the touch fire button)
-    Vec2 motion{0, 0};          // Glide: pixels a frame
-    bool trackKeys = false;     // Track: turn with the keys
-    bool trackMouse = false;    // Track: aim with mouse motion
-    bool trackTouch = false;    // Track: turn and aim with the touch sticks
-    std::string aimPath;        // Track: the object whose forward aims (empty: the screen's centre)
-    float aimHeight = 0;        // Track: aimed at this far above the target's feet
-    float fireRange = 0;        // Track: fire (mouseButton) while on a target this near; 0: no fire
+    int number = 0;                     // WaitStore's value, WaitFrames' count
+    double seconds = 0;                 // WaitSeconds, holds
+    double max = 60;                    // waits: seconds of the window's clock before the run stops
+    Key key = Key::Escape;              // HoldKey; Track's left key
+    Key otherKey = Key::Escape;         // Track's right key
+    int mouseButton = 1;                // HoldMouse; Track's fire button (0: the touch fire button)
+    Vec2 motion{0, 0};                  // Glide: pixels a frame
+    bool trackKeys = false;             // Track: turn with the keys
+    bool trackMouse = false;            // Track: aim with mouse motion
+    bool trackTouch = false;            // Track: turn and aim with the touch sticks
+    std::string aimPath;                // Track: the object whose forward aims (empty: the screen's centre)
+    float aimHeight = 0;                // Track: aimed at this far above the target's feet
+    float fireRange = 0;                // Track: fire (mouseButton) while on a target this near; 0: no fire
 };
 
 class EventScript {

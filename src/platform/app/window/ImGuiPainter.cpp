@@ -18,7 +18,9 @@ namespace {
 constexpr float kFontSizes[] = {14, 22, 34, 52, 80};
 
 ImU32 colour(const Color& c) {
-    auto u = [](float f) { return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.f, 0.f, 1.f) * 255)); };
+    auto u = [](float f) {
+        return static_cast<int>(std::lround(std::clamp(std::isfinite(f) ? f : 0.f, 0.f, 1.f) * 255));
+    };
     return IM_COL32(u(c.r), u(c.g), u(c.b), u(c.a));
 }
 
@@ -130,8 +132,8 @@ void ImGuiPainter::draw(const PaintList& list) {
                 dl->AddRect(v(p.a), v(p.b), colour(p.color), p.rounding, 0, p.thickness);
                 break;
             case PaintCommand::Kind::Gradient:
-                dl->AddRectFilledMultiColor(v(p.a), v(p.b), colour(p.colors[0]), colour(p.colors[1]), colour(p.colors[2]),
-                                            colour(p.colors[3]));
+                dl->AddRectFilledMultiColor(v(p.a), v(p.b), colour(p.colors[0]), colour(p.colors[1]),
+                                            colour(p.colors[2]), colour(p.colors[3]));
                 break;
             case PaintCommand::Kind::Circle: dl->AddCircleFilled(v(p.a), p.b.x, colour(p.color)); break;
             case PaintCommand::Kind::Ring: dl->AddCircle(v(p.a), p.b.x, colour(p.color), 0, p.thickness); break;

@@ -105,7 +105,8 @@ void paintFullScreen(const FullScreenAdvert& a, Vec2 screen, const TextMetrics& 
     Rect tag{{o.x + 24 * s, at(22)}, Vec2(44, 28) * s};
     out.rect(tag.min, tag.max(), {0.95f, 0.78f, 0.2f, 1}, 4 * s);
     centredText(out, metrics, tag.center(), 18 * s, {0.1f, 0.1f, 0.1f, 1}, "Ad");
-    out.text({tag.max().x + 12 * s, tag.min.y + 4 * s}, 18 * s, {0.7f, 0.72f, 0.78f, 1}, rewarded ? "Rewarded video" : "Advertisement");
+    out.text({tag.max().x + 12 * s, tag.min.y + 4 * s}, 18 * s, {0.7f, 0.72f, 0.78f, 1},
+             rewarded ? "Rewarded video" : "Advertisement");
     paintCreative(a.creative, {{c.x - 320 * s, at(78)}, Vec2(640, 460) * s}, s, metrics, out);
     auto whole = [](float v) { return std::to_string(static_cast<int>(std::ceil(std::max(0.f, v)))); };
     // A rewarded video counts down to its reward and cannot be closed; an interstitial to its
@@ -138,8 +139,9 @@ void paintConsentDialog(Vec2 screen, const TextMetrics& metrics, PaintList& out)
     Rect panel = consentPanel(screen);
     out.rect(panel.min, panel.max(), {0.95f, 0.95f, 0.97f, 1}, 14 * s);
     centredText(out, metrics, {panel.center().x, panel.min.y + 40 * s}, 30 * s, {0.1f, 0.1f, 0.12f, 1}, "Your privacy");
-    std::string body = "We and our advertising partners use data about this device to show adverts that suit you. "
-                       "Do you agree?";
+    std::string body =
+        "We and our advertising partners use data about this device to show adverts that suit you. "
+        "Do you agree?";
     float size = 19 * s;
     float y = panel.min.y + 80 * s;
     for (const std::string& line : metrics.wrap(body, size, panel.size.x - 60 * s)) {
@@ -250,8 +252,9 @@ void paintDebugOverlay(const DebugInfo& info, const Input* input, PaintList& out
     const Color text{0.9f, 0.95f, 0.9f, 1};
     std::string cap = info.targetFrameRate > 0 ? ", cap " + std::to_string(info.targetFrameRate) : "";
     std::string lines[] = {
-        format("%.0f fps", info.fps) + format("   frame %.2f ms", info.frameMs) + format("   avg %.2f", info.averageMs) +
-            format("   worst %.2f", info.worstMs) + (info.vsync ? "   vsync" : "   no vsync") + cap,
+        format("%.0f fps", info.fps) + format("   frame %.2f ms", info.frameMs) +
+            format("   avg %.2f", info.averageMs) + format("   worst %.2f", info.worstMs) +
+            (info.vsync ? "   vsync" : "   no vsync") + cap,
         "draw calls " + std::to_string(info.render.drawCalls) + " (+" + std::to_string(info.uiDrawCalls) +
             " ui)   batches " + std::to_string(info.render.batches) + "   instances " +
             std::to_string(info.render.instances) + "   culled " + std::to_string(info.render.culled) +

@@ -42,12 +42,12 @@ void paintScreenOverlays(const World& world, Vec2 screen, ScreenShapes& scratch,
 
 // ---- debug overlay
 struct DebugInfo {
-    float frameMs = 0;      // this frame's work, milliseconds
-    float averageMs = 0;    // over the last second or so
+    float frameMs = 0;    // this frame's work, milliseconds
+    float averageMs = 0;  // over the last second or so
     float worstMs = 0;
     float fps = 0;
     RenderStats render;
-    int uiDrawCalls = 0;    // of the widget layer, last frame
+    int uiDrawCalls = 0;  // of the widget layer, last frame
     std::size_t objects = 0;
     std::size_t components = 0;
     std::string scene;

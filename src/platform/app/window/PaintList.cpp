@@ -101,7 +101,8 @@ std::vector<std::string> TextMetrics::wrap(std::string_view text, float size, fl
     std::size_t start = 0;
     while (true) {
         std::size_t end = text.find('\n', start);
-        std::string_view para = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view para =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::string line;
         std::size_t i = 0;
         while (i <= para.size()) {

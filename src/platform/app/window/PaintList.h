@@ -19,10 +19,10 @@ struct PaintCommand {
     Vec2 b{0, 0};  // rect max, line end, triangle corner; b.x is a circle's or an arc's radius
     Vec2 c{0, 0};  // triangle corner; an arc's start and end angles (radians, clockwise on screen from +x)
     Color color{1, 1, 1, 1};
-    Color colors[4]{};      // a gradient's corners: top-left, top-right, bottom-right, bottom-left
-    float rounding = 0;     // rects
-    float thickness = 1;    // outlines, rings, lines
-    float fontSize = 14;    // text, pixels
+    Color colors[4]{};    // a gradient's corners: top-left, top-right, bottom-right, bottom-left
+    float rounding = 0;   // rects
+    float thickness = 1;  // outlines, rings, lines
+    float fontSize = 14;  // text, pixels
     std::string text;
 };
 

@@ -159,8 +159,8 @@ bool ScriptPlayer::holds(const ScriptStep& s, World& world, std::string& seen) c
             bool has = store.has(s.target);
             int v = has ? store.getInt(s.target) : 0;
             if (has && ts::holds(v, s.op, s.number)) return true;
-            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " + comparisonText(s.op) + " " +
-                   std::to_string(s.number);
+            seen = "store " + s.target + " is " + (has ? std::to_string(v) : "absent") + ", not " +
+                   comparisonText(s.op) + " " + std::to_string(s.number);
             return false;
         }
         case K::WaitText: {
@@ -201,15 +201,18 @@ std::string clickBlocker(World& world, const GameObject* o, Vec2 screen, bool ta
     if (!o) return "no such object";
     if (!o->activeInHierarchy()) return "not shown (inactive)";
     if (rect.size.x <= 0 || rect.size.y <= 0) return "not a widget on screen";
-    if (centre.x < 0 || centre.y < 0 || centre.x >= screen.x || centre.y >= screen.y) return "its centre is off the screen";
+    if (centre.x < 0 || centre.y < 0 || centre.x >= screen.x || centre.y >= screen.y)
+        return "its centre is off the screen";
     if (const Button* own = o->getComponent<Button>()) {
         const UiService* ui = world.findService<UiService>();
         const Button* top = ui ? ui->buttonAt(centre) : nullptr;
         if (!own->enabled()) return "its button is disabled";
         if (!own->interactable) return "its button is not interactable";
-        if (top != own) return top ? "covered by " + top->gameObject().path() : std::string("no button takes a click there");
+        if (top != own)
+            return top ? "covered by " + top->gameObject().path() : std::string("no button takes a click there");
     }
-    if (const AdSdk* ads = world.findService<AdSdk>(); ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)
+    if (const AdSdk* ads = world.findService<AdSdk>();
+        ads && adHitAt(ads->presentation(), screen, centre) != AdHit::None)
         return "covered by an advert";
     if (!tap)
         if (const Input* in = world.findService<Input>(); in && in->cursorLocked() && world.time().timeScale != 0)
@@ -245,7 +248,8 @@ bool ScriptPlayer::clickOn(const ScriptStep& s, World& world, Vec2 screen, Vec2 
     std::string why = s.target == kAdvertClose ? advertCloseBlocker(world, screen, centre)
                                                : clickBlocker(world, world.findByPath(s.target), screen, tap, centre);
     if (!why.empty()) {
-        if (world.time().deviceTime - startClock_ > s.max) out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
+        if (world.time().deviceTime - startClock_ > s.max)
+            out.error = (tap ? "tap-on " : "click-on ") + s.target + ": " + why;
         return false;
     }
     clickAt_ = {screen.x > 0 ? centre.x * window.x / screen.x : centre.x,
@@ -502,17 +506,12 @@ std::string stateDump(World& world, Vec2 screen, const TextMetrics* metrics) {
             advert = {{"kind", p.fullScreen->kind == FullScreenKind::Interstitial ? "interstitial" : "rewarded video"},
                       {"id", p.fullScreen->id},
                       {"closable", p.fullScreen->closable}};
-        else if (p.consentDialog)
-            advert = {{"kind", "consent dialog"}};
+        else if (p.consentDialog) advert = {{"kind", "consent dialog"}};
     }
-    json dump = {{"scene", world.sceneName()},
-                 {"frame", world.time().frameCount},
-                 {"time", world.time().time},
-                 {"realtime", world.time().realtime},
-                 {"advert", std::move(advert)},
-                 {"timeScale", world.time().timeScale},
-                 {"store", std::move(store)},
-                 {"objects", std::move(objects)}};
+    json dump = {{"scene", world.sceneName()},  {"frame", world.time().frameCount},
+                 {"time", world.time().time},   {"realtime", world.time().realtime},
+                 {"advert", std::move(advert)}, {"timeScale", world.time().timeScale},
+                 {"store", std::move(store)},   {"objects", std::move(objects)}};
     // The notice over the game while progress is not being saved.
     if (std::string notice = notSavedNotice(world.store()); !notice.empty()) dump["notSaved"] = notice;
     return dump.dump(1) + "\n";

@@ -58,8 +58,8 @@ private:
 
     const EventScript& script_;
     std::size_t next_ = 0;
-    bool started_ = false;       // the current step has begun
-    double startClock_ = 0;      // the unscaled clock when the current step began
+    bool started_ = false;   // the current step has begun
+    double startClock_ = 0;  // the unscaled clock when the current step began
     long startFrame_ = 0;
     long frames_ = 0;
     Vec2 clickAt_{0, 0};         // a click-on's or tap-on's point in window pixels
@@ -70,7 +70,7 @@ private:
     std::string trackAim_;
     float trackAimHeight_ = 0;
     int trackFireButton_ = 1;
-    float trackFireRange_ = 0;   // 0: the tracking does not fire
+    float trackFireRange_ = 0;  // 0: the tracking does not fire
     bool trackFiring_ = false;
     bool trackWithKeys_ = false;
     bool trackWithMouse_ = false;
@@ -80,7 +80,7 @@ private:
     Vec2 driveAt_{0, 0}, aimAt_{0, 0}, fireAt_{0, 0};  // window pixels
     Ref<GameObject> trackTarget_;
     Key trackKeys_[2] = {Key::A, Key::D};
-    int trackHeld_ = -1;         // the tracking's key held now: -1 none, 0 left, 1 right
+    int trackHeld_ = -1;  // the tracking's key held now: -1 none, 0 left, 1 right
 };
 
 // What a harness reads after a run, as JSON: the scene, frame and time scale, every stored

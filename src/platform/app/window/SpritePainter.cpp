@@ -281,10 +281,22 @@ constexpr Drawing kDrawings[] = {
     {"play", play},
     {"close", close},
     {"reticle", reticle},
-    {"wedge-up", [](const Canvas2& k) { wedge(k, {0, -1}); }},
-    {"wedge-down", [](const Canvas2& k) { wedge(k, {0, 1}); }},
-    {"wedge-left", [](const Canvas2& k) { wedge(k, {-1, 0}); }},
-    {"wedge-right", [](const Canvas2& k) { wedge(k, {1, 0}); }},
+    {"wedge-up",
+     [](const Canvas2& k) {
+         wedge(k, {0, -1});
+     }},
+    {"wedge-down",
+     [](const Canvas2& k) {
+         wedge(k, {0, 1});
+     }},
+    {"wedge-left",
+     [](const Canvas2& k) {
+         wedge(k, {-1, 0});
+     }},
+    {"wedge-right",
+     [](const Canvas2& k) {
+         wedge(k, {1, 0});
+     }},
     {"sound_on", [](const Canvas2& k) { toggle(k, true, speaker); }},
     {"sound_off", [](const Canvas2& k) { toggle(k, false, speaker); }},
     {"music_on", [](const Canvas2& k) { toggle(k, true, noteIcon); }},

@@ -92,7 +92,8 @@ struct Painter {
             if (auto* b = dynamic_cast<const Button*>(c.get()); b && b->enabled() && !backdrop)
                 paintButtonLook(*b, rect, hasImage, pointer, out);
         for (auto& c : obj.components())
-            if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->enabled()) paintText(*t, rect, scale, metrics, out);
+            if (auto* t = dynamic_cast<const Text*>(c.get()); t && t->enabled())
+                paintText(*t, rect, scale, metrics, out);
         for (auto& ch : obj.children()) {
             if (!ch->activeSelf() || ch->getComponent<Canvas>()) continue;  // a nested canvas is its own pass
             object(*ch, layoutRect(rect, layoutOf(*ch, screen), scale));
@@ -140,7 +141,8 @@ void paintWidgets(const World& world, Vec2 screen, const PointerState& pointer, 
                   PaintList& out) {
     std::vector<CanvasPass> passes;
     for (auto& root : world.roots()) collectCanvases(*root, passes);
-    std::stable_sort(passes.begin(), passes.end(), [](const CanvasPass& a, const CanvasPass& b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(passes.begin(), passes.end(),
+                     [](const CanvasPass& a, const CanvasPass& b) { return a.sortOrder < b.sortOrder; });
     for (const CanvasPass& pass : passes) {
         if (!pass.object->activeInHierarchy()) continue;
         const Canvas* canvas = pass.object->getComponent<Canvas>();

@@ -11,15 +11,15 @@
 #include "platform/app/window/BindingsFile.h"
 #include "platform/app/window/DisplayCheck.h"
 #include "platform/app/window/EventScript.h"
-#include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/ImGuiPainter.h"
 #include "platform/app/window/Overlays.h"
+#include "platform/app/window/ScriptPlayer.h"
 #include "platform/app/window/StoreNotice.h"
-#include "platform/app/window/WindowIcon.h"
-#include "platform/core/SqliteSettingsStore.h"
 #include "platform/app/window/WidgetPainter.h"
+#include "platform/app/window/WindowIcon.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Printable.h"
+#include "platform/core/SqliteSettingsStore.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInputSource.h"
 #include "platform/render/GlRenderer.h"
@@ -48,9 +48,9 @@ using Clock = std::chrono::steady_clock;
 
 // Frame timings: the last frame, the mean and worst over about the last second.
 struct FrameTimes {
-    std::deque<float> recent;  // work per frame, ms
-    std::deque<float> periods; // start to start, ms
-    std::vector<float> all;    // for the closing summary
+    std::deque<float> recent;   // work per frame, ms
+    std::deque<float> periods;  // start to start, ms
+    std::vector<float> all;     // for the closing summary
     void add(float workMs, float periodMs) {
         recent.push_back(workMs);
         periods.push_back(periodMs);
@@ -214,7 +214,8 @@ public:
 
             int target = opt_.fixedStep ? 0 : w.time().targetFrameRate;
             if (opt_.maxFps > 0 && (target <= 0 || target > opt_.maxFps)) target = opt_.maxFps;
-            if (!vsync_ && target > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
+            if (!vsync_ && target > 0)
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / target));
             if (w.quitRequested()) quit = true;
             if (opt_.frames > 0 && frame >= opt_.frames && !quit) {
                 quit = true;
@@ -279,7 +280,7 @@ private:
             std::cerr << "treadstorm: " << e.what() << "\n";
             refusedTitle_ = e.inUse() ? "Treadstorm is already running" : "This store cannot be used";
             refused_ = std::string(e.what()) + (e.inUse() ? ". Close that copy of the game first, then start it again."
-                                                           : ". Choose another file with --store PATH.");
+                                                          : ". Choose another file with --store PATH.");
             return false;
         }
         return true;
@@ -289,8 +290,9 @@ private:
     void logWindow(World& w, const std::string& warning) {
         if (!warning.empty()) w.log().warning("Window: " + warning);
         if (!iconProblem_.empty()) w.log().warning("Window: " + iconProblem_);
-        w.log().write("Window: " + gl_->contextVersion() +
-                      (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
+        w.log().write(
+            "Window: " + gl_->contextVersion() +
+            (fallbackReason_.empty() ? "" : " (the desktop profile could not be had: " + fallbackReason_ + ")"));
         if (opt_.msaa > 1 && samples_ != opt_.msaa && !softwareSkipped_)
             w.log().write("Window: " + std::to_string(opt_.msaa) + " samples per pixel could not be had; " +
                           (samples_ > 1 ? std::to_string(samples_) + " are used" : "multisampling is off"));
@@ -329,7 +331,8 @@ private:
             bool close = false;
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) close = true;
+                if (e.type == SDL_QUIT || (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE))
+                    close = true;
                 if (e.type == SDL_KEYDOWN) {
                     SDL_Scancode k = e.key.keysym.scancode;
                     close |= k == SDL_SCANCODE_ESCAPE || k == SDL_SCANCODE_RETURN || k == SDL_SCANCODE_KP_ENTER ||
@@ -339,7 +342,8 @@ private:
                     close |= storeDialogButtonRect(layer_.screen)
                                  .contains(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
                 if (e.type == SDL_FINGERUP)
-                    close |= storeDialogButtonRect(layer_.screen).contains(Vec2(e.tfinger.x, e.tfinger.y) * layer_.screen);
+                    close |=
+                        storeDialogButtonRect(layer_.screen).contains(Vec2(e.tfinger.x, e.tfinger.y) * layer_.screen);
             }
             layer_.painter.beginFrame();
             PaintList list;
@@ -452,7 +456,8 @@ private:
             if (samples <= 1) break;  // multisampling was not the problem
         }
         if (!context_) {
-            why = std::string("cannot get an ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") + " context: " + SDL_GetError();
+            why = std::string("cannot get an ") + (es ? "OpenGL ES 3.0" : "OpenGL 3.3 core") +
+                  " context: " + SDL_GetError();
             return false;
         }
         return true;
@@ -475,7 +480,8 @@ private:
     Vec2 toScreen(float x, float y) const {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(window_, &ww, &wh);
-        return {ww > 0 ? x * layer_.screen.x / static_cast<float>(ww) : x, wh > 0 ? y * layer_.screen.y / static_cast<float>(wh) : y};
+        return {ww > 0 ? x * layer_.screen.x / static_cast<float>(ww) : x,
+                wh > 0 ? y * layer_.screen.y / static_cast<float>(wh) : y};
     }
 
     void toggleFullscreen() {
@@ -514,7 +520,8 @@ private:
                 if (key == SDL_SCANCODE_F11 || key == SDL_SCANCODE_F3 ||
                     (key == SDL_SCANCODE_RETURN && (e.key.keysym.mod & KMOD_ALT)))
                     return false;
-                if (!e.key.repeat && (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_AC_BACK)) ads->closeFullScreen();
+                if (!e.key.repeat && (key == SDL_SCANCODE_ESCAPE || key == SDL_SCANCODE_AC_BACK))
+                    ads->closeFullScreen();
                 return true;
             }
             case SDL_CONTROLLERBUTTONDOWN:
@@ -654,7 +661,8 @@ private:
         std::filesystem::path dir = screenshotDir();
         int w = static_cast<int>(layer_.screen.x), h = static_cast<int>(layer_.screen.y);
         std::string error;
-        if (!writePng(dir / (name + ".png"), w, h, gl_->readPixels(w, h), error)) std::cerr << "treadstorm: " << error << "\n";
+        if (!writePng(dir / (name + ".png"), w, h, gl_->readPixels(w, h), error))
+            std::cerr << "treadstorm: " << error << "\n";
     }
 
     // The current context's multisampling (0: none).
@@ -681,10 +689,10 @@ private:
                      "window: %ld frames; frame time mean %.2f ms, median %.2f ms, worst %.2f ms (after the first %zu "
                      "frames); last frame: %d draw calls (+%d for widgets), %d batches, %d instances, %d culled, "
                      "%d triangles, %d shadows, %d particles; %d samples a pixel; context %s, %s\n",
-                     frames_, static_cast<double>(mean), static_cast<double>(median), static_cast<double>(steady.back()),
-                     skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches, r.instances, r.culled, r.triangles,
-                     r.shadows, r.billboards, samplesPerPixel(), gl_->contextVersion().c_str(),
-                     GlRenderer::rendererName().c_str());
+                     frames_, static_cast<double>(mean), static_cast<double>(median),
+                     static_cast<double>(steady.back()), skip, r.drawCalls, layer_.painter.lastDrawCalls(), r.batches,
+                     r.instances, r.culled, r.triangles, r.shadows, r.billboards, samplesPerPixel(),
+                     gl_->contextVersion().c_str(), GlRenderer::rendererName().c_str());
     }
 
     HostConfig config_;
@@ -694,10 +702,10 @@ private:
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     bool vsync_ = false;
-    int samples_ = 0;              // multisampling had: --msaa, or fewer when that could not be had
-    bool softwareSkipped_ = false; // none by default on a software rasterizer
-    std::string fallbackReason_;   // why the desktop profile was not had, when ES stood in for it
-    std::string iconProblem_;      // why the window has no icon of the game's, when it has none
+    int samples_ = 0;               // multisampling had: --msaa, or fewer when that could not be had
+    bool softwareSkipped_ = false;  // none by default on a software rasterizer
+    std::string fallbackReason_;    // why the desktop profile was not had, when ES stood in for it
+    std::string iconProblem_;       // why the window has no icon of the game's, when it has none
     bool focused_ = true;
     std::array<int, 2> windowedSize_{0, 0};
     GlRenderer* gl_ = nullptr;

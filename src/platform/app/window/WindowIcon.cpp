@@ -19,8 +19,7 @@ std::string setWindowIcon(SDL_Window* window) {
         stbi_load_from_memory(kWindowIconPng, static_cast<int>(kWindowIconPngSize), &w, &h, &channels, 4),
         stbi_image_free);
     if (!pixels) return std::string("the icon cannot be decoded: ") + stbi_failure_reason();
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(pixels.get(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!surface) return std::string("the icon cannot be made: ") + SDL_GetError();
     SDL_SetWindowIcon(window, surface);  // SDL keeps a copy
     SDL_FreeSurface(surface);

@@ -50,9 +50,11 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
             };
             if (x == std::string::npos || !side(0, x, w) || !side(x + 1, s.size(), h)) {
                 bool digits = x != std::string::npos && x > 0 && x + 1 < s.size() &&
-                              s.find_first_not_of("0123456789", 0) == x && s.find_first_not_of("0123456789", x + 1) == std::string::npos;
-                throw CLI::ValidationError("--size", digits ? "each side must be between 64 and 16384 pixels, not " + s
-                                                            : "expected WIDTHxHEIGHT, for example 1280x720, not \"" + s + "\"");
+                              s.find_first_not_of("0123456789", 0) == x &&
+                              s.find_first_not_of("0123456789", x + 1) == std::string::npos;
+                throw CLI::ValidationError("--size",
+                                           digits ? "each side must be between 64 and 16384 pixels, not " + s
+                                                  : "expected WIDTHxHEIGHT, for example 1280x720, not \"" + s + "\"");
             }
             o.width = w;
             o.height = h;
@@ -63,8 +65,9 @@ void addWindowOptions(CLI::App& cli, WindowOptions& o) {
     cli.add_flag("--gles", o.gles,
                  "Draw on an OpenGL ES 3.0 context, as on a phone (without it: OpenGL 3.3 core, and ES 3.0 when that "
                  "cannot be had)");
-    cli.add_flag_function("--no-vsync", [&o](std::int64_t) { o.vsync = false; },
-                          "Do not wait for the display; the game's target frame rate caps the loop");
+    cli.add_flag_function(
+        "--no-vsync", [&o](std::int64_t) { o.vsync = false; },
+        "Do not wait for the display; the game's target frame rate caps the loop");
     addWholeNumber(cli, "--msaa", o.msaa, 0, 16,
                    "Multisampling: samples per pixel, 0 to 16 (0 for none; default 4, and none on a software "
                    "rasterizer such as llvmpipe, where it nearly doubles the frame time); where a display cannot "

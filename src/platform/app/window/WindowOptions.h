@@ -17,11 +17,11 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
-    bool gles = false;                    // an OpenGL ES 3.0 context, as on a phone (else desktop 3.3 core, ES when that fails)
-    bool vsync = true;                    // without it (or where it cannot be had) the game's target frame rate caps the loop
-    int msaa = 4;                         // samples per pixel; 0 or 1: none
-    bool msaaGiven = false;               // --msaa given: kept on a software rasterizer too (else none there)
-    std::filesystem::path bindings;       // empty: $XDG_CONFIG_HOME/treadstorm/bindings.ini
+    bool gles = false;       // an OpenGL ES 3.0 context, as on a phone (else desktop 3.3 core, ES when that fails)
+    bool vsync = true;       // without it (or where it cannot be had) the game's target frame rate caps the loop
+    int msaa = 4;            // samples per pixel; 0 or 1: none
+    bool msaaGiven = false;  // --msaa given: kept on a software rasterizer too (else none there)
+    std::filesystem::path bindings;  // empty: $XDG_CONFIG_HOME/treadstorm/bindings.ini
     std::filesystem::path font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     std::filesystem::path screenshotDir;  // empty: ./screenshots (when a screenshot is asked for)
     int screenshotEvery = 0;              // 0: none but the script's
