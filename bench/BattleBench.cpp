@@ -259,16 +259,12 @@ void BM_BattleBareQueries(benchmark::State& state) {
     if (iterations) bareMeans().add(n, total / static_cast<double>(iterations));
     state.counters["queries"] = n;
 }
+// clang-format off
 BENCHMARK(BM_BattleBareQueries)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Iterations(kFrames)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)
+    ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+// clang-format on
 
 // One battle frame. Every 120 frames the enemies go back to their start points, off the
 // clock, so that their paths stay as long as the bare queries' and the crowd never piles
@@ -328,18 +324,12 @@ void BM_BattleFrame(benchmark::State& state) {
         state.counters["x_5000"] = mean / ref;
     if (const double ref = battleMeans().median(20000); n > 20000 && ref > 0) state.counters["x_20000"] = mean / ref;
 }
+// clang-format off
 BENCHMARK(BM_BattleFrame)
-    ->Arg(100)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(10000)
-    ->Arg(20000)
-    ->Arg(40000)
-    ->Iterations(kFrames)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Arg(100)->Arg(1000)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)
+    ->Iterations(kFrames)->Repetitions(kRepetitions)->ReportAggregatesOnly(true)
+    ->UseManualTime()->Unit(benchmark::kMillisecond);
+// clang-format on
 
 // Heap allocations in a steady battle frame (target: none). One wave settles the crowd's
 // buffers first; then 240 frames are counted, by every thread, the waves' returns to the

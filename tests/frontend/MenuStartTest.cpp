@@ -147,7 +147,8 @@ TEST_F(MenuTest, ASoundPictureThatNamesNoSpriteIsRefusedWhenTheSceneLoads) {
     ts::test::TempFolder dir("ts-menu");
     std::filesystem::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "Menu.json")
-        << R"({"objects": [{"name": "Menu", "components": [{"type": "MenuManager", "SoundsImage": ["sound_on", "mute"]}]}]})";
+        << R"({"objects": [{"name": "Menu", "components": [)"
+           R"({"type": "MenuManager", "SoundsImage": ["sound_on", "mute"]}]}]})";
     ts::SceneFiles files(dir.path());
     try {
         files.loadScene(w, "scenes/Menu.json");

@@ -30,8 +30,8 @@ struct Progress {
 };
 
 std::optional<Progress> parseProgress(const std::string& line) {
-    static const std::regex re(
-        R"(^battle \d+/\d+ \w+ [a-z ]+: kills \d+, coins (-?\d+), level (\d+) \(total kills (\d+), vehicles owned (\d+)\)$)");
+    static const std::regex re(R"(^battle \d+/\d+ \w+ [a-z ]+: kills \d+, coins (-?\d+), level (\d+) )"
+                               R"(\(total kills (\d+), vehicles owned (\d+)\)$)");
     std::smatch m;
     if (!std::regex_match(line, m, re)) return std::nullopt;
     return Progress{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};

@@ -386,8 +386,10 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneBadFiles, ::testing::ValuesIn(badFiles()),
 TEST(SceneBadInput, ValuesAtTheEdgesOfTheirRangeLoad) {
     ScratchAssets assets;
     assets.write("scenes/Edges.json", R"({"objects": [
-      {"name": "A", "components": [{"type": "Witness", "Count": -0, "Speed": -3.4e38, "Numbers": [2147483647, -2147483648]}]},
-      {"name": "B", "components": [{"type": "Witness", "Count": 2147483647, "Speed": 1e-45, "Offset": [3.4e38, -0.0, 0]}]}]})");
+      {"name": "A", "components": [
+        {"type": "Witness", "Count": -0, "Speed": -3.4e38, "Numbers": [2147483647, -2147483648]}]},
+      {"name": "B", "components": [
+        {"type": "Witness", "Count": 2147483647, "Speed": 1e-45, "Offset": [3.4e38, -0.0, 0]}]}]})");
     HeldWorld held(assets.root());
     std::vector<GameObject*> roots = SceneFiles(assets.root()).loadScene(held.world, "scenes/Edges.json");
     ASSERT_EQ(roots.size(), 2u);

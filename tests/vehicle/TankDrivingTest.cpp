@@ -44,32 +44,14 @@ TEST(TankFields, EveryFieldInDeclarationOrderWithItsDefault) {
     Tank* t = w.createObject("Bare")->addComponent<Tank>();
     FieldNames f;
     t->describe(f);
-    EXPECT_EQ(f.names, (std::vector<std::string>{"Effect",
-                                                 "HP",
-                                                 ".dead",
-                                                 "Turret",
-                                                 "MainGun",
-                                                 "TurretBaseAxis",
-                                                 "MainGunBaseAxis",
-                                                 "TurretSpeed",
-                                                 "TankSpeed",
-                                                 "TurnSpeed",
-                                                 "MaingunMinTurnX",
-                                                 "MaingunMaxTurnX",
-                                                 "MaingunMinTurnY",
-                                                 "MaingunMaxTurnY",
-                                                 "FlipRatio",
-                                                 ".rotationX",
-                                                 ".rotationY",
-                                                 ".turrentEulerAngle",
-                                                 ".maingunEulerAngle",
-                                                 ".track",
-                                                 ".audioSource",
-                                                 ".positionTemp",
-                                                 ".previoustransform",
-                                                 "weapon",
-                                                 "LatestHit",
-                                                 "AimingAngle"}));
+    // clang-format off
+    EXPECT_EQ(f.names, (std::vector<std::string>{
+                           "Effect", "HP", ".dead", "Turret", "MainGun", "TurretBaseAxis", "MainGunBaseAxis",
+                           "TurretSpeed", "TankSpeed", "TurnSpeed", "MaingunMinTurnX", "MaingunMaxTurnX",
+                           "MaingunMinTurnY", "MaingunMaxTurnY", "FlipRatio", ".rotationX", ".rotationY",
+                           ".turrentEulerAngle", ".maingunEulerAngle", ".track", ".audioSource", ".positionTemp",
+                           ".previoustransform", "weapon", "LatestHit", "AimingAngle"}));
+    // clang-format on
     EXPECT_EQ(t->HP, 100);
     EXPECT_EQ(t->TurretBaseAxis, Vec3(0, 1, 0));
     EXPECT_EQ(t->MainGunBaseAxis, Vec3(1, 0, 0));

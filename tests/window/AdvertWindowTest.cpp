@@ -61,24 +61,7 @@ TEST_P(AdvertInTheWindow, WaitsForThePlayerUpToItsCap) {
         store.setInt("adsdk.engagedSeconds", 120);  // past a new player's grace
     }
     std::ofstream(out / "advert.events") << kToTheAdvert << c.close << kAfter;
-    std::vector<std::string> args = {"--store",
-                                     (out / "settings.db").string(),
-                                     "--seed",
-                                     "1",
-                                     "--size",
-                                     "800x450",
-                                     "--no-vsync",
-                                     "--msaa",
-                                     "0",
-                                     "--fixed-step",
-                                     "--screenshot-dir",
-                                     out.string(),
-                                     "--events",
-                                     (out / "advert.events").string()};
-    RunResult r = runGameInXvfb(
-        *xvfb_, "800x450x24", args,
-        {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-        out / "output.txt", std::chrono::seconds(300));
+    RunResult r = runScripted(*xvfb_, out, {"--events", (out / "advert.events").string()});
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;

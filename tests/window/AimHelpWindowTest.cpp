@@ -68,24 +68,8 @@ TEST_F(AimHelpWindow, TheMouseBringsTheReticleOntoACloseCrawlerAndTwoShellsKillI
     fs::path out = outputDir("aim-help");
     std::string error;
     ASSERT_TRUE(writeCrawlerField(out / "assets", error)) << error;
-    std::vector<std::string> args = {"--store",
-                                     (out / "settings.db").string(),
-                                     "--seed",
-                                     "2",
-                                     "--size",
-                                     "1280x720",
-                                     "--no-vsync",
-                                     "--msaa",
-                                     "0",
-                                     "--fixed-step",
-                                     "--screenshot-dir",
-                                     out.string(),
-                                     "--events",
-                                     (fixtures() / "aim_help.events").string()};
-    RunResult r = runGameInXvfb(
-        *xvfb_, "1280x720x24", args,
-        {{"TREADSTORM_ASSETS", (out / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-        out / "output.txt", std::chrono::seconds(300));
+    RunResult r = runScripted(*xvfb_, out, {"--events", (fixtures() / "aim_help.events").string()},
+                              {.size = "1280x720", .seed = "2", .assets = out / "assets"});
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;

@@ -74,27 +74,10 @@ protected:
             SqliteSettingsStore store(out / "settings.db", [](const std::string&) {});
             store.setInt("adsdk.engagedSeconds", 120);
         }
-        std::vector<std::string> args = {"--store",
-                                         (out / "settings.db").string(),
-                                         "--seed",
-                                         "1",
-                                         "--size",
-                                         "800x450",
-                                         "--no-vsync",
-                                         "--msaa",
-                                         "0",
-                                         "--fixed-step",
-                                         "--screenshot-dir",
-                                         out.string(),
-                                         "--events",
-                                         (fixtures() / "full_game.events").string(),
-                                         "--state-dump",
-                                         (out / "final.json").string(),
-                                         "--window-stats"};
-        return runGameInXvfb(
-            *xvfb_, "800x450x24", args,
-            {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-            out / "output.txt", std::chrono::seconds(1200));
+        return runScripted(*xvfb_, out,
+                           {"--events", (fixtures() / "full_game.events").string(), "--state-dump",
+                            (out / "final.json").string(), "--window-stats"},
+                           {.timeout = std::chrono::seconds(1200)});
     }
 };
 

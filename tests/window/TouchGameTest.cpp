@@ -71,25 +71,8 @@ TEST_P(TouchGame, FromTheFirstMenuToAKillAndBackByFingersAlone) {
     const Shape shape = GetParam();
     const std::string size = std::to_string(shape.width) + "x" + std::to_string(shape.height);
     fs::path out = outputDir(std::string("touch-") + shape.name);
-    std::vector<std::string> args = {"--store",
-                                     (out / "settings.db").string(),
-                                     "--seed",
-                                     "1",
-                                     "--size",
-                                     size,
-                                     "--no-vsync",
-                                     "--msaa",
-                                     "0",
-                                     "--fixed-step",
-                                     "--screenshot-dir",
-                                     out.string(),
-                                     "--events",
-                                     (fixtures() / "touch_game.events").string(),
-                                     "--window-stats"};
-    RunResult r = runGameInXvfb(
-        *xvfb_, size + "x24", args,
-        {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-        out / "output.txt", std::chrono::seconds(600));
+    RunResult r = runScripted(*xvfb_, out, {"--events", (fixtures() / "touch_game.events").string(), "--window-stats"},
+                              {.size = size, .timeout = std::chrono::seconds(600)});
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;

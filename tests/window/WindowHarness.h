@@ -180,6 +180,25 @@ inline RunResult runGameInXvfb(const fs::path& xvfb, const std::string& screen,
     return r;
 }
 
+// A scripted run that repeats exactly: its own store, screenshots, settings and log in `out`,
+// the game's data, a seed and the window's size ("WIDTHxHEIGHT"), without vsync or
+// multisampling, on the fixed time step; `more` (the events file, what else) goes last.
+struct ScriptedRun {
+    std::string size = "800x450";
+    std::string seed = "1";
+    fs::path assets = sourceDir() / "assets";
+    std::chrono::seconds timeout{300};
+};
+inline RunResult runScripted(const fs::path& xvfb, const fs::path& out, const std::vector<std::string>& more,
+                             const ScriptedRun& run = {}) {
+    std::vector<std::string> args{"--store", (out / "settings.db").string(), "--seed", run.seed, "--size", run.size};
+    args.insert(args.end(), {"--no-vsync", "--msaa", "0", "--fixed-step", "--screenshot-dir", out.string()});
+    args.insert(args.end(), more.begin(), more.end());
+    return runGameInXvfb(xvfb, run.size + "x24", args,
+                         {{"TREADSTORM_ASSETS", run.assets.string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
+                         out / "output.txt", run.timeout);
+}
+
 struct Pixel {
     int r = 0, g = 0, b = 0;
 };

@@ -47,24 +47,8 @@ TEST_P(WindowShapes, EveryPanelFitsTheWindow) {
     const Shape& s = GetParam();
     fs::path out = outputDir(std::string("shape-") + s.name);
     std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
-    std::vector<std::string> args = {"--store",
-                                     (out / "settings.db").string(),
-                                     "--seed",
-                                     "3",
-                                     "--size",
-                                     size,
-                                     "--no-vsync",
-                                     "--msaa",
-                                     "0",
-                                     "--fixed-step",
-                                     "--screenshot-dir",
-                                     out.string(),
-                                     "--events",
-                                     (fixtures() / "window_shapes.events").string()};
-    RunResult r = runGameInXvfb(
-        *xvfb_, size + "x24", args,
-        {{"TREADSTORM_ASSETS", (sourceDir() / "assets").string()}, {"XDG_CONFIG_HOME", (out / "config").string()}},
-        out / "output.txt", std::chrono::seconds(600));
+    RunResult r = runScripted(*xvfb_, out, {"--events", (fixtures() / "window_shapes.events").string()},
+                              {.size = size, .seed = "3", .timeout = std::chrono::seconds(600)});
     ASSERT_FALSE(r.timedOut) << r.output;
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.output.find("Engine error: "), std::string::npos) << r.output;

@@ -24,20 +24,14 @@ std::string badValue(const std::string& key, const std::string& value, const cha
 
 }  // namespace
 
+// clang-format off
 const std::vector<std::string>& AdNetworkScript::keys() {
-    static const std::vector<std::string> k = {"init-delay",
-                                               "latency",
-                                               "banner",
-                                               "interstitial",
-                                               "rewarded",
-                                               "video-length",
-                                               "interstitial-length",
-                                               "interstitial-interval",
-                                               "interstitial-grace",
-                                               "gdpr",
-                                               "consent"};
+    static const std::vector<std::string> k = {"init-delay", "latency", "banner", "interstitial",
+                                               "rewarded", "video-length", "interstitial-length",
+                                               "interstitial-interval", "interstitial-grace", "gdpr", "consent"};
     return k;
 }
+// clang-format on
 
 std::string AdNetworkScript::set(const std::string& key, const std::string& value) {
     if (key == "init-delay" || key == "latency" || key == "video-length" || key == "interstitial-length" ||

@@ -8,17 +8,13 @@
 namespace ts {
 
 // Where the text sits inside its rectangle.
+// clang-format off
 enum class TextAlignment : int {
-    UpperLeft,
-    UpperCenter,
-    UpperRight,
-    MiddleLeft,
-    MiddleCenter,
-    MiddleRight,
-    LowerLeft,
-    LowerCenter,
-    LowerRight,
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
 };
+// clang-format on
 
 class Text : public Widget {
     TS_COMPONENT(Text)

@@ -85,27 +85,12 @@ union SDL_Event;
 namespace ts {
 
 struct ScriptedEvent {
+    // clang-format off
     enum class Action {
-        KeyDown,
-        KeyUp,
-        KeyTap,
-        MouseMove,
-        MouseRel,
-        MouseDown,
-        MouseUp,
-        Click,
-        TouchDown,
-        TouchMove,
-        TouchUp,
-        PadAxis,
-        PadDown,
-        PadUp,
-        FocusLost,
-        FocusGained,
-        Resize,
-        Screenshot,
-        Quit
+        KeyDown, KeyUp, KeyTap, MouseMove, MouseRel, MouseDown, MouseUp, Click, TouchDown, TouchMove, TouchUp,
+        PadAxis, PadDown, PadUp, FocusLost, FocusGained, Resize, Screenshot, Quit
     };
+    // clang-format on
     long frame = 1;
     int line = 0;
     Action action = Action::Quit;
@@ -125,25 +110,12 @@ struct ScriptedEvent {
 inline constexpr const char* kAdvertClose = "advert-close";
 
 struct ScriptStep {
+    // clang-format off
     enum class Kind {
-        Event,
-        WaitActive,
-        WaitInactive,
-        WaitStore,
-        WaitText,
-        WaitScene,
-        WaitAdvert,
-        WaitSeconds,
-        WaitFrames,
-        ClickOn,
-        TapOn,
-        HoldKey,
-        HoldMouse,
-        Glide,
-        Track,
-        TrackOff,
-        Dump
+        Event, WaitActive, WaitInactive, WaitStore, WaitText, WaitScene, WaitAdvert, WaitSeconds, WaitFrames, ClickOn,
+        TapOn, HoldKey, HoldMouse, Glide, Track, TrackOff, Dump
     };
+    // clang-format on
     int line = 0;
     Kind kind = Kind::Event;
     ScriptedEvent event;  // Event
