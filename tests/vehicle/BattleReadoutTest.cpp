@@ -1,13 +1,15 @@
 // What the battle HUD shows of aiming and danger, in the real Battlefield scene: the reticle
 // on the current weapon's line (red over an enemy, with its range; none for the first-person
 // character), a marker at the screen's edge on the side a bite came from, a health bar over a
-// wounded enemy, and the vehicle HUD's armour, 0 (never below) once the vehicle is destroyed.
+// wounded enemy, the vehicle HUD's armour, 0 (never below) once the vehicle is destroyed, and the
+// first-person character's health and ammunition.
 #include "battle/GameController.h"
 #include "common/Scenes.h"
 #include "common/StoredKeys.h"
 #include "enemies/Ai_Damaged.h"
 #include "enemies/EnemyNavMeshMovement.h"
 #include "platform/kits/AIDriver.h"
+#include "platform/kits/FirstPerson.h"
 #include "platform/serial/SceneFiles.h"
 #include "platform/ui/Widgets.h"
 #include "support/GameWorld.h"
@@ -219,6 +221,30 @@ TEST_F(BattleReadout, TheFirstPersonCharacterHasNoReticleOnlyItsCrosshair) {
     w.runFrames(3);
     EXPECT_FALSE(w.findByPath("Canvas/HUD/Reticle")->activeSelf());
     EXPECT_TRUE(w.findByPath("Canvas/Vehicle2Panel/Crosshair")->activeInHierarchy());
+}
+
+// The first-person character has health and a rifle, not armour and a cannon: its own numbers
+// stand where the tanks' do, and go down with its shots and its wounds (never below 0).
+TEST_F(BattleReadout, TheFirstPersonCharacterShowsItsHealthAndAmmunition) {
+    startBattle(2);
+    w.runFrames(2);
+    const Text& health = *w.findByPath("Canvas/HUD/FirstPersonReadout/Health")->getComponent<Text>();
+    const Text& ammo = *w.findByPath("Canvas/HUD/FirstPersonReadout/Ammo")->getComponent<Text>();
+    auto* fp = player->getComponent<FirstPersonPlayer>();
+    auto* rifle = player->getComponentInChildren<FirstPersonWeapon>();
+    ASSERT_TRUE(fp && rifle);
+    EXPECT_EQ(health.text, std::to_string(fp->MaxHealth));
+    EXPECT_EQ(ammo.text, std::to_string(rifle->AmmoMax));
+    EXPECT_EQ(w.findByPath("Canvas/HUD/Armour")->getComponent<Text>()->text, "") << "the tanks' text stays theirs";
+
+    ASSERT_TRUE(rifle->fire());
+    fp->takeDamage(100);
+    w.frame();
+    EXPECT_EQ(ammo.text, std::to_string(rifle->AmmoMax - 1));
+    EXPECT_EQ(health.text, std::to_string(fp->MaxHealth - 100));
+    fp->takeDamage(fp->MaxHealth);
+    w.frame();
+    EXPECT_EQ(health.text, "0");
 }
 
 TEST_F(BattleReadout, ABiteFromTheRightShowsAMarkerAtTheRightEdgeThatFades) {
